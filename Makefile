@@ -1,0 +1,35 @@
+# Front door for users and CI: `make run`, `make test`, `make bench`.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD_DIR)/stage/bin/korvel ]; then \
+		$(BUILD_DIR)/stage/bin/korvel $(ARGS); \
+	else \
+		echo "korvel is not built yet; see README.md (Not there yet)."; \
+		ls $(BUILD_DIR)/stage/bin; \
+	fi
+
+test: build
+	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@cmake --build $(BUILD_DIR) --target run-bench
+
+clean:
+	rm -rf $(BUILD_DIR)

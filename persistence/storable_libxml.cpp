@@ -1,0 +1,662 @@
+#include "storable_io.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+size_t storable_max_document_size = static_cast<size_t>(1) << 30;
+
+namespace {
+
+const xmlChar *X(const char *s)
+{
+    return reinterpret_cast<const xmlChar *>(s);
+}
+
+const char *C(const xmlChar *s)
+{
+    return reinterpret_cast<const char *>(s);
+}
+
+bool is_text(const xmlNode *node)
+{
+    return node->type == XML_TEXT_NODE;
+}
+
+// The value of an attribute node when it is plain text (the usual case), or
+// its joined text.  Never expands entities.
+std::string attribute_text(const xmlAttr *attribute)
+{
+    std::string text;
+    for (const xmlNode *child = attribute->children; child; child = child->next)
+        if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
+            text += C(child->content);
+    return text;
+}
+
+const xmlAttr *find_attribute(const xmlNode *node, const char *name)
+{
+    for (const xmlAttr *a = node->properties; a; a = a->next)
+        if (!a->ns && !strcmp(C(a->name), name))
+            return a;
+    return nullptr;
+}
+
+bool get_attribute(const xmlNode *node, const char *name, std::string &out)
+{
+    const xmlAttr *a = find_attribute(node, name);
+    if (!a)
+        return false;
+    out = attribute_text(a);
+    return true;
+}
+
+// All text below an element, text and CDATA nodes only: entity references are
+// never expanded, so a hostile document cannot multiply itself here.
+void gather_text(const xmlNode *node, std::string &out, int depth)
+{
+    if (depth > 64)
+        return;
+    for (const xmlNode *child = node->children; child; child = child->next) {
+        if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
+            out += C(child->content);
+        else if (child->type == XML_ELEMENT_NODE)
+            gather_text(child, out, depth + 1);
+    }
+}
+
+long leading_integer(const std::string &text, bool *overflow = nullptr)
+{
+    errno = 0;
+    long v = strtol(text.c_str(), nullptr, 10);
+    if (overflow)
+        *overflow = errno == ERANGE || v > INT_MAX || v < INT_MIN;
+    if (v > INT_MAX)
+        v = INT_MAX;
+    if (v < INT_MIN)
+        v = INT_MIN;
+    return v;
+}
+
+std::string format_double(double value)
+{
+    char buf[400];
+    snprintf(buf, sizeof buf, "%lf", value);
+    return buf;
+}
+
+// The one pass that turns the value text of an attribute back into the
+// characters the XML serialisation escapes itself.
+std::string unescape_markup(const char *text)
+{
+    std::string out;
+    for (const char *p = text; *p;) {
+        if (*p == '&') {
+            if (!strncmp(p, "&amp;", 5)) {
+                out += '&';
+                p += 5;
+                continue;
+            }
+            if (!strncmp(p, "&lt;", 4)) {
+                out += '<';
+                p += 4;
+                continue;
+            }
+            if (!strncmp(p, "&gt;", 4)) {
+                out += '>';
+                p += 4;
+                continue;
+            }
+        }
+        out += *p++;
+    }
+    return out;
+}
+
+void append_utf8(std::string &out, unsigned long cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Length of a valid UTF-8 sequence at p (0 when invalid) and its code point.
+int utf8_sequence(const unsigned char *p, unsigned long &cp)
+{
+    unsigned char b = p[0];
+    int n;
+    unsigned long min;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+        cp = b & 0x1F;
+        min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        cp = b & 0x0F;
+        min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        cp = b & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+// Reading a document through zlib: plain and gzip files alike, with an upper
+// bound on the text so that a hostile file cannot exhaust memory.
+struct gz_source {
+    gzFile file;
+    size_t total;
+    bool too_large;
+};
+
+int gz_read(void *context, char *buffer, int len)
+{
+    gz_source *source = static_cast<gz_source *>(context);
+    int n = gzread(source->file, buffer, static_cast<unsigned>(len));
+    if (n < 0)
+        return -1;
+    source->total += static_cast<size_t>(n);
+    if (source->total > storable_max_document_size) {
+        source->too_large = true;
+        return -1;
+    }
+    return n;
+}
+
+int gz_close(void *)
+{
+    return 0;
+}
+
+const int parse_options = XML_PARSE_NONET | XML_PARSE_NOCDATA;
+
+}  // namespace
+
+std::string storable_libxml::xmlSafeText(const char *text)
+{
+    std::string out;
+    if (!text)
+        return out;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    while (*p) {
+        unsigned char b = *p;
+        if (b < 0x80) {
+            if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+                append_utf8(out, 0xFFFD);
+            else
+                out += static_cast<char>(b);
+            ++p;
+            continue;
+        }
+        unsigned long cp = 0;
+        int n = utf8_sequence(p, cp);
+        if (n == 0) {
+            // Not UTF-8: the byte is taken as Latin-1, so no text is lost.
+            append_utf8(out, b);
+            ++p;
+            continue;
+        }
+        if (cp == 0xFFFE || cp == 0xFFFF)
+            append_utf8(out, 0xFFFD);
+        else
+            out.append(reinterpret_cast<const char *>(p), static_cast<size_t>(n));
+        p += n;
+    }
+    return out;
+}
+
+storable_libxml::storable_libxml()
+    : document(nullptr), current_object_node(nullptr), current_attribute_node(nullptr), compression(6)
+{
+}
+
+storable_libxml::~storable_libxml()
+{
+    if (document)
+        xmlFreeDoc(document);
+    document = nullptr;
+}
+
+void storable_libxml::beginWrite()
+{
+    if (document)
+        xmlFreeDoc(document);
+    current_object_node = current_attribute_node = nullptr;
+    document = xmlNewDoc(X("1.0"));
+    xmlNode *root = document ? xmlNewDocNode(document, nullptr, X("storable-file"), nullptr) : nullptr;
+    if (!root) {
+        fprintf(stderr, "Cannot create XML document\n");
+        if (document)
+            xmlFreeDoc(document);
+        document = nullptr;
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    xmlDocSetRootElement(document, root);
+    current_object_node = root;
+}
+
+void storable_libxml::beginObject(long id, const char *class_id)
+{
+    xmlNode *node = current_object_node ? xmlNewChild(current_object_node, nullptr, X("object"), nullptr) : nullptr;
+    if (!node) {
+        fprintf(stderr, "Cannot create XML object %ld\n", id);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    char buf[32];
+    snprintf(buf, sizeof buf, "%ld", id);
+    xmlNewProp(node, X("id"), X(buf));
+    xmlNewProp(node, X("class"), X(xmlSafeText(class_id).c_str()));
+    current_attribute_node = node;
+}
+
+void storable_libxml::writeAttribute(storable_attr *attribute)
+{
+    const char *type = attribute && attribute->type && *attribute->type ? attribute->type : nullptr;
+    xmlNode *node = (type && current_attribute_node)
+                        ? xmlNewChild(current_attribute_node, nullptr, X(type), nullptr)
+                        : nullptr;
+    if (!node) {
+        fprintf(stderr, "Cannot create attribute '%s'\n", type ? type : "");
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    xmlNewProp(node, X("name"), X(xmlSafeText(attribute->name).c_str()));
+    if (attribute->index >= 0) {
+        char buf[32];
+        snprintf(buf, sizeof buf, "%d", attribute->index);
+        xmlNewProp(node, X("index"), X(buf));
+        if (attribute->subindex >= 0) {
+            snprintf(buf, sizeof buf, "%d", attribute->subindex);
+            xmlNewProp(node, X("subindex"), X(buf));
+        }
+    }
+    const char *value = attribute->value ? attribute->value : "";
+    if (!strcmp(type, "pointer")) {
+        xmlNewProp(node, X("idref"), X(xmlSafeText(value).c_str()));
+        return;
+    }
+    if (!strcmp(type, "point3d")) {
+        double x, y, z;
+        if (sscanf(value, "%*c%lf%*c%lf%*c%lf", &x, &y, &z) == 3) {
+            xmlNewProp(node, X("x"), X(format_double(x).c_str()));
+            xmlNewProp(node, X("y"), X(format_double(y).c_str()));
+            if (z != 0)
+                xmlNewProp(node, X("z"), X(format_double(z).c_str()));
+            return;
+        }
+        // Not in the coordinate form: kept as text, which reads back the same.
+    }
+    std::string text = xmlSafeText(unescape_markup(value).c_str());
+    if (!text.empty())
+        xmlAddChild(node, xmlNewDocTextLen(document, X(text.c_str()), static_cast<int>(text.size())));
+}
+
+void storable_libxml::endObject()
+{
+    current_attribute_node = nullptr;
+}
+
+void storable_libxml::endWrite()
+{
+    if (document)
+        xmlSetDocCompressMode(document, compression);
+    current_object_node = nullptr;
+}
+
+std::string storable_libxml::serialize(xmlDoc *doc)
+{
+    xmlChar *mem = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc, &mem, &size, "utf-8");
+    std::string text;
+    if (mem) {
+        text.assign(C(mem), static_cast<size_t>(size));
+        xmlFree(mem);
+    }
+    return text;
+}
+
+xmlDoc *storable_libxml::parseMemory(const char *text, size_t size, const char *url)
+{
+    if (size > storable_max_document_size || size > static_cast<size_t>(INT_MAX)) {
+        xmlGenericError(xmlGenericErrorContext, "Document %s too large (%zu bytes)\n", url ? url : "", size);
+        return nullptr;
+    }
+    return xmlReadMemory(text, static_cast<int>(size), url, nullptr, parse_options);
+}
+
+void storable_libxml::openParsedDocument()
+{
+    current_object_node = current_attribute_node = nullptr;
+    if (!document) {
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    xmlNode *root = xmlDocGetRootElement(document);
+    if (!root || strcmp(C(root->name), "storable-file")) {
+        fprintf(stderr, "Cannot find root element!\n");
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    if (!root->children) {
+        fprintf(stderr, "Root element has no children!\n");
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    current_object_node = root->children;
+}
+
+void storable_libxml::beginRead()
+{
+    openParsedDocument();
+}
+
+void storable_libxml::readObjectStart()
+{
+    xmlNode *node = current_object_node;
+    while (node && is_text(node))
+        node = node->next;
+    current_object_node = node;
+    if (!node) {
+        fprintf(stderr, "Empty object\n");
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    if (node->type != XML_ELEMENT_NODE || strcmp(C(node->name), "object")) {
+        fprintf(stderr, "Not an object: '%s'\n", node->name ? C(node->name) : "");
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    std::string text;
+    if (!get_attribute(node, "id", text)) {
+        fprintf(stderr, "Object without an ID!\n");
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    bool overflow = false;
+    long id = leading_integer(text, &overflow);
+    // An id outside the int range is marked invalid; the object is skipped.
+    current_object_id = overflow ? -1 : static_cast<int>(id);
+    if (!get_attribute(node, "class", text)) {
+        fprintf(stderr, "Object %ld without a class name!\n", id);
+        current_class_id.clear();
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    current_class_id = text;
+    current_attribute_node = node->children;
+    state = node->children ? STORABLE_IO_IN_OBJECT : STORABLE_IO_OBJECT_DONE;
+}
+
+int storable_libxml::readAttribute()
+{
+    xmlNode *node = current_attribute_node;
+    while (node && is_text(node))
+        node = node->next;
+    current_attribute_node = node;
+    if (!node) {
+        state = STORABLE_IO_OBJECT_DONE;
+        return 0;
+    }
+    const char *type = node->name ? C(node->name) : "";
+    if (!*type || node->type != XML_ELEMENT_NODE) {
+        if (node->type != XML_ELEMENT_NODE)
+            type = "";
+        fprintf(stderr, "Attribute without a type in object %ld !\n", static_cast<long>(current_object_id));
+        state = STORABLE_IO_FAILED;
+        return 0;
+    }
+    std::string name, index_text, subindex_text;
+    if (!get_attribute(node, "name", name)) {
+        fprintf(stderr, "Attribute %s without a name in object %ld !\n", type, static_cast<long>(current_object_id));
+        state = STORABLE_IO_FAILED;
+        return 0;
+    }
+    int index = get_attribute(node, "index", index_text) ? static_cast<int>(leading_integer(index_text)) : -1;
+    int subindex =
+        get_attribute(node, "subindex", subindex_text) ? static_cast<int>(leading_integer(subindex_text)) : -1;
+
+    std::string value;
+    bool have_value = true;
+    if (!strcmp(type, "pointer")) {
+        have_value = get_attribute(node, "idref", value);
+    } else if (!strcmp(type, "point3d") && find_attribute(node, "x")) {
+        double c[3] = {0, 0, 0};
+        const char *names[3] = {"x", "y", "z"};
+        for (int i = 0; i < 3; ++i) {
+            std::string t;
+            if (get_attribute(node, names[i], t))
+                c[i] = strtod(t.c_str(), nullptr);
+        }
+        value = "(" + format_double(c[0]) + "," + format_double(c[1]) + "," + format_double(c[2]) + ")";
+    } else {
+        gather_text(node, value, 0);
+    }
+    if (!have_value) {
+        fprintf(stderr, "Attribute %s without a value in object %ld !\n", type, static_cast<long>(current_object_id));
+        state = STORABLE_IO_FAILED;
+        return 0;
+    }
+    current_attributes.add(name.c_str(), value.c_str(), type, index, subindex);
+
+    node = node->next;
+    while (node && is_text(node))
+        node = node->next;
+    current_attribute_node = node;
+    if (node)
+        return 1;
+    state = STORABLE_IO_OBJECT_DONE;
+    return 0;
+}
+
+void storable_libxml::nextObject()
+{
+    xmlNode *node = current_object_node ? current_object_node->next : nullptr;
+    while (node && is_text(node))
+        node = node->next;
+    current_object_node = node;
+    current_attribute_node = nullptr;
+    state = STORABLE_IO_OBJECT_DONE;
+}
+
+void storable_libxml::endRead()
+{
+    if (document)
+        xmlFreeDoc(document);
+    document = nullptr;
+    current_object_node = current_attribute_node = nullptr;
+}
+
+// ---------------------------------------------------------------- files
+
+storable_libxml_file::storable_libxml_file(const char *name) : file_name(name ? name : ""), output_stream(nullptr) {}
+
+storable_libxml_file::storable_libxml_file(FILE *stream) : output_stream(stream)
+{
+    compression = 0;
+}
+
+storable_libxml_file::~storable_libxml_file() {}
+
+namespace {
+
+bool write_all(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the text to an open descriptor, gzip-compressed at level when it is
+// above 0.  The descriptor is closed.
+bool deliver(int fd, const std::string &text, int level)
+{
+    if (level <= 0) {
+        bool ok = write_all(fd, text.data(), text.size());
+        return close(fd) == 0 && ok;
+    }
+    char mode[8];
+    snprintf(mode, sizeof mode, "wb%d", level > 9 ? 9 : level);
+    gzFile gz = gzdopen(fd, mode);
+    if (!gz) {
+        close(fd);
+        return false;
+    }
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        unsigned chunk = static_cast<unsigned>(std::min<size_t>(text.size() - done, 1u << 20));
+        ok = gzwrite(gz, text.data() + done, chunk) == static_cast<int>(chunk);
+        done += chunk;
+    }
+    return gzclose(gz) == Z_OK && ok;
+}
+
+// Saves a named file through a temporary file in the same folder, renamed
+// over the old one only when everything was written: a failed save never
+// destroys the file that was there.
+bool save_file(const std::string &name, const std::string &text, int level)
+{
+    std::string target = name;
+    if (char *real = realpath(name.c_str(), nullptr)) {
+        target = real;
+        free(real);
+    }
+    std::string tmpl = target + ".XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = mkstemp(buf.data());
+    if (fd < 0)
+        return false;
+    std::string tmp = buf.data();
+    struct stat st;
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
+    fchmod(fd, mode);
+    bool ok = deliver(fd, text, level);
+    if (ok && rename(tmp.c_str(), target.c_str()) == 0)
+        return true;
+    unlink(tmp.c_str());
+    return false;
+}
+
+}  // namespace
+
+void storable_libxml_file::endWrite()
+{
+    storable_libxml::endWrite();
+    if (!document) {
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    std::string text = serialize(document);
+    xmlFreeDoc(document);
+    document = nullptr;
+    bool ok;
+    if (text.empty()) {
+        ok = false;
+    } else if (output_stream) {
+        ok = fwrite(text.data(), 1, text.size(), output_stream) == text.size() && fflush(output_stream) == 0;
+    } else if (file_name == "-") {
+        fflush(stdout);
+        int fd = dup(STDOUT_FILENO);
+        ok = fd >= 0 && deliver(fd, text, compression);
+    } else if (file_name.empty()) {
+        ok = false;
+    } else {
+        ok = save_file(file_name, text, compression);
+    }
+    if (!ok)
+        state = STORABLE_IO_FAILED;
+}
+
+void storable_libxml_file::beginRead()
+{
+    if (document)
+        xmlFreeDoc(document);
+    document = nullptr;
+    gzFile gz = nullptr;
+    if (file_name == "-") {
+        int fd = dup(STDIN_FILENO);
+        gz = fd >= 0 ? gzdopen(fd, "rb") : nullptr;
+        if (!gz && fd >= 0)
+            close(fd);
+    } else if (!file_name.empty()) {
+        int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+            close(fd);
+            fd = -1;
+            errno = EISDIR;
+        }
+        gz = fd >= 0 ? gzdopen(fd, "rb") : nullptr;
+        if (!gz && fd >= 0)
+            close(fd);
+    }
+    if (!gz) {
+        xmlGenericError(xmlGenericErrorContext, "I/O error : cannot open file \"%s\": %s\n", file_name.c_str(),
+                        strerror(errno ? errno : ENOENT));
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    gzbuffer(gz, 1 << 17);
+    gz_source source = {gz, 0, false};
+    document = xmlReadIO(gz_read, gz_close, &source, file_name.c_str(), nullptr, parse_options);
+    gzclose(gz);
+    if (source.too_large) {
+        xmlGenericError(xmlGenericErrorContext, "Document %s is larger than %zu bytes\n", file_name.c_str(),
+                        storable_max_document_size);
+        if (document)
+            xmlFreeDoc(document);
+        document = nullptr;
+    }
+    if (!document) {
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    openParsedDocument();
+}

@@ -1,0 +1,357 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace quendal {
+
+namespace {
+
+std::string self_executable()
+{
+    std::vector<char> buf(256);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0)
+            return std::string();
+        if (static_cast<size_t>(n) < buf.size())
+            return std::string(buf.data(), static_cast<size_t>(n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string parent_folder(const std::string &path)
+{
+    std::string::size_type slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+bool is_writable_folder(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string home_folder()
+{
+    const char *home = getenv("HOME");
+    return home && *home ? std::string(home) : std::string("/tmp");
+}
+
+}  // namespace
+
+std::string root_folder()
+{
+    const char *env = getenv("QUENDAL_ROOT");
+    if (env && *env) {
+        std::string root(env);
+        while (root.size() > 1 && root.back() == '/')
+            root.pop_back();
+        return root;
+    }
+    std::string exe = self_executable();
+    if (exe.empty())
+        return ".";
+    return parent_folder(parent_folder(exe));
+}
+
+std::string root_path(const std::string &sub)
+{
+    std::string root = root_folder();
+    if (sub.empty())
+        return root;
+    if (root == "/")
+        return "/" + sub;
+    return root + "/" + sub;
+}
+
+bool make_folders(const std::string &path)
+{
+    if (path.empty())
+        return false;
+    std::string::size_type pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        std::string part = path.substr(0, pos);
+        if (part.empty())
+            continue;
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string log_folder()
+{
+    std::string logs = root_path("logs");
+    if (make_folders(logs) && is_writable_folder(logs))
+        return logs;
+    const char *state = getenv("XDG_STATE_HOME");
+    std::string base = (state && *state) ? std::string(state) : home_folder() + "/.local/state";
+    std::string fallback = base + "/quendal/logs";
+    if (make_folders(fallback) && is_writable_folder(fallback))
+        return fallback;
+    return std::string();
+}
+
+FILE *open_log(const std::string &name)
+{
+    std::string folder = log_folder();
+    if (folder.empty())
+        return nullptr;
+    return fopen((folder + "/" + name + ".log").c_str(), "a");
+}
+
+void log_start(FILE *log, const std::string &name, const std::string &version)
+{
+    if (!log)
+        return;
+    fprintf(log, "Starting %s version %s...\n", name.c_str(), version.c_str());
+    fflush(log);
+}
+
+namespace {
+
+std::mutex temp_lock;
+std::string temp_dir;
+pid_t temp_owner = 0;
+
+void remove_temp_folder()
+{
+    // A child that was forked but never exec'd must not remove its parent's folder.
+    if (!temp_dir.empty() && getpid() == temp_owner)
+        remove_tree(temp_dir);
+}
+
+}  // namespace
+
+std::string temp_folder()
+{
+    std::lock_guard<std::mutex> guard(temp_lock);
+    if (!temp_dir.empty())
+        return temp_dir;
+    const char *tmp = getenv("TMPDIR");
+    std::string base = (tmp && *tmp) ? std::string(tmp) : std::string("/tmp");
+    std::string templ = base + "/quendal-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data()))
+        return std::string();
+    temp_dir = buf.data();
+    temp_owner = getpid();
+    atexit(remove_temp_folder);
+    return temp_dir;
+}
+
+std::string temp_path(const std::string &base_name)
+{
+    std::string folder = temp_folder();
+    if (folder.empty())
+        return std::string();
+    return folder + "/" + base_name;
+}
+
+bool remove_tree(const std::string &path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return unlink(path.c_str()) == 0;
+    bool ok = true;
+    if (DIR *dir = opendir(path.c_str())) {
+        while (struct dirent *entry = readdir(dir)) {
+            if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, ".."))
+                continue;
+            ok = remove_tree(path + "/" + entry->d_name) && ok;
+        }
+        closedir(dir);
+    }
+    return rmdir(path.c_str()) == 0 && ok;
+}
+
+bool split_command(const std::string &command, std::vector<std::string> &words, std::string *error)
+{
+    words.clear();
+    std::string word;
+    bool in_word = false;
+    size_t i = 0, n = command.size();
+    while (i < n) {
+        char c = command[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (in_word) {
+                words.push_back(word);
+                word.clear();
+                in_word = false;
+            }
+            ++i;
+        } else if (c == '\'') {
+            size_t end = command.find('\'', i + 1);
+            if (end == std::string::npos) {
+                if (error)
+                    *error = "Text ended before matching quote was found for '.";
+                words.clear();
+                return false;
+            }
+            word.append(command, i + 1, end - i - 1);
+            in_word = true;
+            i = end + 1;
+        } else if (c == '"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                char d = command[i];
+                if (d == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                if (d == '\\' && i + 1 < n &&
+                    (command[i + 1] == '"' || command[i + 1] == '\\' || command[i + 1] == '$' ||
+                     command[i + 1] == '`' || command[i + 1] == '\n')) {
+                    if (command[i + 1] != '\n')
+                        word.push_back(command[i + 1]);
+                    i += 2;
+                    continue;
+                }
+                word.push_back(d);
+                ++i;
+            }
+            if (!closed) {
+                if (error)
+                    *error = "Text ended before matching quote was found for \".";
+                words.clear();
+                return false;
+            }
+            in_word = true;
+        } else if (c == '\\' && i + 1 < n) {
+            if (command[i + 1] != '\n') {
+                word.push_back(command[i + 1]);
+                in_word = true;
+            }
+            i += 2;
+        } else {
+            word.push_back(c);
+            in_word = true;
+            ++i;
+        }
+    }
+    if (in_word)
+        words.push_back(word);
+    if (words.empty()) {
+        if (error)
+            *error = "Text was empty (or contained only whitespace)";
+        return false;
+    }
+    return true;
+}
+
+std::string program_path(const std::string &name)
+{
+    return root_path("bin/" + name);
+}
+
+void append_bin_to_path()
+{
+    const char *old = getenv("PATH");
+    std::string bin = root_path("bin");
+    std::string path = (old && *old) ? std::string(old) + ":" + bin : bin;
+    setenv("PATH", path.c_str(), 1);
+}
+
+run_result run_program(const std::vector<std::string> &argv, const run_options &options)
+{
+    run_result result;
+    if (argv.empty() || argv[0].empty()) {
+        result.error = "no program to start";
+        return result;
+    }
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    int flags = O_WRONLY | O_CREAT | (options.append_output ? O_APPEND : O_TRUNC);
+    if (!options.stdout_file.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, options.stdout_file.c_str(), flags, 0666);
+    if (!options.stderr_file.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, options.stderr_file.c_str(), flags, 0666);
+
+    pid_t pid = 0;
+    bool search = argv[0].find('/') == std::string::npos;
+    int rc = search ? posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ)
+                    : posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        result.error = "cannot start " + argv[0] + ": " + strerror(rc);
+        return result;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            result.error = "cannot wait for " + argv[0] + ": " + strerror(errno);
+            return result;
+        }
+    }
+    if (WIFEXITED(status)) {
+        result.exit_status = WEXITSTATUS(status);
+        // posix_spawn reports a failed exec as exit status 127 of the child.
+        result.started = true;
+        if (result.exit_status == 127 && search) {
+            result.error = argv[0] + " exited with status 127 (not found?)";
+        } else if (result.exit_status != 0) {
+            result.error = argv[0] + " exited with status " + std::to_string(result.exit_status);
+        }
+    } else if (WIFSIGNALED(status)) {
+        result.started = true;
+        result.signal = WTERMSIG(status);
+        result.error = argv[0] + " was ended by signal " + std::to_string(result.signal);
+    }
+    return result;
+}
+
+std::vector<std::string> program_arguments(int argc, char **argv)
+{
+    std::vector<std::string> out;
+    if (argc < 1 || !argv)
+        return out;
+    out.push_back(argv[0] ? argv[0] : "");
+    for (int i = 1; i < argc && out.size() <= 31; ++i) {
+        std::string a = argv[i] ? argv[i] : "";
+        if (a.size() >= 2 && a.front() == '"' && a.back() == '"')
+            a = a.substr(1, a.size() - 2);
+        else if (a == "\"")
+            a.clear();
+        out.push_back(a);
+    }
+    return out;
+}
+
+void use_c_numbers()
+{
+    setlocale(LC_NUMERIC, "C");
+}
+
+}  // namespace quendal

@@ -1,0 +1,90 @@
+// Operating-system services shared by every program of the suite: the root
+// folder, log files, the private temporary folder and starting other
+// programs.  Plain C++ and libc only, so that the converter can use it too.
+#ifndef QUENDAL_PLATFORM_H
+#define QUENDAL_PLATFORM_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quendal {
+
+// The maker's root folder: $QUENDAL_ROOT when set, else the prefix the
+// running program was installed under (<prefix>/bin/NAME gives <prefix>).
+std::string root_folder();
+
+// A file or folder below the root: root_path("logs") is "<root>/logs".
+std::string root_path(const std::string &sub);
+
+// Creates a folder and its parents (mode 0777 less the umask).  True when the
+// folder exists afterwards.
+bool make_folders(const std::string &path);
+
+// The folder log files go to: <root>/logs, or, when that cannot be created or
+// written, $XDG_STATE_HOME/quendal/logs (~/.local/state/quendal/logs).
+// Empty when neither can be used.
+std::string log_folder();
+
+// Opens the program's log "<log folder>/NAME.log" for appending.  Null when no
+// log can be opened; the caller goes on without one.
+FILE *open_log(const std::string &name);
+
+// Writes the start line "Starting NAME version VERSION...\n" and flushes.
+void log_start(FILE *log, const std::string &name, const std::string &version);
+
+// The per-process private temporary folder, made with mkdtemp under the
+// system temp folder on first use and removed with everything in it when the
+// process exits.  Empty when it cannot be made.
+std::string temp_folder();
+
+// A path inside the private temporary folder with the given base name.
+std::string temp_path(const std::string &base_name);
+
+// Removes a folder and everything below it.  True on success.
+bool remove_tree(const std::string &path);
+
+// Splits a command taken from a preference into words as a shell would
+// (blanks separate words; single quotes, double quotes and backslashes
+// quote).  Nothing is expanded.  False, with *error set, on an unbalanced
+// quote or an empty command.
+bool split_command(const std::string &command, std::vector<std::string> &words,
+                   std::string *error = nullptr);
+
+// The absolute path of one of the suite's own programs: <root>/bin/NAME.
+std::string program_path(const std::string &name);
+
+// Appends "<root>/bin" to PATH with ":" so that the suite's programs are found.
+void append_bin_to_path();
+
+struct run_result {
+    bool started = false;     // the program could be started at all
+    int exit_status = -1;     // its exit status when it exited normally
+    int signal = 0;           // the signal that ended it, or 0
+    std::string error;        // why it could not be started or did not succeed
+    bool ok() const { return started && signal == 0 && exit_status == 0; }
+};
+
+struct run_options {
+    std::string stdout_file;  // when set, standard output goes to this file
+    std::string stderr_file;  // when set, standard error goes to this file
+    bool append_output = false;
+};
+
+// Starts a program with the given argument vector (argv[0] is the program;
+// without a "/" it is searched on PATH), never through a shell, standard input
+// from /dev/null, and waits for it.
+run_result run_program(const std::vector<std::string> &argv,
+                       const run_options &options = run_options());
+
+// Normalises a main program's arguments the way the maker's programs always
+// took them: at most 31 arguments after the program name; an argument that
+// begins and ends with a double quote loses both, a lone quote becomes empty.
+std::vector<std::string> program_arguments(int argc, char **argv);
+
+// Sets LC_NUMERIC to "C" so numbers are read and written with a point.
+void use_c_numbers();
+
+}  // namespace quendal
+
+#endif
