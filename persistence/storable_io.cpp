@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+const int storable_max_id = 1 << 30;
+
 namespace {
 
 const char *creator_banner = "quendal storable persistence library";
@@ -248,8 +250,9 @@ void storable_io::readHeader()
 void storable_io::buildObject()
 {
     if (current_object_id != 0 && !current_class_id.empty()) {
-        // An id must stay a valid positive id once the base is added.
-        if (current_object_id < 0 || static_cast<long>(current_object_id) + storable_id_base >= INT_MAX - 1) {
+        // An id must stay a positive id, with room above it for the ids of
+        // objects made later, once the base is added.
+        if (current_object_id < 0 || static_cast<long>(current_object_id) + storable_id_base > storable_max_id) {
             fprintf(stderr, "Object id %ld out of range, object of class '%s' skipped !\n",
                     static_cast<long>(current_object_id), current_class_id.c_str());
         } else {

@@ -120,6 +120,9 @@ public:
     void beginRead() override;
 };
 
+// The highest object id a document may give an object (after rebasing).
+extern const int storable_max_id;
+
 // Upper bound of a document's text when it is read (plain or decompressed).
 extern size_t storable_max_document_size;
 

@@ -1,1 +1,450 @@
+// The XML object document: byte-exact output, round trips through plain and
+// compressed files, unknown classes, pointers, and broken documents.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "storable_io.h"
+#include "test_classes.h"
+
+namespace {
+
+class DocumentTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char templ[] = "/tmp/storable-test-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir_ = templ;
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+
+    static std::string slurp(const std::string &file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static void spit(const std::string &file, const std::string &text)
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+    }
+    static std::string gunzip(const std::string &file)
+    {
+        gzFile gz = gzopen(file.c_str(), "rb");
+        std::string text;
+        char buf[4096];
+        int n;
+        while ((n = gzread(gz, buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<size_t>(n));
+        gzclose(gz);
+        return text;
+    }
+
+    // Reads a document given as text; the objects read stay in io.
+    int readText(storable_libxml_file &io, const std::string &text, const char *name = "doc.xml")
+    {
+        spit(path(name), text);
+        io.file_name = path(name);
+        return io.read(1);
+    }
+
+    LiveObjectGuard guard_;
+    std::string dir_;
+};
+
+const char *header_start =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<storable-file><object id=\"0\" class=\"STORABLE-HEADER\">";
+
+std::string header(int n)
+{
+    return std::string(header_start) + "<int name=\"num-objects\">" + std::to_string(n) + "</int></object>";
+}
+
+TEST_F(DocumentTest, GoldenDocumentByteForByte)
+{
+    TestNode *node = new TestNode;
+    node->id = 7;
+    node->number = 3;
+    node->value = 0.5;
+    node->flag = true;
+    node->text = "a\nb <c> & d";
+    node->position = point3d(1, 2, 0);
+    TestNode *empty = new TestNode;
+    empty->id = 8;
+    empty->position = point3d(0, 0, -1.25);
+    empty->next = node;
+
+    col_list list(0);
+    list.append(node);
+    list.append(empty);
+    storable_libxml_file io(path("golden.xml").c_str());
+    io.compression = 0;
+    io.application = "korvel";
+    io.version = "3.5.20";
+    io.author = "a";
+    io.copyright = "o";
+    io.date_created = "Wed Dec 16 21:31:27 2026";
+    ASSERT_EQ(io.write(&list), 1);
+
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<storable-file><object id=\"0\" class=\"STORABLE-HEADER\"><int name=\"num-objects\">3</int>"
+        "<string name=\"creator-class\">quendal storable persistence library</string>"
+        "<string name=\"application\">korvel</string><string name=\"version\">3.5.20</string>"
+        "<string name=\"author\">a</string><string name=\"copyright\">o</string>"
+        "<string name=\"date-created\">Wed Dec 16 21:31:27 2026</string></object>"
+        "<object id=\"7\" class=\"test.node\"><int name=\"number\">3</int><double name=\"value\">0.500000</double>"
+        "<bool name=\"flag\">True</bool><string name=\"text\">a&amp;nbsp;b &lt;c&gt; &amp; d</string>"
+        "<point3d name=\"position\" x=\"1.000000\" y=\"2.000000\"/><pointer name=\"next\" idref=\"0\"/></object>"
+        "<object id=\"8\" class=\"test.node\"><int name=\"number\">0</int><double name=\"value\">0.000000</double>"
+        "<bool name=\"flag\">False</bool><string name=\"text\"/>"
+        "<point3d name=\"position\" x=\"0.000000\" y=\"0.000000\" z=\"-1.250000\"/>"
+        "<pointer name=\"next\" idref=\"7\"/></object></storable-file>\n";
+    EXPECT_EQ(slurp(path("golden.xml")), expected);
+}
+
+TEST_F(DocumentTest, CompressedAndPlainRoundTrip)
+{
+    for (int level : {6, 0}) {
+        TestNode *a = new TestNode, *b = new TestNode;
+        a->number = 11;
+        a->text = "first\r\nsecond & <third>";
+        a->position = point3d(-1.5, 1e6, 0.1);
+        a->next = b;  // forward pointer
+        b->value = -2.25;
+        b->next = a;
+        col_list list(0);
+        list.append(a);
+        list.append(b);
+        std::string file = path("round" + std::to_string(level) + ".vmd");
+        storable_libxml_file out(file.c_str());
+        out.compression = level;
+        ASSERT_EQ(out.write(&list), 1);
+
+        std::string raw = slurp(file);
+        if (level) {
+            ASSERT_GE(raw.size(), 2u);
+            EXPECT_EQ(static_cast<unsigned char>(raw[0]), 0x1f) << "gzip magic";
+            EXPECT_EQ(static_cast<unsigned char>(raw[1]), 0x8b);
+            raw = gunzip(file);
+        }
+        EXPECT_EQ(raw.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", 0), 0u);
+        EXPECT_NE(raw.find("first&amp;nbsp;&amp;nbsp;second &amp; &lt;third&gt;"), std::string::npos);
+
+        storable_libxml_file in(file.c_str());
+        ASSERT_EQ(in.read(1), 1);
+        ASSERT_EQ(in.objects_read.count, 2);
+        TestNode *ra = dynamic_cast<TestNode *>(static_cast<storable *>(in.objects_read.first->data));
+        TestNode *rb = dynamic_cast<TestNode *>(static_cast<storable *>(in.objects_read.first->next->data));
+        ASSERT_TRUE(ra && rb);
+        EXPECT_GT(ra->id, b->id) << "ids rebased above the live ones";
+        EXPECT_EQ(ra->number, 11);
+        EXPECT_EQ(ra->text, "first\n\nsecond & <third>");
+        EXPECT_DOUBLE_EQ(ra->position.x, -1.5);
+        EXPECT_DOUBLE_EQ(ra->position.y, 1e6);
+        EXPECT_DOUBLE_EQ(ra->position.z, 0.1);
+        EXPECT_EQ(ra->next, rb) << "forward pointer restored";
+        EXPECT_EQ(rb->next, ra);
+        EXPECT_DOUBLE_EQ(rb->value, -2.25);
+        EXPECT_EQ(ra->after_restore_calls, 1);
+        EXPECT_EQ(storable_id_base, 0);
+    }
+}
+
+TEST_F(DocumentTest, SaveFlagAndNumObjectsAccounting)
+{
+    TestNode *a = new TestNode, *b = new TestNode, *c = new TestNode;
+    b->save_flag = 0;
+    col_list list(0);
+    list.append(a);
+    list.append(b);
+    list.append(c);
+    storable_libxml_file out(path("flags.xml").c_str());
+    out.compression = 0;
+    ASSERT_EQ(out.write(&list), 1);
+    std::string text = slurp(path("flags.xml"));
+    EXPECT_NE(text.find("<int name=\"num-objects\">3</int>"), std::string::npos);
+    EXPECT_EQ(text.find("id=\"" + std::to_string(b->id) + "\""), std::string::npos);
+
+    storable_libxml_file one(path("one.xml").c_str());
+    one.compression = 0;
+    ASSERT_EQ(one.writeOne(b), 1);
+    EXPECT_EQ(b->save_flag, 0) << "the flag comes back after writeOne";
+    EXPECT_NE(slurp(path("one.xml")).find("<int name=\"num-objects\">2</int>"), std::string::npos);
+    storable_libxml_file single(path("one.xml").c_str());
+    EXPECT_NE(single.readSingle(), nullptr);
+}
+
+TEST_F(DocumentTest, WholeLiveListGoesOutInCreationOrderWhateverTheCursor)
+{
+    TestNode *a = new TestNode, *b = new TestNode;
+    storable_objects->seek(b);  // a lookup leaves the cursor elsewhere
+    storable_libxml_file out(path("live.xml").c_str());
+    out.compression = 0;
+    ASSERT_EQ(out.write(storable_objects), 1);
+    std::string text = slurp(path("live.xml"));
+    size_t undefined = text.find("<object id=\"1\" class=\"STORABLE::UNDEFINED\"/>");
+    size_t pa = text.find("<object id=\"" + std::to_string(a->id) + "\"");
+    size_t pb = text.find("<object id=\"" + std::to_string(b->id) + "\"");
+    ASSERT_NE(undefined, std::string::npos) << text;
+    EXPECT_LT(undefined, pa);
+    EXPECT_LT(pa, pb);
+}
+
+TEST_F(DocumentTest, UnknownClassSurvivesReadAndWrite)
+{
+    std::string doc = header(2) +
+                      "<object id=\"4\" class=\"maker.widget\"><int name=\"size\" index=\"3\">12</int>"
+                      "<string name=\"label\">x&amp;nbsp;y &lt;</string></object></storable-file>\n";
+    storable_libxml_file in("");
+    ASSERT_EQ(readText(in, doc), 1);
+    ASSERT_EQ(in.objects_read.count, 1);
+    storable *obj = static_cast<storable *>(in.objects_read.first->data);
+    ASSERT_EQ(obj->isUndefined(), 1);
+    storableUndefined *u = static_cast<storableUndefined *>(obj);
+    EXPECT_EQ(u->attributes->count, 3);
+    std::string original;
+    EXPECT_EQ(u->attributes->getString("original-class", original), 1);
+    EXPECT_EQ(original, "maker.widget");
+
+    col_list list(0);
+    list.append(obj);
+    storable_libxml_file out(path("again.xml").c_str());
+    out.compression = 0;
+    ASSERT_EQ(out.write(&list), 1);
+    std::string text = slurp(path("again.xml"));
+    EXPECT_NE(text.find("class=\"maker.widget\"><int name=\"size\" index=\"3\">12</int>"
+                        "<string name=\"label\">x&amp;nbsp;y &lt;</string></object>"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("original-class"), std::string::npos);
+
+    storable_libxml_file again(path("again.xml").c_str());
+    ASSERT_EQ(again.read(1), 1);
+    storableUndefined *u2 = static_cast<storableUndefined *>(again.objects_read.first->data);
+    std::string label;
+    EXPECT_EQ(u2->attributes->getString("label", label), 1);
+    EXPECT_EQ(label, "x\ny <");
+}
+
+TEST_F(DocumentTest, HeaderCountBoundsTheObjectsRead)
+{
+    std::string obj = "<object id=\"5\" class=\"test.node\"><int name=\"number\">1</int></object>";
+    struct Case {
+        int announced;
+        int objects;
+        int result;
+        int read;
+    } cases[] = {
+        {1, 0, 1, 0},  // the header alone
+        {0, 0, 0, 0},  // an announcement of none fails
+        {3, 3, 1, 2},  // one object too many is ignored
+        {3, 1, 0, 1},  // too few: fails after building what is there
+    };
+    for (const Case &c : cases) {
+        std::string doc = header(c.announced);
+        for (int i = 0; i < c.objects; ++i)
+            doc += obj;
+        doc += "</storable-file>\n";
+        storable_libxml_file in("");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(readText(in, doc), c.result) << c.announced << " announced";
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(in.objects_read.count, c.read) << c.announced << " announced";
+        in.deleteReadObjects();
+    }
+}
+
+TEST_F(DocumentTest, HandEditedLayoutReadsTheSame)
+{
+    std::string doc = "<?xml version=\"1.0\"?>\n<storable-file>\n  <object id=\"0\" class=\"STORABLE-HEADER\">\n"
+                      "    <int name=\"num-objects\">3</int>\n  </object>\n"
+                      "  <object id=\"2\" class=\"test.node\">\n    <int name=\"number\">9</int>\n"
+                      "    <point3d name=\"position\">(1,2,3)</point3d>\n"
+                      "    <pointer name=\"next\" idref=\"3\"/>\n  </object>\n"
+                      "  <object id=\"3\" class=\"test.node\">\n  </object>\n</storable-file>\n";
+    storable_libxml_file in("");
+    ASSERT_EQ(readText(in, doc), 1);
+    ASSERT_EQ(in.objects_read.count, 2);
+    TestNode *a = static_cast<TestNode *>(in.objects_read.first->data);
+    EXPECT_EQ(a->number, 9);
+    EXPECT_DOUBLE_EQ(a->position.z, 3);
+    EXPECT_EQ(a->next, in.objects_read.first->next->data);
+}
+
+TEST_F(DocumentTest, TextThatXmlCannotCarryStillReadsBack)
+{
+    TestNode *a = new TestNode;
+    a->text = std::string("bell\x07 nul-free \x1b[0m latin \xe9t\xe9 utf8 \xc3\xa9 bad \xc3\x28 end", 45);
+    a->text = "bell\x07 esc\x1b latin \xe9t\xe9 utf8 \xc3\xa9 bad \xc3\x28 ffff \xef\xbf\xbf";
+    col_list list(0);
+    list.append(a);
+    storable_libxml_file out(path("bytes.vmd").c_str());
+    ASSERT_EQ(out.write(&list), 1);
+    storable_libxml_file in(path("bytes.vmd").c_str());
+    ASSERT_EQ(in.read(1), 1);
+    TestNode *r = static_cast<TestNode *>(in.objects_read.first->data);
+    EXPECT_EQ(r->text, "bell\xef\xbf\xbd esc\xef\xbf\xbd latin \xc3\xa9t\xc3\xa9 utf8 \xc3\xa9 bad \xc3\x83( ffff \xef\xbf\xbd");
+}
+
+TEST_F(DocumentTest, LongFileNamesAreNotCut)
+{
+    std::string folder = path(std::string(200, 'd'));
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string file = folder + "/" + std::string(150, 'f') + ".vmd";
+    TestNode *a = new TestNode;
+    a->number = 5;
+    col_list list(0);
+    list.append(a);
+    storable_libxml_file out(file.c_str());
+    ASSERT_EQ(out.write(&list), 1);
+    storable_libxml_file in(file.c_str());
+    ASSERT_EQ(in.read(1), 1);
+    EXPECT_EQ(static_cast<TestNode *>(in.objects_read.first->data)->number, 5);
+}
+
+TEST_F(DocumentTest, FailedSaveReportsFailureAndKeepsTheOldFile)
+{
+    TestNode *a = new TestNode;
+    col_list list(0);
+    list.append(a);
+    storable_libxml_file nowhere(path("no/such/folder/x.vmd").c_str());
+    EXPECT_EQ(nowhere.write(&list), 0);
+    EXPECT_TRUE(nowhere.failed());
+
+    std::string file = path("kept.vmd");
+    spit(file, "old contents");
+    ASSERT_EQ(chmod(dir_.c_str(), 0500), 0);
+    storable_libxml_file readonly(file.c_str());
+    int result = readonly.write(&list);
+    chmod(dir_.c_str(), 0700);
+    if (geteuid() != 0) {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(slurp(file), "old contents");
+    }
+}
+
+TEST_F(DocumentTest, BrokenDocumentsFailCleanly)
+{
+    std::string h = header(3);
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *message;  // what the library says, or "" for the parser's report
+    } cases[] = {
+        {"empty file", "", ""},
+        {"not xml", "this is not a model file", ""},
+        {"truncated", h + "<object id=\"2\" class=\"test.node\"><int name=\"num", ""},
+        {"wrong root", "<?xml version=\"1.0\"?><model/>", "Cannot find root element!\n"},
+        {"empty root", "<?xml version=\"1.0\"?><storable-file/>", "Root element has no children!\n"},
+        {"no header", "<?xml version=\"1.0\"?><storable-file><object id=\"3\" class=\"x\"/></storable-file>", ""},
+        {"comment between objects", h + "<!-- hi --><object id=\"2\" class=\"x\"/></storable-file>",
+         "Not an object: 'comment'\n"},
+        {"object without id", h + "<object class=\"x\"/></storable-file>", "Object without an ID!\n"},
+        {"object without class", h + "<object id=\"9\"/></storable-file>", "Object 9 without a class name!\n"},
+        {"attribute without name", h + "<object id=\"2\" class=\"x\"><int>1</int></object></storable-file>",
+         "Attribute int without a name in object 2 !\n"},
+        {"pointer without idref",
+         h + "<object id=\"2\" class=\"x\"><pointer name=\"p\"/></object></storable-file>",
+         "Attribute pointer without a value in object 2 !\n"},
+        {"fewer objects than announced", h + "<object id=\"2\" class=\"x\"/></storable-file>", "Empty object\n"},
+        {"huge announced count", header(2147483647) + "<object id=\"2\" class=\"x\"/></storable-file>",
+         "Empty object\n"},
+        {"negative announced count", header(-2147483647 - 1) + "</storable-file>", ""},
+    };
+    for (const Case &c : cases) {
+        storable_libxml_file in("");
+        testing::internal::CaptureStderr();
+        int result = readText(in, c.text);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 0) << c.what;
+        EXPECT_TRUE(in.failed()) << c.what;
+        if (*c.message) {
+            EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+        }
+        in.deleteReadObjects();
+    }
+    storable_libxml_file missing(path("missing.vmd").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(missing.read(1), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("missing.vmd"), std::string::npos);
+}
+
+TEST_F(DocumentTest, ExternalEntitiesAreNeverLoaded)
+{
+    std::string doc =
+        "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+        "<storable-file><object id=\"0\" class=\"STORABLE-HEADER\"><int name=\"num-objects\">2</int></object>"
+        "<object id=\"2\" class=\"test.node\"><string name=\"text\">[&e;]</string></object></storable-file>";
+    storable_libxml_file in("");
+    testing::internal::CaptureStderr();
+    readText(in, doc);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(in.objects_read.count, 1);
+    EXPECT_EQ(static_cast<TestNode *>(in.objects_read.first->data)->text, "[]");
+}
+
+TEST_F(DocumentTest, HostileIdsAreRangeChecked)
+{
+    std::string doc = header(4) +
+                      "<object id=\"99999999999\" class=\"test.node\"/>"
+                      "<object id=\"-5\" class=\"test.node\"/>"
+                      "<object id=\"2147483000\" class=\"test.node\"><pointer name=\"next\" idref=\"-5\"/></object>"
+                      "</storable-file>";
+    storable_libxml_file in("");
+    testing::internal::CaptureStderr();
+    int result = readText(in, doc);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 1) << "skipped objects do not fail the read";
+    EXPECT_EQ(in.objects_read.count, 0) << err;
+    EXPECT_NE(err.find("out of range"), std::string::npos);
+    EXPECT_GT(storable_next_id, 0);
+}
+
+TEST_F(DocumentTest, CorruptGzipFailsCleanly)
+{
+    TestNode *a = new TestNode;
+    a->text = std::string(5000, 'q');
+    col_list list(0);
+    list.append(a);
+    std::string file = path("cut.vmd");
+    storable_libxml_file out(file.c_str());
+    ASSERT_EQ(out.write(&list), 1);
+    std::string raw = slurp(file);
+    spit(file, raw.substr(0, raw.size() / 2));
+    storable_libxml_file in(file.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(in.read(1), 0);
+    testing::internal::GetCapturedStderr();
+    in.deleteReadObjects();
+}
+
+TEST_F(DocumentTest, OversizedDocumentIsRefused)
+{
+    size_t saved = storable_max_document_size;
+    storable_max_document_size = 1000;
+    std::string doc = header(2) + "<object id=\"2\" class=\"test.node\"><string name=\"text\">" +
+                      std::string(5000, 'z') + "</string></object></storable-file>";
+    storable_libxml_file in("");
+    testing::internal::CaptureStderr();
+    int result = readText(in, doc);
+    std::string err = testing::internal::GetCapturedStderr();
+    storable_max_document_size = saved;
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(err.find("larger than"), std::string::npos) << err;
+}
+
+}  // namespace

@@ -1,1 +1,201 @@
+// The operating-system layer: root and log folders, the private temporary
+// folder, command splitting and starting programs without a shell.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform.h"
+
+using namespace quendal;
+
+namespace {
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+class EnvGuard {
+public:
+    explicit EnvGuard(const char *name) : name_(name)
+    {
+        const char *v = getenv(name);
+        had_ = v != nullptr;
+        if (v)
+            value_ = v;
+    }
+    ~EnvGuard()
+    {
+        if (had_)
+            setenv(name_.c_str(), value_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, value_;
+    bool had_ = false;
+};
+
+TEST(Platform, RootFolderFromEnvironmentOrProgram)
+{
+    EnvGuard guard("QUENDAL_ROOT");
+    setenv("QUENDAL_ROOT", "/opt/quendal/", 1);
+    EXPECT_EQ(root_folder(), "/opt/quendal");
+    EXPECT_EQ(root_path("logs"), "/opt/quendal/logs");
+    EXPECT_EQ(program_path("plexon"), "/opt/quendal/bin/plexon");
+    unsetenv("QUENDAL_ROOT");
+    // The test program lives in <build>/tests, so its prefix is the build folder.
+    EXPECT_EQ(root_folder(), QUENDAL_BINARY_DIR);
+}
+
+TEST(Platform, LogFallsBackWhenTheRootCannotBeWritten)
+{
+    EnvGuard root("QUENDAL_ROOT"), state("XDG_STATE_HOME");
+    std::string base = temp_path("logtest");
+    ASSERT_TRUE(make_folders(base + "/root"));
+    setenv("QUENDAL_ROOT", (base + "/root").c_str(), 1);
+    setenv("XDG_STATE_HOME", (base + "/state").c_str(), 1);
+    FILE *log = open_log("plexon");
+    ASSERT_NE(log, nullptr);
+    log_start(log, "plexon", "1.0");
+    fclose(log);
+    EXPECT_EQ(slurp(base + "/root/logs/plexon.log"), "Starting plexon version 1.0...\n");
+
+    // A root whose logs folder is a file cannot take logs.
+    ASSERT_TRUE(make_folders(base + "/blocked"));
+    std::ofstream(base + "/blocked/logs") << "not a folder";
+    setenv("QUENDAL_ROOT", (base + "/blocked").c_str(), 1);
+    EXPECT_EQ(log_folder(), base + "/state/quendal/logs");
+    log = open_log("korvel");
+    ASSERT_NE(log, nullptr);
+    fclose(log);
+    EXPECT_TRUE(exists(base + "/state/quendal/logs/korvel.log"));
+}
+
+// Run in a fresh process by the next test: makes the temporary folder, puts
+// a file in it, prints the folder's name and exits.
+TEST(Platform, TempFolderChild)
+{
+    if (!getenv("QUENDAL_TEMP_CHILD"))
+        GTEST_SKIP() << "only run as a child of TempFolderIsPrivateAndRemovedAtExit";
+    std::string folder = temp_folder();
+    std::ofstream(temp_path("korvel_nest_model.vmd")) << "x";
+    std::ofstream(getenv("QUENDAL_TEMP_CHILD")) << folder;
+}
+
+TEST(Platform, TempFolderIsPrivateAndRemovedAtExit)
+{
+    std::string report = temp_path("child-folder.txt");
+    std::string out = temp_path("child-output.txt");
+    std::vector<std::string> argv = {"/usr/bin/env", "QUENDAL_TEMP_CHILD=" + report, "/proc/self/exe",
+                                     "--gtest_filter=Platform.TempFolderChild"};
+    // /proc/self/exe of env is env itself: name the test program by path.
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    argv[2] = self;
+    run_options options;
+    options.stdout_file = out;
+    run_result r = run_program(argv, options);
+    ASSERT_TRUE(r.ok()) << r.error << slurp(out);
+    std::string folder = slurp(report);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder, temp_folder());
+    EXPECT_FALSE(exists(folder)) << folder << " was left behind";
+
+    std::string mine = temp_folder();
+    struct stat st;
+    ASSERT_EQ(stat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(temp_folder(), mine);
+}
+
+TEST(Platform, SplitCommandLikeAShellWithoutExpanding)
+{
+    struct Case {
+        const char *command;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"lp -d  queue", {"lp", "-d", "queue"}},
+        {"nest \"my file.vmd\" 'a b'", {"nest", "my file.vmd", "a b"}},
+        {"x a\\ b \"q\\\"t\"", {"x", "a b", "q\"t"}},
+        {"echo $(rm -rf /) ; `id` | cat", {"echo", "$(rm", "-rf", "/)", ";", "`id`", "|", "cat"}},
+        {"cut ''", {"cut", ""}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> words;
+        EXPECT_TRUE(split_command(c.command, words)) << c.command;
+        EXPECT_EQ(words, c.words) << c.command;
+    }
+    std::vector<std::string> words;
+    std::string error;
+    EXPECT_FALSE(split_command("open \"unbalanced", words, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(split_command("   ", words, &error));
+}
+
+TEST(Platform, RunProgramPassesArgumentsLiterally)
+{
+    std::string out = temp_path("args.txt");
+    run_options options;
+    options.stdout_file = out;
+    run_result r = run_program({"/bin/sh", "-c", "printf '%s|' \"$@\"; cat", "sh", "a b", "$(id)", "; ls"}, options);
+    EXPECT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(slurp(out), "a b|$(id)|; ls|") << "standard input is empty";
+
+    r = run_program({"/bin/sh", "-c", "exit 3"});
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.exit_status, 3);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("status 3"), std::string::npos);
+
+    r = run_program({"/bin/sh", "-c", "kill -9 $$"});
+    EXPECT_EQ(r.signal, 9);
+    EXPECT_FALSE(r.ok());
+
+    r = run_program({"/no/such/program"});
+    EXPECT_FALSE(r.started);
+    EXPECT_NE(r.error.find("/no/such/program"), std::string::npos);
+    EXPECT_FALSE(run_program({}).started);
+}
+
+TEST(Platform, AppendBinToPath)
+{
+    EnvGuard path("PATH"), root("QUENDAL_ROOT");
+    setenv("PATH", "/usr/bin", 1);
+    setenv("QUENDAL_ROOT", "/opt/q", 1);
+    append_bin_to_path();
+    EXPECT_STREQ(getenv("PATH"), "/usr/bin:/opt/q/bin");
+}
+
+TEST(Platform, ProgramArgumentsCapAndQuotes)
+{
+    std::vector<std::string> storage = {"korvel", "\"my model.vmd\"", "\"", "plain"};
+    for (int i = 0; i < 40; ++i)
+        storage.push_back("x" + std::to_string(i));
+    std::vector<char *> argv;
+    for (std::string &s : storage)
+        argv.push_back(&s[0]);
+    std::vector<std::string> args = program_arguments(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(args.size(), 32u) << "the program name and at most 31 arguments";
+    EXPECT_EQ(args[1], "my model.vmd");
+    EXPECT_EQ(args[2], "");
+    EXPECT_EQ(args[3], "plain");
+}
+
+}  // namespace
