@@ -80,6 +80,9 @@ storable::~storable()
         col_node *node = storable_objects->cursor;
         for (int i = 0; i < storable_objects->count; ++i, node = node->next) {
             if (node->data == this) {
+                // The cursor falls back to the previous node, so deleting
+                // objects in list order finds each in one step.
+                storable_objects->cursor = node;
                 storable_objects->removeNode(node);
                 break;
             }
