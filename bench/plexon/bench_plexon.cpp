@@ -1,0 +1,216 @@
+// Converts a DXF drawing of at least 100 MB with plexon and prints the time
+// and peak memory next to `cat FILE > /dev/null` (reading the input) and
+// `xmllint --noout` on plexon's output (libxml2 parsing the same document).
+//
+// The drawing is made at run time in the private temporary folder: the
+// header, tables and blocks of a real drawing, then the entities of several
+// real drawings (Debian's openscad-testing-data) repeated until the file has
+// the wanted size (first argument, in MB; default 110).  The big files are
+// deleted afterwards.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform.h"
+
+extern char **environ;
+
+namespace {
+
+const std::string drawings = "/usr/share/openscad/testdata/";
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+long long file_size(const std::string &file)
+{
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// Lines of a DXF text without their line ends.
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string trimmed(const std::string &s)
+{
+    size_t b = s.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+// The group lines of a drawing's ENTITIES section: [begin, end) of the
+// entities, begin after "2/ENTITIES", end at "0/ENDSEC".
+bool entity_range(const std::vector<std::string> &lines, size_t &begin, size_t &end)
+{
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+        if (trimmed(lines[i]) == "2" && lines[i + 1] == "ENTITIES") {
+            begin = i + 2;
+            for (size_t j = begin; j + 1 < lines.size(); j += 2) {
+                if (trimmed(lines[j]) == "0" && lines[j + 1] == "ENDSEC") {
+                    end = j;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+struct measure {
+    bool ok = false;
+    int status = -1;
+    double seconds = 0;
+    long peak_kb = 0;
+};
+
+// Runs a program (no shell) with standard output sent to a file, and
+// measures its wall time and peak resident memory.
+measure run_measured(const std::vector<std::string> &args, const std::string &stdout_file)
+{
+    measure m;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(rc));
+        return m;
+    }
+    int status = 0;
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    m.peak_kb = usage.ru_maxrss;
+    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m.ok = m.status == 0;
+    return m;
+}
+
+void print_row(const char *what, const measure &m)
+{
+    std::printf("  %-34s %8.2f s %9.1f MB%s\n", what, m.seconds, m.peak_kb / 1024.0,
+                m.ok ? "" : "   (failed)");
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    long long wanted_mb = argc > 1 ? std::atoll(argv[1]) : 110;
+    if (wanted_mb < 1)
+        wanted_mb = 110;
+    const long long wanted = wanted_mb * 1024 * 1024;
+
+    // Frame: everything of a real drawing up to its entities, and after them.
+    std::vector<std::string> frame = lines_of(slurp(drawings + "dxf/transform-insert.dxf"));
+    size_t frame_begin = 0, frame_end = 0;
+    if (!entity_range(frame, frame_begin, frame_end)) {
+        std::fprintf(stderr, "bench_plexon: the drawings of openscad-testing-data are missing "
+                             "(scripts/install-deps installs them)\n");
+        return 1;
+    }
+    // The repeated entities: those of several real drawings.
+    const char *sources[] = {"dxf/arc.dxf",           "dxf/circle-advanced.dxf", "dxf/ellipse-arc-rot.dxf",
+                             "dxf/lwpolyline2.dxf",   "dxf/polygon-mesh.dxf",    "dxf/multiple-layers.dxf",
+                             "dxf/transform-insert.dxf", "scad/misc/dim-all.dxf", "dxf/polygon-many-holes.dxf"};
+    std::string chunk;
+    int chunk_entities = 0;
+    for (const char *s : sources) {
+        std::vector<std::string> lines = lines_of(slurp(drawings + s));
+        size_t b = 0, e = 0;
+        if (!entity_range(lines, b, e))
+            continue;
+        for (size_t i = b; i < e; ++i) {
+            chunk += lines[i];
+            chunk += "\r\n";
+            if ((i - b) % 2 == 0 && trimmed(lines[i]) == "0" && lines[i + 1] != "VERTEX" &&
+                lines[i + 1] != "SEQEND")
+                ++chunk_entities;
+        }
+    }
+
+    std::string folder = quendal::temp_folder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "bench_plexon: no temporary folder\n");
+        return 1;
+    }
+    const std::string dxf_file = folder + "/big.dxf";
+    const std::string xml_file = folder + "/big.xml";
+    long long entities = 0;
+    {
+        std::FILE *out = std::fopen(dxf_file.c_str(), "wb");
+        if (!out) {
+            std::fprintf(stderr, "bench_plexon: cannot write %s\n", dxf_file.c_str());
+            return 1;
+        }
+        for (size_t i = 0; i < frame_begin; ++i)
+            std::fprintf(out, "%s\r\n", frame[i].c_str());
+        long long written = 0;
+        while (written < wanted) {
+            std::fwrite(chunk.data(), 1, chunk.size(), out);
+            written += static_cast<long long>(chunk.size());
+            entities += chunk_entities;
+        }
+        for (size_t i = frame_end; i < frame.size(); ++i)
+            std::fprintf(out, "%s\r\n", frame[i].c_str());
+        if (std::fclose(out) != 0) {
+            std::fprintf(stderr, "bench_plexon: cannot write %s\n", dxf_file.c_str());
+            return 1;
+        }
+    }
+
+    const std::string plexon = quendal::program_path("plexon");
+    run_measured({"cat", dxf_file}, "/dev/null");  // into the page cache
+    measure cat = run_measured({"cat", dxf_file}, "/dev/null");
+    measure conv = run_measured({plexon, dxf_file, xml_file}, "/dev/null");
+    measure lint = conv.ok ? run_measured({"xmllint", "--noout", xml_file}, "/dev/null") : measure();
+
+    std::printf("plexon: DXF %.1f MB (%lld entities of real drawings, CRLF) -> DXF-XML %.1f MB\n",
+                file_size(dxf_file) / 1048576.0, entities, file_size(xml_file) / 1048576.0);
+    std::printf("  %-34s %10s %12s\n", "", "time", "peak memory");
+    print_row("cat FILE > /dev/null", cat);
+    print_row("plexon FILE OUT", conv);
+    print_row("xmllint --noout OUT", lint);
+    if (conv.ok && lint.ok && lint.seconds > 0)
+        std::printf("  plexon / xmllint time: %.2fx (target: within 4x)\n", conv.seconds / lint.seconds);
+
+    std::remove(xml_file.c_str());
+    std::remove(dxf_file.c_str());
+    return conv.ok && lint.ok && cat.ok ? 0 : 1;
+}
