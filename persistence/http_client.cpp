@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
 char minihttp_user_agent[256] = "minihttp";
 char *minihttp_authorization = nullptr;
@@ -391,6 +392,63 @@ void minihttp::setQuery(const char *const *pairs)
     char *copy = copy_text(text.c_str());
     free(query);
     query = copy;
+}
+
+void minihttp::setQueryV(va_list args)
+{
+    std::vector<const char *> pairs;
+    for (;;) {
+        const char *key = va_arg(args, const char *);
+        if (!key)
+            break;
+        const char *value = va_arg(args, const char *);
+        pairs.push_back(key);
+        pairs.push_back(value);
+        if (!value)
+            break;
+    }
+    pairs.push_back(nullptr);
+    pairs.push_back(nullptr);
+    setQuery(pairs.data());
+}
+
+void minihttp::setQueryPairs(const char *key, ...)
+{
+    std::vector<const char *> pairs;
+    va_list args;
+    va_start(args, key);
+    for (const char *k = key; k; k = va_arg(args, const char *)) {
+        const char *value = va_arg(args, const char *);
+        pairs.push_back(k);
+        pairs.push_back(value);
+        if (!value)
+            break;
+    }
+    va_end(args);
+    pairs.push_back(nullptr);
+    pairs.push_back(nullptr);
+    setQuery(pairs.data());
+}
+
+int minihttp::fetchToFile(const char *path, int method)
+{
+    char *data = nullptr;
+    size_t length = 0;
+    bool got = request(method, &data, &length);
+    FILE *out = path ? fopen(path, "w") : nullptr;
+    if (!out) {
+        free(data);
+        return 0;
+    }
+    bool ok = true;
+    for (size_t done = 0; got && data && done < length;) {
+        size_t piece = std::min<size_t>(length - done, 64 * 1024);
+        ok = fwrite(data + done, 1, piece, out) == piece && ok;
+        done += piece;
+    }
+    free(data);
+    ok = fclose(out) == 0 && ok;
+    return ok ? 1 : 0;
 }
 
 bool minihttp::request(int method, char **reply, size_t *reply_length)

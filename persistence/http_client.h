@@ -5,6 +5,7 @@
 #ifndef QUENDAL_HTTP_CLIENT_H
 #define QUENDAL_HTTP_CLIENT_H
 
+#include <cstdarg>
 #include <cstddef>
 
 // Request methods by number.
@@ -74,6 +75,10 @@ public:
     // null array leaves the query as it is; a null first key or value gives
     // the empty query (the URL followed by "?").
     void setQuery(const char *const *pairs);
+    // The same from a variable argument list of pairs ended by a null, and
+    // from the pairs given directly.
+    void setQueryV(va_list pairs);
+    void setQueryPairs(const char *key, ...) __attribute__((sentinel));
 
     // Makes the request (1 GET, 2 POST) and reads the whole reply.  True when
     // a reply came back (whatever its status); the body then belongs to the
@@ -85,6 +90,10 @@ public:
     // Sends body with the method (POST) and returns the reply body (free())
     // or null.  length 0 means the text length of body.
     char *post(const char *body, int method, size_t length = 0);
+
+    // Makes the request and writes the reply body to a file in 64 KB
+    // pieces.  1 when the file could be opened and written.
+    int fetchToFile(const char *path, int method);
 
     // The text of the last status, in a buffer shared by all calls.
     const char *statusText();

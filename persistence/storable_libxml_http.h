@@ -35,6 +35,14 @@ public:
     // most 255 characters, in a buffer shared by all calls.
     const char *statusText(const char *prefix);
 
+    // The URL of the client (null without one), and its replacement.
+    const char *url() const { return client ? client->url : nullptr; }
+    void setUrl(const char *new_url)
+    {
+        if (client)
+            client->setUrl(new_url);
+    }
+
     void beginRead() override;
     void endWrite() override;
 };

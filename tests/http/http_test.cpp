@@ -350,6 +350,34 @@ TEST_F(Http, QueryValuesArriveAsTheyWereTyped)
     EXPECT_EQ(e->user_agent, "trovex.test");
 }
 
+TEST_F(Http, VariadicQueryFormsAndFetchToFile)
+{
+    model_server_process server;
+    ASSERT_TRUE(server.running());
+    storable_libxml_http doc((server.url() + "/test/echo").c_str());
+    EXPECT_EQ(std::string(doc.url()), server.url() + "/test/echo");
+    doc.client->setQueryPairs("a", "1", "b", "x y&z", nullptr);
+    EchoReply *e = echo(doc);
+    ASSERT_NE(e, nullptr) << doc.statusText(nullptr);
+    ASSERT_EQ(e->received.size(), 2u);
+    EXPECT_EQ(e->received[1].second, "x y&z");
+    doc.deleteReadObjects();
+
+    doc.setUrl((server.url() + "/test/echo").c_str());
+    std::string file = std::string(::testing::TempDir()) + "/fetched.xml";
+    doc.client->setQueryPairs("k", "v", nullptr);
+    ASSERT_EQ(doc.client->fetchToFile(file.c_str(), MINIHTTP_GET), 1);
+    FILE *f = fopen(file.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char head[64] = {0};
+    size_t n = fread(head, 1, sizeof head - 1, f);
+    fclose(f);
+    EXPECT_GT(n, 0u);
+    EXPECT_EQ(std::string(head).rfind("<?xml", 0), 0u) << head;
+    EXPECT_EQ(doc.client->fetchToFile("/no/such/folder/x", MINIHTTP_GET), 0);
+    remove(file.c_str());
+}
+
 TEST_F(Http, AttributeQueryAndLoadQueryKeepOrderAndText)
 {
     model_server_process server;
