@@ -20,7 +20,9 @@
 // The general rule (dxfxml_element_name below) is: lower-case the type in
 // ASCII; replace every byte that may not stand in an XML name (anything but
 // a-z, 0-9, '_', '-' and '.') with '_'; put '_' in front of a name that
-// would begin with a digit, '-' or '.'; an empty type gives "_".  Every DXF
+// would begin with a digit, '-' or '.'; an empty type gives "_"; a name is
+// cut at dxfxml_max_name_length bytes, the longest name libxml2's parser
+// takes without XML_PARSE_HUGE (only junk input comes near).  Every DXF
 // type of the AutoCAD reference is letters, digits and '_', so in practice
 // only the two digit-led names change, and dxfxml_type_name() gives back the
 // lower-cased DXF type ("_3dface" -> "3dface").
@@ -45,9 +47,14 @@ constexpr const char *dxfxml_prefix = "dxf";
 constexpr const char *dxfxml_3dface = "_3dface";
 constexpr const char *dxfxml_3dsolid = "_3dsolid";
 
+// The longest element name written (see the rule above).
+constexpr size_t dxfxml_max_name_length = 50000;
+
 // The element name for a DXF entity or table entry type (any case).
 inline std::string dxfxml_element_name(const char *type, size_t length)
 {
+    if (length > dxfxml_max_name_length - 1)
+        length = dxfxml_max_name_length - 1;
     std::string name;
     name.reserve(length + 1);
     for (size_t i = 0; i < length; ++i) {

@@ -769,6 +769,8 @@ TEST(DxfXmlNames, ElementNamesAreValidAndFindable)
         EXPECT_EQ(dxfxml::dxfxml_element_name(c.first), c.second) << c.first;
         EXPECT_EQ(xmlValidateNCName(BAD_CAST dxfxml::dxfxml_element_name(c.first).c_str(), 0), 0) << c.first;
     }
+    EXPECT_EQ(dxfxml::dxfxml_element_name(std::string(80000, 'X').c_str()).size(), dxfxml::dxfxml_max_name_length - 1);
+    EXPECT_EQ(dxfxml::dxfxml_element_name(std::string(80000, '9').c_str()).size(), dxfxml::dxfxml_max_name_length);
     EXPECT_EQ(dxfxml::dxfxml_element_name("3DFACE"), dxfxml::dxfxml_3dface);
     EXPECT_EQ(dxfxml::dxfxml_element_name("3DSOLID"), dxfxml::dxfxml_3dsolid);
     EXPECT_EQ(dxfxml::dxfxml_type_name(dxfxml::dxfxml_3dface), "3dface");
