@@ -186,32 +186,49 @@ void VPolyline::cutLength(int end, double length)
     snapshotPoints();
     double r = length;
     if (end == npts - 1) {
+        // From the end: every vertex passed over goes; the vertex where the
+        // cut falls inside a segment moves; a cut that ends exactly on a
+        // vertex makes that vertex the new end.
         int k = npts - 1;
-        while (k > 0 && r > 0) {
+        int new_count = 2;
+        while (k > 0) {
             double f = distance2(points[k - 1], points[k]);
-            // A cut of exactly this segment's length moves the point onto
-            // the one before it.
-            if (f > 1e-6 && r <= f)
+            if (f > 1e-6 && r < f) {
                 points[k] = points[k] - (points[k] - points[k - 1]) * (r / f);
+                new_count = k + 1;
+                break;
+            }
             --k;
             r -= f;
+            if (r <= 0) {
+                new_count = r == 0 ? k + 1 : k + 2;
+                break;
+            }
+            new_count = k + 2;
         }
-        npts = k + 2;
+        npts = new_count < 2 ? 2 : new_count;
     } else {
+        // From the start, the same way round.
         int k = 0;
-        int written = -1;  // the segment on which the new first point lies
-        while (r > 0 && k < npts - 1) {
+        while (k < npts - 1) {
             double g = distance2(points[k], points[k + 1]);
-            if (g > 1e-6 && r <= g) {
+            if (g > 1e-6 && r < g) {
                 points[0] = points[k] + (points[k + 1] - points[k]) * (r / g);
-                written = k;
+                if (k > 0) {
+                    std::copy(points + k + 1, points + npts, points + 1);
+                    npts -= k;
+                }
+                break;
             }
             ++k;
             r -= g;
-        }
-        if (written > 0) {
-            std::copy(points + written + 1, points + npts, points + 1);
-            npts -= written;
+            if (r == 0 && k < npts - 1) {
+                std::copy(points + k, points + npts, points);
+                npts -= k;
+                break;
+            }
+            if (r < 0)
+                break;
         }
     }
     reanchorAttachments();

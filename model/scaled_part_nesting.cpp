@@ -1,0 +1,61 @@
+// The operations of a graded size that build on pair nesting and the tool
+// offset of a line: the pair envelope, the material consumption and the
+// cached offset outline.
+#include "part.h"
+
+#ifndef QUENDAL_IMPORTER_BUILD
+
+#include "scaled_part_ops.h"
+
+VPolyline *VScaledPart::pairNestedOutline()
+{
+    VPolyline *outline = markLargestOutline();
+    if (!outline || !outline->countsAsClosed() || line_area(outline) == 0)
+        return nullptr;
+    matrix4 first, second;
+    VPolyline *pair = outline->nestPair(first, second);
+    if (!pair)
+        return nullptr;
+    pair->flags |= LINE_CLOSED_BITS;
+    pair->bridgeConcavities(20);
+    pair->flags &= ~LINE_TOOL_MASK;
+    pair->layer = LINE_NOT_CUTTABLE;
+    return pair;
+}
+
+double VScaledPart::consumption()
+{
+    VPolyline *envelope = pairNestedOutline();
+    if (!envelope)
+        return 0;
+    const char *type_name = parent ? (parent->type ? parent->type : "") : "*";
+    double piece_area = area();
+    double envelope_area = line_area(envelope);
+    delete envelope;
+    return material_consumption(piece_area, envelope_area, type_name);
+}
+
+VPolyline *VScaledPart::offsetOutline(double distance)
+{
+    // The cache holds for the distance it was made with only.
+    if (offset_outline && offset_outline_distance == distance)
+        return offset_outline;
+    delete offset_outline;
+    offset_outline = nullptr;
+    VPolyline *outline = firstOutline();
+    if (!outline)
+        outline = markLargestOutline();
+    if (!outline)
+        return nullptr;
+    VPolyline *copy = static_cast<VPolyline *>(VPolyline::create());
+    *copy = *outline;
+    copy->save_flag = 0;
+    if (signed_area(copy->npts, copy->points) < 0)
+        copy->reverse();
+    copy->offset(distance);
+    offset_outline = copy;
+    offset_outline_distance = distance;
+    return offset_outline;
+}
+
+#endif

@@ -1,0 +1,81 @@
+// A size table, VCAMGrading (persistent class "cam.grading"): a range of
+// shoe sizes and, for each size, the last length (which scales a part along
+// its grading axis) and the toe-line length (which scales it across), and
+// the size whose measures it uses (its group).  The model document owns one
+// main table, "(global)", and any number of named local tables.  Only the
+// main program has it.
+//
+// Size i of a table has the number min + i * step.  A size number is turned
+// into its index by truncating (x - min) / step toward zero after adding a
+// millionth of a step, so that a size such as 36.3 in a table of step 0.3
+// finds its own row despite rounding; an index is never used outside the
+// table.
+#ifndef QUENDAL_MODEL_SIZE_TABLE_H
+#define QUENDAL_MODEL_SIZE_TABLE_H
+
+#ifndef QUENDAL_IMPORTER_BUILD
+
+#include "storable.h"
+
+class VCAMGrading : public storable {
+public:
+    char *name;                // owned; "(global)" for the main table
+    int gradingsystem;         // 0 Europe, 1 UK, 2 USA, 3 MX
+    int n_sizes;               // 0: not generated
+    int base_index;            // derived from base, min and step
+    double min, base, max, step;
+    double base_last_length, base_toe_line_length;
+    double last_length_incr, toe_line_incr;  // mm per unit of size number
+    double *last_lengths;      // n_sizes entries each, owned
+    double *toe_line_lengths;
+    int *groups;
+
+    // The most sizes a table may have: more is refused as a broken range.
+    static const int max_sizes = 1000;
+
+    static storableClass record;
+    static storable *create();
+
+    // An empty table whose range and measures are the grading preferences.
+    VCAMGrading();
+    ~VCAMGrading() override;
+
+    storableClass *classRecord() override { return &record; }
+    storable_attr_list *save() override;
+    // Reads the keys; a broken table (step not above 0, too many sizes, the
+    // base or a group outside the table, a length not above 0) is reported
+    // in the log and left without sizes.
+    void load(storable_attr_list *attributes) override;
+
+    // Rebuilds the sizes from the range and the base measures; false (with
+    // the range untouched) for a broken range or a length that comes out
+    // <= 0.
+    bool generateSizes();
+    // Makes size x, snapped down onto a table size, the base size.
+    bool setBaseSize(double x);
+    // Size a, and every size grouped with a, use the measures of b's group.
+    void groupSize(double a, double b);
+    // Checks and stores one size's measures and grouping (join: -1 with the
+    // previous size, 0 free, +1 with the next); a refusal shows its message.
+    bool editSize(double size, double last, double toe, int join);
+    // Brings a local table onto the main table's range.
+    void synchornize(VCAMGrading *main_table);
+
+    // The index of size x, or -1.
+    int sizeIndex(double x) const;
+    // The measures of size x, or -1 when it has no index.
+    double lastLength(double x) const;
+    double toeLineLength(double x) const;
+
+private:
+    void freeSizes();
+    // Whether min, max and step make a range of 1 to max_sizes sizes; the
+    // count in n.
+    bool rangeCount(int &n) const;
+    // trunc((base - min) / step) with the tolerance; 0 for a broken step.
+    int computeBaseIndex() const;
+};
+
+#endif
+
+#endif
