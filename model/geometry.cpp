@@ -24,7 +24,7 @@ int segment_tree::buildRange(int lo, int hi)
 {
     int k = static_cast<int>(nodes_.size());
     nodes_.push_back(node{0, 0, 0, 0, lo, hi, -1, -1});
-    if (hi - lo < 8) {
+    if (hi - lo < 4) {
         double x0 = DBL_MAX, y0 = DBL_MAX, x1 = -DBL_MAX, y1 = -DBL_MAX;
         for (int s = lo; s <= hi + 1; ++s) {
             const point3d &p = points_[s];
@@ -427,16 +427,27 @@ point3d *offset_points(double d, int &n_io, const point3d *pts, bool closed)
     segment_tree tree;
     if (limit > 0)
         tree.build(pts, n - 1);
+    // A point pulled back is usually still too near the same segment: that
+    // one is tried first.
+    int last_hit = -1;
+    auto segment_near = [&](const point3d &q, int s) {
+        point3d c;
+        nearest_point_on_segment(c, q, pts[s], pts[s + 1]);
+        return distance2(q, c) < limit;
+    };
     auto too_near = [&](const point3d &q) {
         if (!(limit > 0))
             return false;
         if (distance2(q, pts[0]) < limit)
             return true;
+        if (last_hit >= 0 && segment_near(q, last_hit))
+            return true;
         double reach = limit * (1 + 1e-9) + 1e-12;
         return tree.anyNear(q, reach, [&](int s) {
-            point3d c;
-            nearest_point_on_segment(c, q, pts[s], pts[s + 1]);
-            return distance2(q, c) < limit;
+            if (!segment_near(q, s))
+                return false;
+            last_hit = s;
+            return true;
         });
     };
 

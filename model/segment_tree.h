@@ -6,6 +6,7 @@
 #ifndef QUENDAL_MODEL_SEGMENT_TREE_H
 #define QUENDAL_MODEL_SEGMENT_TREE_H
 
+#include <algorithm>
 #include <vector>
 
 #include "geometry.h"
@@ -54,12 +55,31 @@ private:
         if (dx * dx + dy * dy >= reach * reach)
             return false;
         if (n.left < 0) {
-            for (int s = n.lo; s <= n.hi; ++s)
-                if (visit(s))
+            for (int s = n.lo; s <= n.hi; ++s) {
+                // The segment's own box first: most segments of a leaf near
+                // the point are still out of reach.
+                const point3d &a = points_[s];
+                const point3d &b = points_[s + 1];
+                double sx = p.x < std::min(a.x, b.x) ? std::min(a.x, b.x) - p.x
+                                                     : (p.x > std::max(a.x, b.x) ? p.x - std::max(a.x, b.x) : 0);
+                double sy = p.y < std::min(a.y, b.y) ? std::min(a.y, b.y) - p.y
+                                                     : (p.y > std::max(a.y, b.y) ? p.y - std::max(a.y, b.y) : 0);
+                if (sx * sx + sy * sy < reach * reach && visit(s))
                     return true;
+            }
             return false;
         }
-        return anyNear(n.left, p, reach, visit) || anyNear(n.right, p, reach, visit);
+        // The nearer child first, so that a point that is too near is found
+        // early.
+        const node &l = nodes_[n.left];
+        const node &r = nodes_[n.right];
+        double lx = p.x < l.x0 ? l.x0 - p.x : (p.x > l.x1 ? p.x - l.x1 : 0);
+        double ly = p.y < l.y0 ? l.y0 - p.y : (p.y > l.y1 ? p.y - l.y1 : 0);
+        double rx = p.x < r.x0 ? r.x0 - p.x : (p.x > r.x1 ? p.x - r.x1 : 0);
+        double ry = p.y < r.y0 ? r.y0 - p.y : (p.y > r.y1 ? p.y - r.y1 : 0);
+        if (lx * lx + ly * ly <= rx * rx + ry * ry)
+            return anyNear(n.left, p, reach, visit) || anyNear(n.right, p, reach, visit);
+        return anyNear(n.right, p, reach, visit) || anyNear(n.left, p, reach, visit);
     }
 
     template <class F>

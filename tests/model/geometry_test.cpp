@@ -367,6 +367,12 @@ TEST(FilterSpikes, DropsSpikesAndKeepsTheRest)
     n = 5;
     filter_spikes(n, sq.data(), 0.1, true);
     EXPECT_EQ(n, 4);
+
+    // An open list of three points with equal ends counts as closed.
+    std::vector<point3d> back = pts({{0, 0}, {5, 0}, {0, 0}});
+    n = 3;
+    filter_spikes(n, back.data(), 0.1, false);
+    EXPECT_EQ(n, 2);
 }
 
 TEST(SimplifyPoints, Rules)
