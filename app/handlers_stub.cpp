@@ -1,0 +1,248 @@
+// Application shell handlers that are not built yet.  Each one only tells the user
+// "Not available yet !"; replace a handler here by its real one, one at a
+// time, and delete it from this file when it is built.
+#include "callbacks.h"
+#include "modal_windows.h"
+
+gboolean on_Korvel_delete_event(GtkWidget *widget, GdkEvent *event, gpointer user_data)
+{
+    show_not_available(widget);
+    return TRUE;
+}
+
+// No single-key shortcuts yet: the key is left to GTK (a notice on every key
+// release would follow every key the user types).
+gboolean on_Korvel_key_release_event(GtkWidget *widget, GdkEventKey *event, gpointer user_data)
+{
+    return FALSE;
+}
+
+void on_new_file_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_open_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_save_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_save_as_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_model_properties_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_login_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_logout_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_download_from_server_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_upload_to_server_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_exit_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_undo_menuitem_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_redo_menuitem_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_cancel_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_delete_sel_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_cut_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_copy_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_paste_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_paste_as_new_part_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_delete_last_point_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_draw_polyline_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_draw_curve_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_part_properites_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_stretch_directions_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_grading_direction_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_zoom_in_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_zoom_out_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_zoom_window_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_zoom_extents_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_zoom_previous_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_hide_selection_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_show_all_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_show_hide_lines_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_show_line_sequence_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_show_cam_properties_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_show_ruler_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_show_grid_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_snap_to_grid_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_snap_to_lines_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_enable_file_toolbar_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_enable_draw_toolbar_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_preferences_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_icons_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_about_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_howto_activate(GtkMenuItem *menuitem, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(menuitem));
+}
+
+void on_password_entry_activate(GtkEntry *entry, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(entry));
+}
+
+void on_login_ok_button_clicked(GtkButton *button, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(button));
+}

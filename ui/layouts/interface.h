@@ -1,0 +1,30 @@
+// The window constructors.  Each builds its whole window with every widget
+// named and stored in the window's lookup table (see lookup_widget), binds
+// the signals to their handlers and returns the top-level, not shown.  Every
+// call builds a new, independent window; the caller keeps it and hides it
+// instead of destroying it.
+#ifndef QUENDAL_UI_INTERFACE_H
+#define QUENDAL_UI_INTERFACE_H
+
+#include <gtk/gtk.h>
+
+// The main window `Korvel` with its menu bar, toolbars, work area and status
+// row.
+GtkWidget *create_Korvel();
+
+// The scanner preview window `scanner_dialog`.
+GtkWidget *create_scanner_dialog();
+
+// The about box `about_dialog`.
+GtkWidget *create_about_dialog();
+
+// The message box `message_dialog`.
+GtkWidget *create_message_dialog();
+
+// The number prompt `value_dialog`.
+GtkWidget *create_value_dialog();
+
+// The model-server login window `login_dialog`.
+GtkWidget *create_login_dialog();
+
+#endif

@@ -1,0 +1,201 @@
+// Widget lookup by name, icon loading and the window builder.
+#include "support.h"
+
+#include "intl.h"
+#include "platform.h"
+
+GList *pixmap_directories = nullptr;
+gboolean high_dpi_screen = FALSE;
+
+GtkWidget *layout_toplevel(GtkWidget *widget)
+{
+    g_return_val_if_fail(widget != nullptr, nullptr);
+    for (;;) {
+        GtkWidget *parent;
+        if (GTK_IS_MENU(widget))
+            parent = gtk_menu_get_attach_widget(GTK_MENU(widget));
+        else
+            parent = gtk_widget_get_parent(widget);
+        if (!parent)
+            parent = static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(widget), "GladeParentKey"));
+        if (!parent)
+            return widget;
+        widget = parent;
+    }
+}
+
+GtkWidget *lookup_widget(GtkWidget *widget, const gchar *widget_name)
+{
+    g_return_val_if_fail(widget != nullptr, nullptr);
+    g_return_val_if_fail(widget_name != nullptr, nullptr);
+    GtkWidget *top = layout_toplevel(widget);
+    auto *found = static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(top), widget_name));
+    if (!found)
+        g_warning("Widget not found: %s", widget_name);
+    return found;
+}
+
+void add_pixmap_directory(const gchar *directory)
+{
+    if (directory)
+        pixmap_directories = g_list_prepend(pixmap_directories, g_strdup(directory));
+}
+
+std::string pixmap_folder()
+{
+    return quendal::root_path("pixmaps");
+}
+
+gchar *find_pixmap_file(const gchar *filename)
+{
+    for (GList *l = pixmap_directories; l; l = l->next) {
+        gchar *path = g_strdup_printf("%s%s%s", static_cast<const gchar *>(l->data),
+                                      G_DIR_SEPARATOR_S, filename);
+        if (g_file_test(path, G_FILE_TEST_EXISTS))
+            return path;
+        g_free(path);
+    }
+    return nullptr;
+}
+
+GtkWidget *create_pixmap(GtkWidget *widget, const gchar *filename)
+{
+    (void)widget;
+    if (!filename || !filename[0])
+        return gtk_image_new();
+
+    gchar *path = find_pixmap_file(filename);
+    if (!path) {
+        g_warning(_("Couldn't find pixmap file: %s"), filename);
+        return gtk_image_new();
+    }
+    GtkWidget *image = gtk_image_new_from_file(path);
+    g_free(path);
+
+    if (high_dpi_screen && gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_PIXBUF) {
+        GdkPixbuf *pixbuf = gtk_image_get_pixbuf(GTK_IMAGE(image));
+        int width = gdk_pixbuf_get_width(pixbuf) * 3 / 2;
+        int height = gdk_pixbuf_get_height(pixbuf) * 3 / 2;
+        if (width > 0 && height > 0) {
+            GdkPixbuf *scaled = gdk_pixbuf_scale_simple(pixbuf, width, height, GDK_INTERP_BILINEAR);
+            if (scaled) {
+                gtk_image_set_from_pixbuf(GTK_IMAGE(image), scaled);
+                g_object_unref(scaled);
+            }
+        }
+    }
+    return image;
+}
+
+gboolean on_about_dialog_delete_event(GtkWidget *widget, GdkEvent *event, gpointer user_data)
+{
+    (void)event;
+    (void)user_data;
+    gtk_widget_hide(widget);
+    return TRUE;
+}
+
+window_builder::window_builder(bool with_tooltips, bool with_accels)
+{
+    if (with_tooltips) {
+        tips_ = gtk_tooltips_new();
+        // The window owns its tooltips object: the reference is handed to
+        // the top-level's data table in finish().
+        g_object_ref_sink(tips_);
+    }
+    if (with_accels)
+        accel_ = gtk_accel_group_new();
+}
+
+GtkWidget *window_builder::toplevel(GtkWidget *window, const char *name)
+{
+    top_ = window;
+    gtk_widget_set_name(window, name);
+    g_object_set_data(G_OBJECT(window), name, window);
+    return window;
+}
+
+GtkWidget *window_builder::add(GtkWidget *widget, const char *name, bool show)
+{
+    gtk_widget_set_name(widget, name);
+    if (show)
+        gtk_widget_show(widget);
+    g_object_set_data_full(G_OBJECT(top_), name, gtk_widget_ref(widget),
+                           reinterpret_cast<GDestroyNotify>(gtk_widget_unref));
+    return widget;
+}
+
+GtkWidget *window_builder::add_unreferenced(GtkWidget *widget, const char *name)
+{
+    gtk_widget_set_name(widget, name);
+    g_object_set_data(G_OBJECT(top_), name, widget);
+    return widget;
+}
+
+void window_builder::tooltip(GtkWidget *widget, const char *text)
+{
+    if (tips_ && text && text[0])
+        gtk_tooltips_set_tip(tips_, widget, text, nullptr);
+}
+
+void window_builder::accelerator(GtkWidget *widget, const char *signal, guint key, GdkModifierType mods)
+{
+    if (accel_ && key)
+        gtk_widget_add_accelerator(widget, signal, accel_, key, mods, GTK_ACCEL_VISIBLE);
+}
+
+GtkWidget *window_builder::finish()
+{
+    if (tips_) {
+        g_object_set_data_full(G_OBJECT(top_), "tooltips", tips_, g_object_unref);
+        tips_ = nullptr;
+    }
+    if (accel_) {
+        gtk_window_add_accel_group(GTK_WINDOW(top_), accel_);
+        g_object_unref(accel_);
+        accel_ = nullptr;
+    }
+    return top_;
+}
+
+GtkWidget *layout_combo_new()
+{
+    GtkWidget *combo = gtk_combo_new();
+    g_object_set_data(G_OBJECT(GTK_COMBO(combo)->popwin), "GladeParentKey", combo);
+    return combo;
+}
+
+void layout_combo_set_items(GtkWidget *combo, const char *const *items, int count)
+{
+    GList *list = nullptr;
+    for (int i = 0; i < count; ++i)
+        list = g_list_append(list, const_cast<gchar *>(items[i][0] ? _(items[i]) : ""));
+    if (!list)
+        list = g_list_append(list, const_cast<gchar *>(""));
+    gtk_combo_set_popdown_strings(GTK_COMBO(combo), list);
+    g_list_free(list);
+}
+
+void pack_start(GtkWidget *box, GtkWidget *child, bool expand, bool fill, guint padding)
+{
+    gtk_box_pack_start(GTK_BOX(box), child, expand, fill, padding);
+}
+
+void table_attach(GtkWidget *table, GtkWidget *child, guint left, guint right, guint top,
+                  guint bottom, GtkAttachOptions xoptions, GtkAttachOptions yoptions,
+                  guint xpadding, guint ypadding)
+{
+    gtk_table_attach(GTK_TABLE(table), child, left, right, top, bottom, xoptions, yoptions,
+                     xpadding, ypadding);
+}
+
+bool show_debug_menu_items(GtkWidget *main_window)
+{
+    if (!g_getenv("DEBUG_KORVEL"))
+        return false;
+    GtkWidget *test = lookup_widget(main_window, "test");
+    if (!test)
+        return false;
+    gtk_widget_show(test);
+    return true;
+}
