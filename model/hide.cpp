@@ -9,6 +9,7 @@
 #include "part.h"
 #include "polyline.h"
 #include "shell.h"
+#include "stored_counts.h"
 
 storableClass VMaterial::record("hide", VMaterial::create);
 
@@ -132,12 +133,8 @@ void VMaterial::load(storable_attr_list *list)
     list->getInt("type_id", type_id);
     int n = 0;
     list->getInt("nareas", n);
-    // A real count never exceeds the attributes that carry its entries.
-    if (n > list->count) {
-        log_printf("Warning: bad \"nareas\" %d on hide n. %ld !\n", n, static_cast<long>(documentId()));
-        n = list->count;
-    }
-    for (int i = 0; i < n; ++i) {
+    bool checked = true;
+    for (int i : stored_entry_indexes(list, "nareas", "hidearea", n, "hide", documentId(), checked)) {
         VPolyline *line = nullptr;
         if (list->getPointer("hidearea", &line, i))
             hidearea.append(line);

@@ -8,6 +8,7 @@
 #include "part.h"
 #include "polyline.h"
 #include "shell.h"
+#include "stored_counts.h"
 
 storableClass VModel::record("model", VModel::create);
 storableClass VPropertyTable::record("property-table", VPropertyTable::create);
@@ -17,27 +18,6 @@ namespace {
 int compare_names(const void *a, const void *b)
 {
     return strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
-}
-
-// A count read from an object, checked against the attributes that could
-// carry its entries (see part.cpp): out of range, it becomes one past the
-// highest index present, after a warning.
-int checked_count(storable_attr_list *list, const char *count_key, const char *entry_key, int value,
-                  const char *object, long id)
-{
-    if (value <= 0)
-        return 0;
-    if (value <= list->count)
-        return value;
-    int present = 0;
-    col_node *node = list->first;
-    for (int i = 0; i < list->count; ++i, node = node->next) {
-        storable_attr *a = static_cast<storable_attr *>(node->data);
-        if (a->index >= present && a->index < list->count && !strcmp(a->name, entry_key))
-            present = a->index + 1;
-    }
-    log_printf("Warning: bad \"%s\" %d on %s n. %ld, %d read !\n", count_key, value, object, id, present);
-    return present;
 }
 
 }  // namespace
@@ -71,11 +51,12 @@ void VPropertyTable::load(storable_attr_list *list)
 {
     int n = 0;
     list->getInt("nprops", n);
-    n = checked_count(list, "nprops", "prop-name", n, "property-table", documentId());
-    for (int i = 0; i < n; ++i) {
+    bool checked = true;
+    for (int i : stored_entry_indexes(list, "nprops", "prop-name", n, "property-table", documentId(), checked)) {
         const char *text = nullptr;
         if (!list->getString("prop-name", text, i)) {
-            log_printf("Error: property not found %d\n", i);
+            if (checked)
+                log_printf("Error: property not found %d\n", i);
             continue;
         }
         names.insertSorted(strdup(text), compare_names);
@@ -231,12 +212,12 @@ void VModel::load(storable_attr_list *list)
     list->getPointer("props", &props);
     int n = 0;
     list->getInt("nparts", n);
-    n = checked_count(list, "nparts", "part", n, "model", documentId());
-    for (int i = 0; i < n; ++i) {
+    bool checked = true;
+    for (int i : stored_entry_indexes(list, "nparts", "part", n, "model", documentId(), checked)) {
         VPart *part = nullptr;
         if (list->getPointer("part", &part, i))
             parts.append(part);
-        else
+        else if (checked)
             log_printf("Error: Cannot find a part in model %ld !\n", static_cast<long>(documentId()));
     }
 }

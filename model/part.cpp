@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "shell.h"
+#include "stored_counts.h"
 #ifndef QUENDAL_IMPORTER_BUILD
 #include "prefs.h"
 #endif
@@ -48,28 +49,6 @@ int truncated_sign(double difference, double scale)
     if (d <= -1)
         return -1;
     return 0;
-}
-
-// A count read from an object, checked against the attributes that could
-// carry its entries: a real count never exceeds the number of attributes.
-// A count out of range is replaced by one past the highest index present
-// under entry_key, after a warning in the log.
-int checked_count(storable_attr_list *list, const char *count_key, const char *entry_key, int value,
-                  const char *object, long id)
-{
-    if (value <= 0)
-        return 0;
-    if (value <= list->count)
-        return value;
-    int present = 0;
-    col_node *node = list->first;
-    for (int i = 0; i < list->count; ++i, node = node->next) {
-        storable_attr *a = static_cast<storable_attr *>(node->data);
-        if (a->index >= present && a->index < list->count && !strcmp(a->name, entry_key))
-            present = a->index + 1;
-    }
-    log_printf("Warning: bad \"%s\" %d on %s n. %ld, %d read !\n", count_key, value, object, id, present);
-    return present;
 }
 
 // Resolves the ids that load left in a list of pointers: an entry that names
@@ -279,12 +258,12 @@ void VScaledPart::load(storable_attr_list *list)
 #endif
     int n = 0;
     list->getInt("nlines", n);
-    n = checked_count(list, "nlines", "line", n, "spart", documentId());
-    for (int i = 0; i < n; ++i) {
+    bool checked = true;
+    for (int i : stored_entry_indexes(list, "nlines", "line", n, "spart", documentId(), checked)) {
         VPolyline *line = nullptr;
         if (list->getPointer("line", &line, i))
             lines.append(line);
-        else
+        else if (checked)
             log_printf("Error: cannot find a polyline in spart %ld !\n", static_cast<long>(documentId()));
     }
 }
@@ -462,12 +441,12 @@ void VPart::load(storable_attr_list *list)
 #endif
     int n = 0;
     list->getInt("nscaled", n);
-    n = checked_count(list, "nscaled", "scaled", n, "part", documentId());
-    for (int i = 0; i < n; ++i) {
+    bool checked = true;
+    for (int i : stored_entry_indexes(list, "nscaled", "scaled", n, "part", documentId(), checked)) {
         VScaledPart *size_part = nullptr;
         if (list->getPointer("scaled", &size_part, i))
             scaled.append(size_part);
-        else
+        else if (checked)
             log_printf("Error: cannot find a scaled-part in part %ld !\n", static_cast<long>(documentId()));
     }
 }
