@@ -39,15 +39,10 @@ void delete_material_type(MaterialType *type)
 
 namespace {
 
-void copy_text(char *buffer, size_t size, const char *text)
+// Text settings are kept whole: a long path or command is never cut.
+void assign_text(std::string &field, const char *text)
 {
-    if (!text)
-        text = "";
-    size_t n = strlen(text);
-    if (n > size - 1)
-        n = size - 1;
-    memcpy(buffer, text, n);
-    buffer[n] = '\0';
+    field = text ? text : "";
 }
 
 const int default_grading_codes[10][12] = {
@@ -90,25 +85,24 @@ storable *VPrefs::create()
 
 VPrefs::VPrefs() : material_type_list(0)
 {
-    copy_text(userver_url, sizeof userver_url, "http://localhost:8888/");
-    copy_text(username, sizeof username, "");
-    copy_text(password, sizeof password, "");
+    assign_text(userver_url, "http://localhost:8888/");
+    assign_text(username, "");
+    assign_text(password, "");
     logged_in = false;
 
-    copy_text(printer_queue, sizeof printer_queue, "lpt1:");
-    copy_text(cut_cmd, sizeof cut_cmd, "cut_material.sh");
-    copy_text(plexon_cmd, sizeof plexon_cmd, "plexon");
-    copy_text(font_path, sizeof font_path, "FONTS");
-    copy_text(dxf_importers, sizeof dxf_importers,
-              "AAMA-Adisa=esquor:Crispin=galdric:Lectra=mervish:Lectra-win=fennox:Shoemaster=istrel:"
+    assign_text(printer_queue, "lpt1:");
+    assign_text(cut_cmd, "cut_material.sh");
+    assign_text(plexon_cmd, "plexon");
+    assign_text(font_path, "FONTS");
+    assign_text(dxf_importers, "AAMA-Adisa=esquor:Crispin=galdric:Lectra=mervish:Lectra-win=fennox:Shoemaster=istrel:"
               "Teseo=lorvane:Elitron=harvune:Comelz=jorvath:Sipeco-2D=harvune:MicroDynamics=kelmish:");
-    copy_text(ext_importer, sizeof ext_importer, "");
-    copy_text(ext_exporter, sizeof ext_exporter, "");
-    copy_text(ext_nesting, sizeof ext_nesting, "");
-    copy_text(digitizer_device, sizeof digitizer_device, KORVEL_TEXT("Disabled"));
-    copy_text(digitizer_format, sizeof digitizer_format, "%f,%f,A%*c%x");
-    copy_text(reports_lang, sizeof reports_lang, "");
-    copy_text(default_font, sizeof default_font, "Arial / Regular");
+    assign_text(ext_importer, "");
+    assign_text(ext_exporter, "");
+    assign_text(ext_nesting, "");
+    assign_text(digitizer_device, KORVEL_TEXT("Disabled"));
+    assign_text(digitizer_format, "%f,%f,A%*c%x");
+    assign_text(reports_lang, "");
+    assign_text(default_font, "Arial / Regular");
 
     material_type_list.append(new_material_type("*", 0.25));
     for (const char *name : default_material_names)
@@ -215,7 +209,8 @@ VPrefs::VPrefs() : material_type_list(0)
 VPrefs::~VPrefs()
 {
     freeMaterialTypes();
-    explicit_bzero(password, sizeof password);
+    if (!password.empty())
+        explicit_bzero(&password[0], password.size());
 }
 
 void VPrefs::freeMaterialTypes()
@@ -322,7 +317,7 @@ class save_visitor {
 public:
     explicit save_visitor(storable_attr_list *list) : list_(list) {}
 
-    void text(const char *key, const char *buffer, size_t) { list_->addString(key, buffer); }
+    void text(const char *key, const std::string &value) { list_->addString(key, value.c_str()); }
     void flag(const char *key, bool &value) { list_->addBool(key, value); }
     void number(const char *key, double &value) { list_->addDouble(key, value); }
     void integer(const char *key, int &value) { list_->addInt(key, value); }
@@ -356,12 +351,7 @@ class load_visitor {
 public:
     explicit load_visitor(storable_attr_list *list) : list_(list) {}
 
-    void text(const char *key, char *buffer, size_t size)
-    {
-        const char *value = nullptr;
-        if (list_->getString(key, value))
-            copy_text(buffer, size, value);
-    }
+    void text(const char *key, std::string &value) { list_->getString(key, value); }
     void flag(const char *key, bool &value) { list_->getBool(key, value); }
     void number(const char *key, double &value) { list_->getDouble(key, value); }
     void integer(const char *key, int &value) { list_->getInt(key, value); }

@@ -30,24 +30,24 @@ class VPrefs : public storable {
 public:
     // Server.  The password is held in memory only: it is never written to
     // or read from the file.
-    char userver_url[512];
-    char username[512];
-    char password[512];
+    std::string userver_url;
+    std::string username;
+    std::string password;
     bool logged_in;
 
     // Programs and paths.
-    char printer_queue[512];
-    char cut_cmd[512];
-    char plexon_cmd[512];
-    char font_path[2048];
-    char dxf_importers[2048];
-    char ext_importer[512];
-    char ext_exporter[512];
-    char ext_nesting[512];
-    char digitizer_device[512];
-    char digitizer_format[512];
-    char reports_lang[512];
-    char default_font[512];
+    std::string printer_queue;
+    std::string cut_cmd;
+    std::string plexon_cmd;
+    std::string font_path;
+    std::string dxf_importers;
+    std::string ext_importer;
+    std::string ext_exporter;
+    std::string ext_nesting;
+    std::string digitizer_device;
+    std::string digitizer_format;
+    std::string reports_lang;
+    std::string default_font;
 
     // MaterialType records, owned.
     col_list material_type_list;
@@ -144,20 +144,20 @@ private:
 //   materials(count key, name key, correction key, col_list &).
 template <class V> void VPrefs::visitKeys(V &v)
 {
-    v.text("userver_url", userver_url, sizeof userver_url);
-    v.text("username", username, sizeof username);
-    v.text("printer_queue", printer_queue, sizeof printer_queue);
-    v.text("cut_cmd", cut_cmd, sizeof cut_cmd);
-    v.text("plexon_cmd", plexon_cmd, sizeof plexon_cmd);
-    v.text("font_path", font_path, sizeof font_path);
-    v.text("dxf_importers", dxf_importers, sizeof dxf_importers);
-    v.text("ext_importer", ext_importer, sizeof ext_importer);
-    v.text("ext_exporter", ext_exporter, sizeof ext_exporter);
-    v.text("ext_nesting", ext_nesting, sizeof ext_nesting);
-    v.text("digitizer_device", digitizer_device, sizeof digitizer_device);
-    v.text("digitizer_format", digitizer_format, sizeof digitizer_format);
-    v.text("reports_lang", reports_lang, sizeof reports_lang);
-    v.text("default_font", default_font, sizeof default_font);
+    v.text("userver_url", userver_url);
+    v.text("username", username);
+    v.text("printer_queue", printer_queue);
+    v.text("cut_cmd", cut_cmd);
+    v.text("plexon_cmd", plexon_cmd);
+    v.text("font_path", font_path);
+    v.text("dxf_importers", dxf_importers);
+    v.text("ext_importer", ext_importer);
+    v.text("ext_exporter", ext_exporter);
+    v.text("ext_nesting", ext_nesting);
+    v.text("digitizer_device", digitizer_device);
+    v.text("digitizer_format", digitizer_format);
+    v.text("reports_lang", reports_lang);
+    v.text("default_font", default_font);
     v.flag("text_is_latin1", text_is_latin1);
     v.number("length_units", length_units);
     v.number("area_units", area_units);

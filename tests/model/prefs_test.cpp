@@ -73,7 +73,7 @@ struct Snapshot {
         values[key] = value;
         order.push_back(key);
     }
-    void text(const char *key, const char *buffer, size_t) { put(key, buffer); }
+    void text(const char *key, const std::string &value) { put(key, value.c_str()); }
     void flag(const char *key, bool &v) { put(key, v ? "T" : "F"); }
     void number(const char *key, double &v)
     {
@@ -119,7 +119,12 @@ Snapshot snapshot(VPrefs &p)
 // Gives every key a value of its own, none of them a default.
 struct Scrambler {
     int n = 0;
-    void text(const char *key, char *buffer, size_t size) { snprintf(buffer, size, "<%s> & \"%d\"", key, ++n); }
+    void text(const char *key, std::string &value)
+    {
+        char buf[128];
+        snprintf(buf, sizeof buf, "<%s> & \"%d\"", key, ++n);
+        value = buf;
+    }
     void flag(const char *, bool &v) { v = !v; }
     void number(const char *, double &v) { v = 1000.125 + ++n; }
     void integer(const char *, int &v) { v = 40 + ++n; }
@@ -156,12 +161,12 @@ TEST(PrefsDefaults, TheValuesOfAFreshObject)
 {
     VPrefs p;
     EXPECT_EQ(p.save_flag, 0);
-    EXPECT_STREQ(p.printer_queue, "lpt1:");
-    EXPECT_STREQ(p.plexon_cmd, "plexon");
-    EXPECT_NE(strstr(p.dxf_importers, "Crispin=galdric:"), nullptr);
-    EXPECT_EQ(strstr(p.dxf_importers, ".exe"), nullptr);
-    EXPECT_STREQ(p.digitizer_format, "%f,%f,A%*c%x");
-    EXPECT_STREQ(p.password, "");
+    EXPECT_EQ(p.printer_queue, "lpt1:");
+    EXPECT_EQ(p.plexon_cmd, "plexon");
+    EXPECT_NE(strstr(p.dxf_importers.c_str(), "Crispin=galdric:"), nullptr);
+    EXPECT_EQ(strstr(p.dxf_importers.c_str(), ".exe"), nullptr);
+    EXPECT_EQ(p.digitizer_format, "%f,%f,A%*c%x");
+    EXPECT_EQ(p.password, "");
     EXPECT_FALSE(p.logged_in);
     EXPECT_EQ(p.length_units, 1);
     EXPECT_EQ(p.area_units, 92903.04);
@@ -333,7 +338,7 @@ TEST_F(PrefsFile, RoundTripOfEveryKey)
     VPrefs p;
     Scrambler scramble;
     p.visitKeys(scramble);
-    snprintf(p.password, sizeof p.password, "secret-%d", 42);
+    p.password = "secret-42";
     p.logged_in = true;
     p.printer_calibration_mode = true;
     p.scanner_calibration_mode = true;
@@ -352,7 +357,7 @@ TEST_F(PrefsFile, RoundTripOfEveryKey)
     EXPECT_EQ(got.order, want.order);
     for (const std::string &key : want.order)
         EXPECT_EQ(got.values[key], want.values[key]) << key;
-    EXPECT_STREQ(r->password, "");
+    EXPECT_EQ(r->password, "");
     EXPECT_FALSE(r->logged_in);
     EXPECT_FALSE(r->printer_calibration_mode);
     EXPECT_FALSE(r->scanner_calibration_mode);
@@ -456,15 +461,19 @@ TEST_F(PrefsFile, GradingCodeRowsAndMaterialLists)
     }
 }
 
-TEST_F(PrefsFile, LongTextsAreCut)
+TEST_F(PrefsFile, LongTextsAreKeptWhole)
 {
     std::string queue(600, 'q');
     std::string path_text(3000, 'p');
     spit(path(), prefs_document("<string name=\"printer_queue\">" + queue + "</string><string name=\"font_path\">" +
                                 path_text + "</string>"));
     VPrefs *r = read_prefs_file(path());
-    EXPECT_EQ(std::string(r->printer_queue), queue.substr(0, 511));
-    EXPECT_EQ(std::string(r->font_path), path_text.substr(0, 2047));
+    EXPECT_EQ(r->printer_queue, queue);
+    EXPECT_EQ(r->font_path, path_text);
+    ASSERT_TRUE(write_prefs_file(r, path()));
+    delete r;
+    r = read_prefs_file(path());
+    EXPECT_EQ(r->font_path, path_text);
     delete r;
 }
 
