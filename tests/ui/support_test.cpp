@@ -1,5 +1,6 @@
 // Widget lookup by name, the lookup tables of built windows, and icon
 // loading from the pixmap folders.
+#include <gdk/gdkkeysyms.h>
 #include <glib/gstdio.h>
 
 #include <cstdlib>
@@ -125,6 +126,64 @@ TEST_F(LookupTest, DestroyingTheWindowDropsTheTableReferences)
     EXPECT_EQ(window_alive, nullptr);
     EXPECT_EQ(label_alive, nullptr);
     EXPECT_EQ(button_alive, nullptr);
+}
+
+// --- dialogs built with the builder --------------------------------------
+
+// A small dialog built the way every GtkDialog of the program is built.
+GtkWidget *create_unit_dialog()
+{
+    window_builder b(true, true);
+    GtkWidget *dialog = b.dialog("unit_dialog");
+    gtk_window_set_title(GTK_WINDOW(dialog), "Units");
+    b.dialog_vbox("dialog_vbox1");
+    GtkWidget *label = b.add(gtk_label_new("mm"), "units");
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), label, FALSE, FALSE, 0);
+    b.dialog_action_area("dialog_action_area1");
+    GtkWidget *cancel = b.action_button(gtk_button_new_from_stock("gtk-cancel"), "cancel_button", GTK_RESPONSE_CANCEL);
+    b.accelerator(cancel, "clicked", GDK_KEY_Escape, GdkModifierType(0));
+    b.action_button(gtk_button_new_from_stock("gtk-ok"), "ok_button", GTK_RESPONSE_OK);
+    g_signal_connect(dialog, "delete_event", G_CALLBACK(on_about_dialog_delete_event), nullptr);
+    g_signal_connect_swapped(cancel, "clicked", G_CALLBACK(gtk_widget_hide), dialog);
+    return b.finish();
+}
+
+using DialogBuilderTest = gtk_test;
+
+TEST_F(DialogBuilderTest, OwnBoxesAreStoredWithoutAReference)
+{
+    GtkWidget *dialog = create_unit_dialog();
+    EXPECT_FALSE(gtk_widget_get_visible(dialog));
+    EXPECT_EQ(gtk_window_get_type_hint(GTK_WINDOW(dialog)), GDK_WINDOW_TYPE_HINT_DIALOG);
+    GtkWidget *vbox = lookup_widget(dialog, "dialog_vbox1");
+    GtkWidget *area = lookup_widget(dialog, "dialog_action_area1");
+    EXPECT_EQ(vbox, GTK_DIALOG(dialog)->vbox);
+    EXPECT_EQ(area, GTK_DIALOG(dialog)->action_area);
+    EXPECT_EQ(G_OBJECT(vbox)->ref_count, 1u);
+    EXPECT_EQ(G_OBJECT(area)->ref_count, 1u);
+    EXPECT_EQ(gtk_button_box_get_layout(GTK_BUTTON_BOX(area)), GTK_BUTTONBOX_END);
+    GtkWidget *ok = lookup_widget(dialog, "ok_button");
+    EXPECT_EQ(G_OBJECT(ok)->ref_count, 2u);
+    EXPECT_EQ(gtk_dialog_get_response_for_widget(GTK_DIALOG(dialog), ok), GTK_RESPONSE_OK);
+    EXPECT_EQ(gtk_dialog_get_response_for_widget(GTK_DIALOG(dialog), lookup_widget(dialog, "cancel_button")),
+              GTK_RESPONSE_CANCEL);
+    EXPECT_TRUE(gtk_widget_get_can_default(ok));
+    EXPECT_EQ(lookup_widget(lookup_widget(dialog, "units"), "unit_dialog"), dialog);
+    gtk_widget_destroy(dialog);
+}
+
+TEST_F(DialogBuilderTest, RunGivesTheResponseAndCancelHides)
+{
+    GtkWidget *dialog = create_unit_dialog();
+    uitest::scripted_user user(dialog, [&] {
+        if (!uitest::viewable(dialog))
+            return false;
+        return bool(gtk_accel_groups_activate(G_OBJECT(dialog), GDK_KEY_Escape, GdkModifierType(0)));
+    });
+    EXPECT_EQ(gtk_dialog_run(GTK_DIALOG(dialog)), GTK_RESPONSE_CANCEL);
+    EXPECT_TRUE(user.finished());
+    EXPECT_FALSE(gtk_widget_get_visible(dialog));
+    gtk_widget_destroy(dialog);
 }
 
 // --- the shared close-box handler ----------------------------------------

@@ -22,6 +22,8 @@ inline void start_gtk()
     static bool started = false;
     if (started)
         return;
+    // CTest points QUENDAL_ROOT at the stage; so does a run by hand.
+    g_setenv("QUENDAL_ROOT", QUENDAL_STAGE_DIR, FALSE);
     int argc = 0;
     char **argv = nullptr;
     ASSERT_TRUE(gtk_init_check(&argc, &argv)) << "no display: run the tests under xvfb-run";

@@ -132,6 +132,38 @@ GtkWidget *window_builder::add_unreferenced(GtkWidget *widget, const char *name)
     return widget;
 }
 
+GtkWidget *window_builder::dialog(const char *name)
+{
+    GtkWidget *window = toplevel(gtk_dialog_new(), name);
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    return window;
+}
+
+GtkWidget *window_builder::dialog_vbox(const char *name)
+{
+    GtkWidget *vbox = GTK_DIALOG(top_)->vbox;
+    add_unreferenced(vbox, name);
+    gtk_widget_show(vbox);
+    return vbox;
+}
+
+GtkWidget *window_builder::dialog_action_area(const char *name)
+{
+    GtkWidget *area = GTK_DIALOG(top_)->action_area;
+    add_unreferenced(area, name);
+    gtk_widget_show(area);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(area), GTK_BUTTONBOX_END);
+    return area;
+}
+
+GtkWidget *window_builder::action_button(GtkWidget *button, const char *name, gint response)
+{
+    add(button, name);
+    gtk_dialog_add_action_widget(GTK_DIALOG(top_), button, response);
+    gtk_widget_set_can_default(button, TRUE);
+    return button;
+}
+
 void window_builder::tooltip(GtkWidget *widget, const char *text)
 {
     if (tips_ && text && text[0])

@@ -67,6 +67,22 @@ public:
     // area).
     GtkWidget *add_unreferenced(GtkWidget *widget, const char *name);
 
+    // For a GtkDialog top-level: creates it, names it, gives it the dialog
+    // type hint and registers it (as toplevel() does).
+    GtkWidget *dialog(const char *name);
+
+    // Names, shows and registers (without a reference) the dialog's own
+    // vertical box.
+    GtkWidget *dialog_vbox(const char *name);
+
+    // Names, shows and registers (without a reference) the dialog's action
+    // area and gives it the layout GTK_BUTTONBOX_END.
+    GtkWidget *dialog_action_area(const char *name);
+
+    // Registers `button` under `name`, adds it to the dialog's action area
+    // with the response id and makes it able to be the default widget.
+    GtkWidget *action_button(GtkWidget *button, const char *name, gint response);
+
     // Sets a tooltip (already translated) through the window's tooltips
     // object.
     void tooltip(GtkWidget *widget, const char *text);
