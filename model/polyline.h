@@ -167,6 +167,14 @@ public:
     // lowest x (3) or highest x (4).
     void startAtExtreme(int mode);
 
+    // Cut leads, tool offset, splicing, walking, crossings, smoothing,
+    // notches, corners, size-code marks, trimming, closing and pair nesting.
+#include "polyline_edit_methods.h"
+
+    // Text along a curve, helical paths, hatching, fill patterns, cutting
+    // dashes and the five-axis tool path.
+#include "polyline_path_methods.h"
+
 private:
     VPolyline();  // the factory's empty line
     void init(int layer_value);
