@@ -498,7 +498,7 @@ std::string storable_attr_list::escape(const char *text)
     return out;
 }
 
-std::string storable_attr_list::unescape(const char *text)
+std::string storable_attr_list::unescape(const char *text, bool line_breaks)
 {
     std::string out;
     if (!text)
@@ -521,7 +521,7 @@ std::string storable_attr_list::unescape(const char *text)
                 p += 5;
                 continue;
             }
-            if (!strncmp(p, "&nbsp", 5)) {
+            if (line_breaks && !strncmp(p, "&nbsp", 5)) {
                 out += '\n';
                 p += 5;
                 if (*p)

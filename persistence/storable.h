@@ -156,9 +156,10 @@ public:
     void deleteAll();
     void removeAttribute(storable_attr *attribute);
 
-    // The escaping of string values and its reverse.
+    // The escaping of string values and its reverse; without line_breaks
+    // only "&amp;", "&lt;" and "&gt;" are turned back.
     static std::string escape(const char *text);
-    static std::string unescape(const char *text);
+    static std::string unescape(const char *text, bool line_breaks = true);
 };
 
 // Keeps the attributes of an object whose class id was not registered when it

@@ -96,34 +96,6 @@ std::string format_double(double value)
     return buf;
 }
 
-// The one pass that turns the value text of an attribute back into the
-// characters the XML serialisation escapes itself.
-std::string unescape_markup(const char *text)
-{
-    std::string out;
-    for (const char *p = text; *p;) {
-        if (*p == '&') {
-            if (!strncmp(p, "&amp;", 5)) {
-                out += '&';
-                p += 5;
-                continue;
-            }
-            if (!strncmp(p, "&lt;", 4)) {
-                out += '<';
-                p += 4;
-                continue;
-            }
-            if (!strncmp(p, "&gt;", 4)) {
-                out += '>';
-                p += 4;
-                continue;
-            }
-        }
-        out += *p++;
-    }
-    return out;
-}
-
 void append_utf8(std::string &out, unsigned long cp)
 {
     if (cp < 0x80) {
@@ -321,7 +293,9 @@ void storable_libxml::writeAttribute(storable_attr *attribute)
         }
         // Not in the coordinate form: kept as text, which reads back the same.
     }
-    std::string text = xmlSafeText(unescape_markup(value).c_str());
+    // The one pass that turns the value text back into the characters the
+    // XML serialisation escapes itself.
+    std::string text = xmlSafeText(storable_attr_list::unescape(value, false).c_str());
     if (!text.empty())
         xmlAddChild(node, xmlNewDocTextLen(document, X(text.c_str()), static_cast<int>(text.size())));
 }
