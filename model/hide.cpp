@@ -63,6 +63,9 @@ void VMaterial::computeAreas()
     col_node *node = hidearea.first;
     for (int i = 0; i < hidearea.count; ++i, node = node->next) {
         VPolyline *line = static_cast<VPolyline *>(node->data);
+        // Only lines of qualities 0 to 6 can be the boundary: an old mark
+        // goes from every line.
+        line->flags &= ~LINE_OUTLINE;
         if (line->layer < 0 || line->layer > 6)
             continue;
         double a = line_area(line);
@@ -70,7 +73,6 @@ void VMaterial::computeAreas()
         qarea[line->layer] += a;
         if (a > largest)
             largest = a;
-        line->flags &= ~LINE_OUTLINE;
     }
     node = hidearea.first;
     for (int i = 0; i < hidearea.count; ++i, node = node->next) {
