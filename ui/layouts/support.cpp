@@ -107,6 +107,15 @@ window_builder::window_builder(bool with_tooltips, bool with_accels)
         accel_ = gtk_accel_group_new();
 }
 
+window_builder::~window_builder()
+{
+    // Only when finish() was not reached.
+    if (tips_)
+        g_object_unref(tips_);
+    if (accel_)
+        g_object_unref(accel_);
+}
+
 GtkWidget *window_builder::toplevel(GtkWidget *window, const char *name)
 {
     top_ = window;

@@ -53,6 +53,9 @@ public:
     // `with_tooltips` / `with_accels`: whether the window gets its own
     // tooltips object and accelerator group.
     window_builder(bool with_tooltips, bool with_accels);
+    ~window_builder();
+    window_builder(const window_builder &) = delete;
+    window_builder &operator=(const window_builder &) = delete;
 
     // Creates nothing: takes the new top-level, names it and registers it
     // under its own name without an extra reference.
