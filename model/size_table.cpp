@@ -183,17 +183,17 @@ bool VCAMGrading::editSize(double size, double last, double toe, int join)
     const char *refusal = nullptr;
     double slack = step > 0 ? index_tolerance * step : 0;
     if (size == base)
-        refusal = "Cannot change base size measures !";
+        refusal = KORVEL_TEXT("Cannot change base size measures !");
     else if (!(size >= min - slack && size <= max + slack))
-        refusal = "Size out of grading range !";
+        refusal = KORVEL_TEXT("Size out of grading range !");
     else if (!(last > 0) || !(toe > 0))
-        refusal = "Cannot use negative values !";
+        refusal = KORVEL_TEXT("Cannot use negative values !");
     else if (size < base && (last > lastLength(size + step) || toe > toeLineLength(size + step)))
-        refusal = "Size is bigger than the next number !";
+        refusal = KORVEL_TEXT("Size is bigger than the next number !");
     else if (size > base && (lastLength(size - step) > last || toeLineLength(size - step) > toe))
-        refusal = "Size is smaller than the previous number !";
+        refusal = KORVEL_TEXT("Size is smaller than the previous number !");
     if (refusal) {
-        show_message(KORVEL_TEXT(refusal), 0);
+        show_message(refusal, 0);
         return false;
     }
 
