@@ -142,3 +142,17 @@ storable_attr_list *VCAMAttachmentGroup::save()
 void VCAMAttachmentGroup::load(storable_attr_list *)
 {
 }
+
+// ---------------------------------------------------------------- provisional
+
+void VCAMAttachment::restorePointers() {}
+void VCAMAttachmentGroup::restorePointers() {}
+void VCAMAttachment::gradeSize(int, VPolyline *, VPolyline *) {}
+double VCAMAttachment::anchorPoints(VPolyline *, VPolyline *, point3d &, point3d &) { return 0; }
+void VCAMAttachment::setPointDistance(int, double) {}
+void VCAMAttachment::draw(bool, bool) {}
+void VCAMAttachment::drawPointDistance(int) {}
+VCAMAttachment *create_attachment(VPolyline *, VPolyline *, int, int) { return nullptr; }
+bool attachment_allowed(VPolyline *, VPolyline *) { return false; }
+void copy_attachments(const col_list &, const col_list &) {}
+bool selection_has_external_attachments() { return false; }
