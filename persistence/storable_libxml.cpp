@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlsave.h>
 #include <libxml/xmlerror.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -504,35 +506,73 @@ bool write_all(int fd, const char *data, size_t size)
     return true;
 }
 
-// Writes the text to an open descriptor, gzip-compressed at level when it is
-// above 0.  The descriptor is closed.
-bool deliver(int fd, const std::string &text, int level)
+// Where a document is written: a descriptor (gzip-compressed when gz is
+// set) or a stdio stream.  ok falls to false at the first failed write.
+struct document_sink {
+    int fd = -1;
+    gzFile gz = nullptr;
+    FILE *stream = nullptr;
+    bool ok = true;
+};
+
+int sink_write(void *context, const char *buffer, int len)
 {
+    document_sink *sink = static_cast<document_sink *>(context);
+    if (!sink->ok)
+        return -1;
+    if (len <= 0)
+        return 0;
+    if (sink->gz)
+        sink->ok = gzwrite(sink->gz, buffer, static_cast<unsigned>(len)) == len;
+    else if (sink->stream)
+        sink->ok = fwrite(buffer, 1, static_cast<size_t>(len), sink->stream) == static_cast<size_t>(len);
+    else
+        sink->ok = write_all(sink->fd, buffer, static_cast<size_t>(len));
+    return sink->ok ? len : -1;
+}
+
+int sink_close(void *)
+{
+    return 0;
+}
+
+// Serialises the document into the sink as it goes, without a copy of the
+// whole text in memory.
+bool stream_document(xmlDoc *doc, document_sink &sink)
+{
+    xmlOutputBufferPtr out = xmlOutputBufferCreateIO(sink_write, sink_close, &sink, nullptr);
+    if (!out)
+        return false;
+    int written = xmlSaveFormatFileTo(out, doc, "utf-8", 0);
+    return written >= 0 && sink.ok;
+}
+
+// Writes the document to an open descriptor, gzip-compressed at level when it
+// is above 0.  The descriptor is closed.
+bool deliver(int fd, xmlDoc *doc, int level)
+{
+    document_sink sink;
+    sink.fd = fd;
     if (level <= 0) {
-        bool ok = write_all(fd, text.data(), text.size());
+        bool ok = stream_document(doc, sink);
         return close(fd) == 0 && ok;
     }
     char mode[8];
     snprintf(mode, sizeof mode, "wb%d", level > 9 ? 9 : level);
-    gzFile gz = gzdopen(fd, mode);
-    if (!gz) {
+    sink.gz = gzdopen(fd, mode);
+    if (!sink.gz) {
         close(fd);
         return false;
     }
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        unsigned chunk = static_cast<unsigned>(std::min<size_t>(text.size() - done, 1u << 20));
-        ok = gzwrite(gz, text.data() + done, chunk) == static_cast<int>(chunk);
-        done += chunk;
-    }
-    return gzclose(gz) == Z_OK && ok;
+    gzbuffer(sink.gz, 1 << 17);
+    bool ok = stream_document(doc, sink);
+    return gzclose(sink.gz) == Z_OK && ok;
 }
 
 // Saves a named file through a temporary file in the same folder, renamed
 // over the old one only when everything was written: a failed save never
 // destroys the file that was there.
-bool save_file(const std::string &name, const std::string &text, int level)
+bool save_file(const std::string &name, xmlDoc *doc, int level)
 {
     std::string target = name;
     if (char *real = realpath(name.c_str(), nullptr)) {
@@ -551,7 +591,7 @@ bool save_file(const std::string &name, const std::string &text, int level)
     umask(mask);
     mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
     fchmod(fd, mode);
-    bool ok = deliver(fd, text, level);
+    bool ok = deliver(fd, doc, level);
     if (ok && rename(tmp.c_str(), target.c_str()) == 0)
         return true;
     unlink(tmp.c_str());
@@ -567,23 +607,22 @@ void storable_libxml_file::endWrite()
         state = STORABLE_IO_FAILED;
         return;
     }
-    std::string text = serialize(document);
-    xmlFreeDoc(document);
-    document = nullptr;
     bool ok;
-    if (text.empty()) {
-        ok = false;
-    } else if (output_stream) {
-        ok = fwrite(text.data(), 1, text.size(), output_stream) == text.size() && fflush(output_stream) == 0;
+    if (output_stream) {
+        document_sink sink;
+        sink.stream = output_stream;
+        ok = stream_document(document, sink) && fflush(output_stream) == 0;
     } else if (file_name == "-") {
         fflush(stdout);
         int fd = dup(STDOUT_FILENO);
-        ok = fd >= 0 && deliver(fd, text, compression);
+        ok = fd >= 0 && deliver(fd, document, compression);
     } else if (file_name.empty()) {
         ok = false;
     } else {
-        ok = save_file(file_name, text, compression);
+        ok = save_file(file_name, document, compression);
     }
+    xmlFreeDoc(document);
+    document = nullptr;
     if (!ok)
         state = STORABLE_IO_FAILED;
 }
