@@ -117,6 +117,16 @@ public:
     // lines of the tool.
     int toolCornerCount(int tool);
 
+    // ---- picking on the canvas (defined with the shell's part drawing)
+
+    // The visible line at p: a line meeting the square of half-side d
+    // around p, or a closed line holding p; base lines with a tool first,
+    // then the other base lines, then the aux lines.  Of several, the
+    // nearest when it lies within d, else the one of smallest area (closed
+    // candidates are turned counter-clockwise on the way).  The line found
+    // is appended to the selection when not there yet; null when none.
+    VPolyline *pickLine(const point3d &p, double d);
+
     // ---- selection (current_part_ops.cpp)
 
     // Deletes every selected line (with its attachments) from the base and

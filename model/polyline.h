@@ -175,6 +175,9 @@ public:
     // dashes and the five-axis tool path.
 #include "polyline_path_methods.h"
 
+    // Drawing with OpenGL and GDK.
+#include "polyline_draw_methods.h"
+
 private:
     VPolyline();  // the factory's empty line
     void init(int layer_value);
