@@ -1,0 +1,7 @@
+# Line geometry: cut leads, the tool offset, splicing and walking, crossings,
+# smoothing, notches, corners, size-code marks, trimming, closing and pair
+# self-nesting.  The files hold both builds' code and say which member is
+# whose.
+list(APPEND QUENDAL_MODEL_SOURCES
+  polyline_leads.cpp
+  polyline_crossings.cpp)
