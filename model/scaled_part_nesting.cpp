@@ -1,6 +1,5 @@
-// The operations of a graded size that build on pair nesting and the tool
-// offset of a line: the pair envelope, the material consumption and the
-// cached offset outline.
+// The operations of a graded size that build on pair nesting: the pair
+// envelope and the material consumption.
 #include "part.h"
 
 #ifndef QUENDAL_IMPORTER_BUILD
@@ -33,29 +32,6 @@ double VScaledPart::consumption()
     double envelope_area = line_area(envelope);
     delete envelope;
     return material_consumption(piece_area, envelope_area, type_name);
-}
-
-VPolyline *VScaledPart::offsetOutline(double distance)
-{
-    // The cache holds for the distance it was made with only.
-    if (offset_outline && offset_outline_distance == distance)
-        return offset_outline;
-    delete offset_outline;
-    offset_outline = nullptr;
-    VPolyline *outline = firstOutline();
-    if (!outline)
-        outline = markLargestOutline();
-    if (!outline)
-        return nullptr;
-    VPolyline *copy = static_cast<VPolyline *>(VPolyline::create());
-    *copy = *outline;
-    copy->save_flag = 0;
-    if (signed_area(copy->npts, copy->points) < 0)
-        copy->reverse();
-    copy->offset(distance);
-    offset_outline = copy;
-    offset_outline_distance = distance;
-    return offset_outline;
 }
 
 #endif

@@ -1,6 +1,6 @@
 // The operations of a graded size: bounding box, transform, outline, piece
-// area, text reference point, drilled circles, tool switching, drill points
-// by tool radius and the automatic cutting order.
+// area, text reference point, drilled circles, the offset outline, tool
+// switching, drill points by tool radius and the automatic cutting order.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -67,71 +67,7 @@ VPolyline *VScaledPart::markLargestOutline()
 
 #ifndef QUENDAL_IMPORTER_BUILD
 
-// ---------------------------------------------------------------- line tests
-
-// The line lies outside the other: its first point is not inside the other
-// and the two do not cross (closing segments of closed lines of more than
-// two points included).  True when either line has no points.
-bool line_is_outside(const VPolyline *line, const VPolyline *other)
-{
-    int n = line->points ? line->npts : 0;
-    int m = other->points ? other->npts : 0;
-    if (n > 0 && m > 0 && point_in_polygon(line->points[0], m, other->points))
-        return false;
-    if (n == 0 || m == 0)
-        return true;
-    point3d x;
-    if (chain_intersection(n, line->points, m, other->points, x))
-        return false;
-    bool line_closes = line->isClosed() && n > 2;
-    bool other_closes = other->isClosed() && m > 2;
-    if (line_closes) {
-        point3d closing[2] = {line->points[n - 1], line->points[0]};
-        if (chain_intersection(2, closing, m, other->points, x))
-            return false;
-    }
-    if (other_closes) {
-        point3d closing[2] = {other->points[m - 1], other->points[0]};
-        if (chain_intersection(2, closing, n, line->points, x))
-            return false;
-    }
-    if (line_closes && other_closes &&
-        segment_intersection(line->points[n - 1], line->points[0], other->points[m - 1], other->points[0], x))
-        return false;
-    return true;
-}
-
-// Whether a closed line of more than three points is a circle: every vertex
-// within tolerance of the radius sqrt(area / pi + 1e-6) about the centre of
-// its bounding box.  A clockwise line is turned counter-clockwise.
-bool line_fits_circle(VPolyline *line, double tolerance, double &radius, point3d &centre)
-{
-    if (!line->isClosed() || line->npts <= 3 || !line->points)
-        return false;
-    double a = signed_area(line->npts, line->points);
-    if (a < 0) {
-        line->reverse();
-        a = -a;
-    }
-    if (a < 1e-6)
-        return false;
-    point3d lo, hi;
-    bounding_box(line->npts, line->points, lo, hi);
-    centre = point3d((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z);
-    radius = std::sqrt(a / M_PI + 1e-6);
-    for (int i = 0; i < line->npts; ++i)
-        if (std::fabs(distance2(line->points[i], centre) - radius) > tolerance)
-            return false;
-    return true;
-}
-
-void transform_line(VPolyline *line, const matrix4 &m)
-{
-    if (!line->points)
-        return;
-    for (int i = 0; i < line->npts; ++i)
-        line->points[i] = matrix4_transform(m, line->points[i]);
-}
+// ---------------------------------------------------------------- consumption
 
 double material_consumption(double piece_area, double envelope_area, const char *type_name)
 {
@@ -168,7 +104,7 @@ void VScaledPart::transform(const matrix4 &m)
 {
     col_node *node = lines.first;
     for (int i = 0; i < lines.count; ++i, node = node->next)
-        transform_line(line_at(node), m);
+        line_at(node)->transform(m);
     if (textPointSet())
         ref_text_point = matrix4_transform(m, ref_text_point);
 }
@@ -186,7 +122,7 @@ double VScaledPart::area()
         VPolyline *line = line_at(node);
         if (line == outline || !line->countsAsClosed() || line->tool() < 1)
             continue;
-        if (line_is_outside(line, outline))
+        if (line->isOutside(outline))
             total += line_area(line);
     }
     return total;
@@ -251,6 +187,29 @@ VPolyline *VScaledPart::addCircle(const point3d &centre, double radius)
     return line;
 }
 
+VPolyline *VScaledPart::offsetOutline(double distance)
+{
+    // The cache holds for the distance it was made with only.
+    if (offset_outline && offset_outline_distance == distance)
+        return offset_outline;
+    delete offset_outline;
+    offset_outline = nullptr;
+    VPolyline *outline = firstOutline();
+    if (!outline)
+        outline = markLargestOutline();
+    if (!outline)
+        return nullptr;
+    VPolyline *copy = static_cast<VPolyline *>(VPolyline::create());
+    *copy = *outline;
+    copy->save_flag = 0;
+    if (signed_area(copy->npts, copy->points) < 0)
+        copy->reverse();
+    copy->offset(distance);
+    offset_outline = copy;
+    offset_outline_distance = distance;
+    return offset_outline;
+}
+
 void VScaledPart::switchTools(int hole_tool, int open_tool, int closed_tool, int outline_tool,
                               const unsigned char keep[6])
 {
@@ -267,7 +226,7 @@ void VScaledPart::switchTools(int hole_tool, int open_tool, int closed_tool, int
         if (line->flags & LINE_OUTLINE)
             new_tool = outline_tool;
         else if (line->isClosed())
-            new_tool = line_fits_circle(line, tolerance, r, c) && r <= 5 ? hole_tool : closed_tool;
+            new_tool = line->fitCircle(tolerance, r, c) && r <= 5 ? hole_tool : closed_tool;
         else
             new_tool = open_tool;
         line->flags = (line->flags & ~LINE_TOOL_MASK) | (new_tool & LINE_TOOL_MASK);
@@ -282,7 +241,7 @@ void VScaledPart::optimizeToolsByRadius(const double radii[5])
         VPolyline *line = line_at(node);
         double r = 0;
         point3d c;
-        if (line->tool() == 0 || !line_fits_circle(line, tolerance, r, c) || r < 1e-6)
+        if (line->tool() == 0 || !line->fitCircle(tolerance, r, c) || r < 1e-6)
             continue;
         int best_tool = 0;
         double best_difference = DBL_MAX;

@@ -309,6 +309,27 @@ TEST(GradedSize, DrillPointsByToolRadius)
     }
 }
 
+TEST(GradedSize, OffsetOutlineIsCachedPerDistance)
+{
+    VScaledPart size;
+    EXPECT_EQ(size.offsetOutline(2), nullptr) << "no lines, no outline";
+    // A clockwise outline: the copy is turned before the offset.
+    size.lines.append(make_line(0, LINE_CLOSED_BITS | 1, {{0, 0, 0}, {0, 50, 0}, {100, 50, 0}, {100, 0, 0}}));
+    VPolyline *two = size.offsetOutline(2);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->save_flag, 0) << "never written";
+    EXPECT_NEAR(signed_area(two->npts, two->points), 104.0 * 54.0, 5.0);
+    EXPECT_EQ(size.offsetOutline(2), two) << "the same distance answers from the cache";
+    VPolyline *five = size.offsetOutline(5);
+    ASSERT_NE(five, nullptr);
+    EXPECT_NEAR(signed_area(five->npts, five->points), 110.0 * 60.0, 5.0) << "another distance, another outline";
+    VScaledPart copy;
+    copy = size;
+    EXPECT_EQ(copy.offset_outline, nullptr);
+    size = copy;
+    EXPECT_EQ(size.offset_outline, nullptr) << "copying into a size drops its cache";
+}
+
 // Small closed squares (one tool) whose first points are the given points.
 VPolyline *spot(double x, double y, int tool)
 {
