@@ -43,6 +43,14 @@ public:
     storable_attr_list *save() override;
     void load(storable_attr_list *attributes) override;
     void restorePointers() override;
+    // After a document is read: an attachment that its slave's group does
+    // not list is cut loose (no lines, not saved) with a log line; one that
+    // its master's group does not list is listed there.
+    void afterRestore() override;
+
+    // Takes freeze, smoothing, base index, increments and local table of
+    // another attachment.
+    void copyOptions(const VCAMAttachment &source);
 
     // Moves first and last onto the slave's new points, given the n points
     // it had before the edit: each to the new vertex nearest (plane) to its
@@ -89,6 +97,9 @@ public:
     storable_attr_list *save() override;
     void load(storable_attr_list *attributes) override;
     void restorePointers() override;
+    // After a document is read: drops repeated entries, and entries whose
+    // slave (sl_atts) or master (ms_atts) does not hold this group.
+    void afterRestore() override;
 
     bool empty() const { return sl_atts.count == 0 && ms_atts.count == 0; }
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "containers.h"
+#include "point3d.h"
 
 // The program's log stream, open for appending for the whole run; may be
 // null when no log could be opened.
@@ -67,6 +68,23 @@ void show_message(const char *text, int info);
 // Shows "label = length unit" in the status bar's measures field; the
 // length is in millimetres.
 void show_measure(const char *label, double length);
+
+// Replaces the message of the status bar's "info" context; an empty text
+// clears it.
+void show_info(const char *text);
+
+// Drawing on the canvas, in model coordinates (OpenGL in the main program;
+// only valid while the canvas draws).
+// The colour of what follows (red, green, blue, alpha in 0..1).
+void canvas_set_colour(double r, double g, double b, double a);
+// The width of lines and their stipple: a factor of 0 draws them solid.
+void canvas_set_line(double width, int stipple_factor, unsigned short stipple_pattern);
+// Points of the given size.
+void canvas_draw_points(int n, const point3d *points, double size);
+// A line strip through the points, back to the first when closed.
+void canvas_draw_line_strip(int n, const point3d *points, bool closed);
+// A filled triangle.
+void canvas_draw_triangle(const point3d &a, const point3d &b, const point3d &c);
 
 #endif
 

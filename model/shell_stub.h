@@ -5,6 +5,7 @@
 #define QUENDAL_MODEL_SHELL_STUB_H
 
 #include <string>
+#include <vector>
 
 #include "shell.h"
 
@@ -16,6 +17,12 @@ extern int shell_stub_last_message_info;
 extern int shell_stub_measure_count;
 extern std::string shell_stub_last_measure_label;
 extern double shell_stub_last_measure;
+// The texts passed to show_info, and how often.
+extern int shell_stub_info_count;
+extern std::string shell_stub_last_info;
+// One text per canvas call, in order: "colour R G B A", "line W F P",
+// "points N S", "strip N open|closed", "triangle".  Tests clear it.
+extern std::vector<std::string> shell_stub_canvas_calls;
 #endif
 
 #endif
