@@ -5,3 +5,6 @@
 list(APPEND QUENDAL_MODEL_SOURCES
   polyline_leads.cpp
   polyline_crossings.cpp)
+list(APPEND QUENDAL_MODEL_MAIN_SOURCES
+  polyline_marks.cpp
+  polyline_trim.cpp)

@@ -179,6 +179,17 @@ void open_for_lead(VPolyline *line)
         line->flags |= LINE_FORCED_CLOSED;
 }
 
+// The direction of the last segment the line will have once opened for a
+// lead, looked at before anything changes.
+point3d opened_exit_direction(const VPolyline *line)
+{
+    const point3d *p = line->points;
+    int n = line->npts;
+    if (line->isClosed() && !points_equal(p[n - 1], p[0]))
+        return p[0] - p[n - 1];
+    return p[n - 1] - p[n - 2];
+}
+
 bool is_lead(const point3d &p) { return p.z == LEAD_POINT_Z; }
 
 }  // namespace
@@ -237,17 +248,16 @@ void VPolyline::addArcExit(double r, double sweep, point3d &direction)
     if (r == 0 || !(sweep > 0) || !points || npts < 2 || !std::isfinite(r) || !std::isfinite(sweep))
         return;
     double A = areaWithoutLeads();
-    open_for_lead(this);
     if (length2(direction) < 1e-6)
-        direction = points[npts - 1] - points[npts - 2];
+        direction = opened_exit_direction(this);
     double l = length2(direction);
-    if (l == 0 || !std::isfinite(l)) {
-        // The line stays opened, without the forced-closed mark.
-        flags &= ~LINE_FORCED_CLOSED;
+    // Without a direction the lead cannot be made: the line stays as it was
+    // (it is not opened either).
+    if (l == 0 || !std::isfinite(l))
         return;
-    }
     direction = direction / l;
     const point3d t = direction;
+    open_for_lead(this);
     double s = r > 0 ? -1 : 1;
     if (A < 0)
         s = -s;
@@ -353,12 +363,14 @@ void VPolyline::addObliqueExit(double L, double phi)
     if (phi > 1e-6)
         c /= std::sin(phi);
     double A = areaWithoutLeads();
-    open_for_lead(this);
-    point3d w = points[npts - 1] - points[npts - 2];
+    point3d w = opened_exit_direction(this);
     double l = length2(w);
+    // An end segment without length gives no direction: the line stays as
+    // it was (it is not opened either).
     if (l == 0)
         return;
     w = w / l;
+    open_for_lead(this);
     double s = L > 0 ? 1 : -1;
     if (A < 0)
         s = -s;

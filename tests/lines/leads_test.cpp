@@ -303,4 +303,218 @@ TEST(LineOffset, DegenerateInputLeavesTheLine)
     delete same;
 }
 
+// ---------------------------------------------------------------- cut leads
+
+// A clockwise closed square: the closed bits set by hand.
+VPolyline *clockwise_square(double side)
+{
+    VPolyline *l = make_open({{0, 0}, {0, side}, {side, side}, {side, 0}});
+    l->flags |= LINE_CLOSED_BITS;
+    return l;
+}
+
+int count_leads(const VPolyline *l)
+{
+    int n = 0;
+    for (int i = 0; i < l->npts; ++i)
+        n += l->points[i].z == LEAD_POINT_Z;
+    return n;
+}
+
+TEST(CutLeads, ArcEntryOnAClosedSquare)
+{
+    struct Case {
+        const char *name;
+        bool clockwise;
+        point3d centre;  // the arc's centre: on the inner side of the first side both times
+    } cases[] = {
+        {"counter-clockwise", false, {0, 5, 0}},
+        {"clockwise", true, {5, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VPolyline *l = c.clockwise ? clockwise_square(10) : make_closed(square(10));
+        const point3d first = l->points[0];
+        point3d dir(0, 0, 0);
+        l->addArcEntry(5, M_PI / 2, dir);
+        ASSERT_EQ(l->npts, 16 + 4 + 1);
+        EXPECT_EQ(count_leads(l), 16);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(l->points[i].z, LEAD_POINT_Z) << i;
+            EXPECT_NEAR(distance2(l->points[i], c.centre), 5, 1e-9) << i;
+        }
+        EXPECT_POINT_NEAR(l->points[16], first, 0);
+        EXPECT_POINT_NEAR(l->points[20], first, 0);  // the contour walked completely
+        EXPECT_FALSE(l->isClosed());
+        EXPECT_FALSE(l->flags & LINE_CLOSED_COPY);
+        EXPECT_TRUE(l->flags & LINE_FORCED_CLOSED);
+        EXPECT_NEAR(length2(dir), 1, 1e-12);  // the direction comes back normalised
+        // q1 lies next to the old first point, q16 a quarter turn away.
+        EXPECT_NEAR(distance2(l->points[15], first), 2 * 5 * std::sin(M_PI / 64), 1e-9);
+        EXPECT_NEAR(distance2(l->points[0], first), 5 * std::sqrt(2.0), 1e-9);
+        delete l;
+    }
+}
+
+TEST(CutLeads, ArcExitSidesAndRemoval)
+{
+    VPolyline *l = make_closed(square(10));
+    const std::vector<point3d> contour = line_points(l);
+    point3d in(0, 0, 0), out(0, 0, 0);
+    l->addArcEntry(5, M_PI / 2, in);
+    l->addArcExit(5, M_PI / 2, out);
+    ASSERT_EQ(l->npts, 16 + 5 + 16);
+    EXPECT_EQ(count_leads(l), 32);
+    EXPECT_TRUE(l->flags & LINE_FORCED_CLOSED);
+    // The exit leaves from the repeated first point (0, 0) along the last
+    // side (0, 10) -> (0, 0); its centre is on the same (inner) side.
+    point3d exit_centre(5, 0, 0);
+    for (int i = 21; i < 37; ++i)
+        EXPECT_NEAR(distance2(l->points[i], exit_centre), 5, 1e-9) << i;
+
+    l->removeLeads();
+    ASSERT_EQ(l->npts, 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_POINT_NEAR(l->points[i], contour[i], 0);
+    EXPECT_POINT_NEAR(l->points[4], contour[0], 0);
+    EXPECT_TRUE(l->isClosed());
+    EXPECT_TRUE(l->flags & LINE_CLOSED_COPY);
+    EXPECT_TRUE(l->flags & LINE_FORCED_CLOSED);  // not cleared
+    delete l;
+}
+
+TEST(CutLeads, Overcuts)
+{
+    struct Case {
+        const char *name;
+        double length;
+        std::vector<point3d> tail;  // the points after the four corners
+    } cases[] = {
+        {"forward 3", 3, {{0, 0, 0}, {3, 0, LEAD_POINT_Z}}},
+        {"back 3", -3, {{0, 3, 0}}},
+        {"forward past a whole side", 13, {{0, 0, 0}, {10, 0, 0}, {10, 3, LEAD_POINT_Z}}},
+        {"forward round the contour twice", 50,
+         {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}, {10, 0, LEAD_POINT_Z}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VPolyline *l = make_closed(square(10));
+        l->addOvercut(c.length);
+        ASSERT_EQ(l->npts, 4 + static_cast<int>(c.tail.size()));
+        for (size_t i = 0; i < c.tail.size(); ++i)
+            EXPECT_POINT_NEAR(l->points[4 + i], c.tail[i], 1e-12);
+        EXPECT_FALSE(l->isClosed());
+        EXPECT_TRUE(l->flags & LINE_FORCED_CLOSED);
+        delete l;
+    }
+    // Refused: too short a length, an open line with distinct ends, too few
+    // points, and a contour so short that the overcut would run away.
+    struct Refused {
+        const char *name;
+        VPolyline *line;
+        double length;
+    } refused[] = {
+        {"tiny length", make_closed(square(10)), 1e-7},
+        {"open line", make_open(square(10)), 3},
+        {"two points", make_closed({{0, 0}, {10, 0}}), 3},
+        {"not a number", make_closed(square(10)), NAN},
+        {"contour of no length", make_open({{1, 1}, {1, 1}, {1, 1}, {1, 1}}), 3},
+        {"runaway laps", make_closed({{0, 0}, {1e-9, 0}, {1e-9, 1e-9}}), 1000},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.name);
+        const std::vector<point3d> before = line_points(r.line);
+        r.line->addOvercut(r.length);
+        EXPECT_LE(r.line->npts, static_cast<int>(before.size()) + 1);
+        delete r.line;
+    }
+}
+
+TEST(CutLeads, ObliqueLeads)
+{
+    // At angle 0 the entry extends the first side backwards.
+    VPolyline *l = make_closed(square(10));
+    l->addObliqueEntry(4, 0);
+    ASSERT_EQ(l->npts, 6);
+    EXPECT_POINT_NEAR(l->points[0], point3d(-4, 0, LEAD_POINT_Z), 1e-12);
+    EXPECT_POINT_NEAR(l->points[5], point3d(0, 0, 0), 0);
+    EXPECT_TRUE(l->flags & LINE_FORCED_CLOSED);
+    // A right angle puts the exit 4 away on the left of the last side,
+    // inside the counter-clockwise contour.
+    l->addObliqueExit(4, M_PI / 2);
+    ASSERT_EQ(l->npts, 7);
+    EXPECT_POINT_NEAR(l->points[6], point3d(4, 0, LEAD_POINT_Z), 1e-12);
+    // At 30 degrees the lead is 4 / sin 30 long and 4 from the side's line.
+    VPolyline *m = make_open({{0, 0}, {10, 0}});
+    m->addObliqueEntry(4, M_PI / 6);
+    EXPECT_NEAR(distance2(m->points[0], point3d(0, 0)), 8, 1e-9);
+    EXPECT_NEAR(std::fabs(m->points[0].y), 4, 1e-9);
+    EXPECT_FALSE(m->flags & LINE_FORCED_CLOSED);  // an open line stays open
+    l->removeLeads();
+    EXPECT_EQ(l->npts, 5);
+    EXPECT_TRUE(l->isClosed());
+    delete l;
+    delete m;
+}
+
+TEST(CutLeads, NothingToDo)
+{
+    struct Case {
+        const char *name;
+        std::vector<point3d> p;
+        int op;
+        double a, b;
+    } cases[] = {
+        {"arc entry radius 0", square(10), 0, 0, 1},
+        {"arc entry sweep 0", square(10), 0, 5, 0},
+        {"arc entry one point", {{1, 1}}, 0, 5, 1},
+        {"arc entry first two points equal in the plane", {{0, 0, 0}, {0, 0, 5}, {10, 0, 0}}, 0, 5, 1},
+        {"arc exit last two points equal", {{10, 0}, {0, 0}, {0, 0}}, 1, 5, 1},
+        {"oblique entry length 0", square(10), 2, 0, 0.3},
+        {"oblique entry negative angle", square(10), 2, 4, -0.1},
+        {"oblique exit last two points equal", {{10, 0}, {0, 0}, {0, 0}}, 3, 4, 0.3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VPolyline *l = make_open(c.p);
+        int flags = l->flags;
+        point3d dir(0, 0, 0);
+        switch (c.op) {
+        case 0: l->addArcEntry(c.a, c.b, dir); break;
+        case 1: l->addArcExit(c.a, c.b, dir); break;
+        case 2: l->addObliqueEntry(c.a, c.b); break;
+        default: l->addObliqueExit(c.a, c.b); break;
+        }
+        EXPECT_EQ(l->flags, flags);
+        ASSERT_EQ(l->npts, static_cast<int>(c.p.size()));
+        for (size_t i = 0; i < c.p.size(); ++i)
+            EXPECT_POINT_NEAR(l->points[i], c.p[i], 0);
+        delete l;
+    }
+    // A closed line whose exit has no direction is not opened either.
+    VPolyline *sq = make_open({{0, 0}, {10, 0}, {10, 10}, {0, 0, 1}});
+    sq->flags |= LINE_CLOSED_BITS;
+    point3d dir(0, 0, 0);
+    sq->addArcExit(5, 1, dir);
+    EXPECT_TRUE(sq->isClosed());
+    EXPECT_EQ(sq->npts, 4);
+    delete sq;
+}
+
+TEST(CutLeads, AreaWithoutLeads)
+{
+    VPolyline *l = make_closed(square(10));
+    point3d dir(0, 0, 0);
+    l->addArcEntry(5, M_PI, dir);
+    l->addObliqueExit(3, 1);
+    EXPECT_DOUBLE_EQ(l->areaWithoutLeads(), 100);
+    // A clockwise contour keeps its sign, and the leads their side.
+    VPolyline *cw = clockwise_square(10);
+    cw->addObliqueEntry(4, M_PI / 2);
+    EXPECT_DOUBLE_EQ(cw->areaWithoutLeads(), -100);
+    EXPECT_POINT_NEAR(cw->points[0], point3d(4, 0, LEAD_POINT_Z), 1e-12);  // inside again
+    delete l;
+    delete cw;
+}
+
 }  // namespace
