@@ -1,7 +1,8 @@
 // The five-axis profile tool path: a flat tool of some thickness and length
 // placed against a profile drawn in the plane (y the height), position
 // after position, tilted about the machine's A axis and turned away from the
-// profile where it would collide with it.
+// profile where it would collide with it; and the parallel copy of a profile
+// line used by the curved 3D profile.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,8 @@
 
 #include "path_ops.h"
 #include "polyline.h"
+#include "prefs.h"
+#include "shell.h"
 
 std::vector<five_axis_entry> five_axis_table;
 
@@ -245,4 +248,34 @@ five_axis_entry *VPolyline::normal5AxisPath(double tolerance, double b, double m
     }
     count = static_cast<int>(five_axis_table.size());
     return five_axis_table.data();
+}
+
+// ---------------------------------------------------------------- parallel copy
+
+VPolyline *VPolyline::offsetCopy(double distance) const
+{
+    const double filter = prefs ? prefs->filter_dist : 0.1;
+    std::vector<point3d> copy;
+    if (points && npts > 0)
+        copy.assign(points, points + npts);
+    int n = static_cast<int>(copy.size());
+    simplify_points(n, copy.data(), filter / 2, SIMPLIFY_COS2, 1e12);
+    point3d *parallel = offset_points(distance, n, copy.data(), isClosed());
+    if (parallel) {
+        remove_loops(n, parallel, isClosed());
+        simplify_points(n, parallel, filter, SIMPLIFY_COS2, 1e12);
+    } else {
+        n = 0;
+    }
+    VPolyline *line = new VPolyline(layer, n, parallel);
+    delete[] parallel;
+    line->flags = (line->flags & ~LINE_TOOL_MASK) | tool();
+    if (isClosed())
+        line->flags |= LINE_CLOSED_BITS;
+    line->elev = elev;
+    line->end_elev = end_elev;
+    line->thickness = thickness;
+    line->vert_angle = vert_angle;
+    line->tool_comp = tool_comp;
+    return line;
 }

@@ -60,5 +60,12 @@ col_list &splitDashes(double length, double gap) const;
 // one so small that more than PATH_MAX_COUNT positions could be made.
 struct five_axis_entry *normal5AxisPath(double tolerance, double thickness, double min_a, double max_a,
                                         double length, int &count, col_list &preview) const;
+// A parallel copy at the distance (positive on the right of the line's
+// direction): simplified with the preference filter_dist, its self-crossing
+// loops removed.  It keeps this line's layer, tool, elevations, thickness,
+// vertical angle and tool compensation, and is closed when this line is.
+// A new line owned by the caller; without points for a line of fewer than
+// 2 points.
+VPolyline *offsetCopy(double distance) const;
 
 #endif

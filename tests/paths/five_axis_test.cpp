@@ -417,3 +417,78 @@ TEST(FiveAxisPath, RunawayAndEmptyInputsGiveNoPositions)
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- parallel copy
+
+TEST(OffsetCopy, ClosedAndOpenLines)
+{
+    VPolyline *square = profile_of(pts({{0, 0, 3}, {10, 0, 3}, {10, 10, 3}, {0, 10, 3}, {0, 0, 3}}));
+    ASSERT_TRUE(square->isClosed());
+    square->layer = 2;
+    square->flags |= 4 | LINE_OUTLINE;
+    square->elev = 1;
+    square->end_elev = 2;
+    square->thickness = 3;
+    square->vert_angle = 0.25;
+    square->end_vert_angle = 0.5;
+    square->vert_angle_yaw = 0.75;
+    square->tool_comp = -1;
+    square->max_speed = 50;
+    square->profile_id = 9;
+
+    // Outside the counter-clockwise square.
+    VPolyline *outside = square->offsetCopy(2);
+    ASSERT_NE(outside, nullptr);
+    EXPECT_TRUE(outside->isClosed());
+    EXPECT_EQ(outside->flags & LINE_CLOSED_BITS, LINE_CLOSED_BITS);
+    point3d lo, hi;
+    bounding_box(outside->npts, outside->points, lo, hi);
+    EXPECT_POINT_NEAR(lo, point3d(-2, -2, lo.z), 1e-9);
+    EXPECT_POINT_NEAR(hi, point3d(12, 12, hi.z), 1e-9);
+    EXPECT_EQ(outside->npts, 4);
+    EXPECT_GT(signed_area(outside->npts, outside->points), 0);
+    EXPECT_EQ(outside->layer, 2);
+    EXPECT_EQ(outside->tool(), 4);
+    EXPECT_EQ(outside->flags & LINE_OUTLINE, 0);
+    EXPECT_EQ(outside->elev, 1);
+    EXPECT_EQ(outside->end_elev, 2);
+    EXPECT_EQ(outside->thickness, 3);
+    EXPECT_EQ(outside->vert_angle, 0.25);
+    EXPECT_EQ(outside->tool_comp, -1);
+    // Not copied: those of a new line.
+    EXPECT_EQ(outside->end_vert_angle, 0);
+    EXPECT_EQ(outside->vert_angle_yaw, -1000);
+    EXPECT_EQ(outside->max_speed, 0);
+    EXPECT_EQ(outside->profile_id, 0);
+    delete outside;
+
+    // Inside with a negative distance.
+    VPolyline *inside = square->offsetCopy(-2);
+    bounding_box(inside->npts, inside->points, lo, hi);
+    EXPECT_NEAR(lo.x, 2, 1e-9);
+    EXPECT_NEAR(hi.y, 8, 1e-9);
+    delete inside;
+
+    // An open line: on the right of its direction.
+    VPolyline *open = profile_of(pts({{0, 0}, {5, 0}, {10, 0}, {20, 10}}));
+    VPolyline *right = open->offsetCopy(1);
+    EXPECT_FALSE(right->isClosed());
+    ASSERT_GE(right->npts, 3);
+    EXPECT_POINT_NEAR(right->points[0], point3d(0, -1, 0), 1e-9);
+    EXPECT_POINT_NEAR(right->points[right->npts - 1], point3d(20 + std::sqrt(0.5), 10 - std::sqrt(0.5), 0), 1e-9);
+    delete right;
+
+    // A line without a segment gives a line without points.
+    VPolyline *dot = profile_of(pts({{4, 4}}));
+    VPolyline *nothing = dot->offsetCopy(1);
+    ASSERT_NE(nothing, nullptr);
+    EXPECT_EQ(nothing->npts, 0);
+    delete nothing;
+    delete dot;
+    delete open;
+    delete square;
+}
+
+}  // namespace
