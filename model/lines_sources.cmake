@@ -7,4 +7,5 @@ list(APPEND QUENDAL_MODEL_SOURCES
   polyline_crossings.cpp)
 list(APPEND QUENDAL_MODEL_MAIN_SOURCES
   polyline_marks.cpp
-  polyline_trim.cpp)
+  polyline_trim.cpp
+  polyline_nest.cpp)
