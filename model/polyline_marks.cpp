@@ -3,6 +3,7 @@
 //
 // Size-code mark points carry z == SIZE_MARK_Z exactly, so that they can be
 // taken out again without touching the points that lie on the line.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -17,7 +18,7 @@ const double kCos2Limit = 0.8830222216;  // cos² 20°
 const double kMaxSegment = 1e12;
 // Above this many points a smoothing spline is not attempted (a range of
 // absurd length); the line stays as it is.
-const double kMaxSmoothPoints = 1e6;
+const double kMaxSmoothPoints = 1e5;
 
 double filter_distance() { return prefs ? prefs->filter_dist : 0.1; }
 
@@ -313,15 +314,79 @@ double size_code_extent(double x, int k, int extra)
     return extent;
 }
 
+// Walks from one vertex exactly as VPolyline::walk does, with the lengths
+// summed once in walk's order, so that each walk is a binary search: the
+// window below may walk many times.
+class vertex_walker {
+public:
+    vertex_walker(const VPolyline *line, int v) : line_(line), v_(v)
+    {
+        const point3d *p = line->points;
+        double S = 0;
+        for (int k = v + 1; k < line->npts; ++k)
+            ahead_.push_back(S += distance2(p[k - 1], p[k]));
+        S = 0;
+        for (int k = v - 1; k >= 0; --k)
+            behind_.push_back(S += distance2(p[k], p[k + 1]));
+    }
+
+    bool walk(double x, int &index, point3d &point) const
+    {
+        const point3d *p = line_->points;
+        const int n = line_->npts;
+        if (!p || v_ < 0 || v_ >= n || !std::isfinite(x))
+            return false;
+        index = v_;
+        point = p[v_];
+        if (x >= 0) {
+            if (v_ >= n - 1)
+                return false;
+            if (!(x > 0))
+                return true;
+            // The first vertex whose accumulated length is no longer below x.
+            auto it = std::partition_point(ahead_.begin(), ahead_.end(), [x](double S) { return S < x; });
+            if (it == ahead_.end())
+                return false;
+            int k = v_ + 1 + static_cast<int>(it - ahead_.begin());
+            double f = distance2(p[k - 1], p[k]);
+            index = k;
+            point = f < 1e-6 ? p[k] : p[k] + (p[k - 1] - p[k]) * ((*it - x) / f);
+            return true;
+        }
+        if (v_ < 1)
+            return false;
+        double ax = -x;
+        auto it = std::partition_point(behind_.begin(), behind_.end(), [ax](double S) { return S < ax; });
+        if (it == behind_.end())
+            return false;
+        int k = v_ - 1 - static_cast<int>(it - behind_.begin());
+        double f = distance2(p[k], p[k + 1]);
+        index = k;
+        point = f < 1e-6 ? p[k] : p[k] + (p[k + 1] - p[k]) * ((*it - ax) / f);
+        return true;
+    }
+
+private:
+    const VPolyline *line_;
+    int v_;
+    std::vector<double> ahead_, behind_;
+};
+
+// The window grows by 1 mm per step; a line along which it never opens
+// wide enough (one that runs back and forth over itself) ends the search
+// after this many steps.
+const int kMaxWindowSteps = 1000000;
+
 // The window around vertex v at least extent wide (plane distance of its
 // ends): W0 at vertex index a (at or before it), W1 at b (at or after it).
 bool size_code_window(const VPolyline *line, int v, double extent, point3d &W0, int &a, point3d &W1, int &b)
 {
     if (!std::isfinite(extent))
         return false;
+    vertex_walker walker(line, v);
     double X = extent;
-    for (;;) {
-        if (!line->walk(v, -X / 2, a, W0) || !line->walk(v, X / 2, b, W1) || points_equal(W0, W1))
+    for (int step = 0; step < kMaxWindowSteps; ++step) {
+        if (!walker.walk(-X / 2, a, W0) || !walker.walk(X / 2, b, W1) || points_equal(W0, W1))
             return false;
         double dist = distance2(W0, W1);
         if (dist < 1e-6)
@@ -330,6 +395,7 @@ bool size_code_window(const VPolyline *line, int v, double extent, point3d &W0, 
             return true;
         X += 1;
     }
+    return false;
 }
 
 }  // namespace
