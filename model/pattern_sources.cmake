@@ -7,4 +7,5 @@ list(APPEND QUENDAL_MODEL_SOURCES
   scaled_part_ops.cpp)
 list(APPEND QUENDAL_MODEL_MAIN_SOURCES
   hide.cpp
-  size_table.cpp)
+  size_table.cpp
+  scaled_part_nesting.cpp)
