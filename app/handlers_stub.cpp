@@ -4,12 +4,6 @@
 #include "callbacks.h"
 #include "modal_windows.h"
 
-gboolean on_Korvel_delete_event(GtkWidget *widget, GdkEvent *event, gpointer user_data)
-{
-    show_not_available(widget);
-    return TRUE;
-}
-
 // No single-key shortcuts yet: the key is left to GTK (a notice on every key
 // release would follow every key the user types).
 gboolean on_Korvel_key_release_event(GtkWidget *widget, GdkEventKey *event, gpointer user_data)
@@ -58,11 +52,6 @@ void on_download_from_server_activate(GtkMenuItem *menuitem, gpointer user_data)
 }
 
 void on_upload_to_server_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_exit_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
 }

@@ -1,0 +1,47 @@
+// The shell's document on disk: File > New, Open, Save and Save As, the
+// repairs made before every save, and the opening code shared with the
+// model-server download.
+#ifndef QUENDAL_APP_MODEL_FILES_H
+#define QUENDAL_APP_MODEL_FILES_H
+
+#include <string>
+
+// The path of the model file; empty for a new model, after a failed open
+// and after a download from the server.
+extern std::string current_file_name;
+
+// The model server's id of a name in its last list (0 or less: not
+// listed); set by the model-server client.  Without it no model can be
+// downloaded.
+extern int (*find_server_model_id)(const char *name);
+
+// (open_model is declared in frame.h.)
+
+// The file name Save As writes for a chosen name: ".vmd" appended unless
+// the name ends with exactly ".vmd".
+std::string save_as_file_name(const std::string &chosen);
+// The model reference Save As gives for a chosen name: its last path
+// component, as chosen.
+std::string reference_from_file_name(const std::string &chosen);
+// The backup of a model file: the same path followed by "~".
+std::string backup_file_name(const std::string &path);
+// Keeps the present file as its backup before it is replaced: an old
+// backup is deleted and the backup gets the file's present content while
+// the file itself stays in place until the new one is renamed over it.
+// False when there was no file or no backup could be made.
+bool make_backup(const std::string &path);
+// Writes every live object whose save flag is set (never a preferences
+// object) to the file.  False when the write failed; the file that was
+// there is then untouched.
+bool write_model_file(const std::string &path);
+// Deletes the preferences objects a document brought along (every live
+// "korvel_prefs" object but the program's own); the number deleted.
+int drop_read_prefs();
+
+// Collects lines that belong to no part into the part "Lost&Found".
+void add_lost_lines_part();
+// Registers every part's property names in the model's property table and
+// on its sizes' outlines, and writes the cleaned names back.
+void register_part_properties();
+
+#endif

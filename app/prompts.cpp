@@ -1,0 +1,161 @@
+// The shell's modal prompts.
+#include "prompts.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "callbacks.h"
+#include "cam_model.h"
+#include "interface.h"
+#include "intl.h"
+#include "modal_windows.h"
+#include "pdf_viewer.h"
+#include "platform.h"
+#include "shell.h"
+#include "shell_globals.h"
+#include "support.h"
+
+GtkWidget *message_dialog = nullptr;
+GtkWidget *value_dialog = nullptr;
+std::string last_folder;
+
+namespace {
+
+// The name choose_file returned last, in the file-system encoding.
+std::string chosen_name;
+
+}  // namespace
+
+void show_message(const char *text, int info)
+{
+    if (!message_dialog)
+        message_dialog = create_message_dialog();
+    if (!lookup_widget(message_dialog, "info_label"))
+        log_printf("Cannot find info label !\n");
+    run_message_window(message_dialog, text ? text : "", info ? TRUE : FALSE, main_window);
+}
+
+bool value_dialog_open()
+{
+    return value_dialog && value_window_pending(value_dialog);
+}
+
+const char *ask_value(const char *prompt, const char *initial)
+{
+    if (!value_dialog)
+        value_dialog = create_value_dialog();
+    if (value_window_pending(value_dialog))
+        return nullptr;
+    if (!lookup_widget(value_dialog, "value_label") || !lookup_widget(value_dialog, "value_spinbutton") ||
+        !lookup_widget(value_dialog, "value_entry")) {
+        log_printf("Internal Error: Cannot find value dialog widgets!\n");
+        exit(1);
+    }
+    return run_value_window(value_dialog, prompt ? prompt : "", initial, main_window);
+}
+
+int ask_question(const char *text, bool with_cancel)
+{
+    GtkWidget *dialog = gtk_message_dialog_new(main_window ? GTK_WINDOW(main_window) : nullptr, GTK_DIALOG_MODAL,
+                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text ? text : "");
+    if (with_cancel)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), GTK_STOCK_NO, GTK_RESPONSE_NO);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), GTK_STOCK_YES, GTK_RESPONSE_YES);
+    gtk_widget_show(dialog);
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response;
+}
+
+bool ask_save_changes()
+{
+    if (!current_model || !current_model->modified)
+        return true;
+    int answer = ask_question(_("Model was changed: Save changes ?"), true);
+    if (answer == QUESTION_NO)
+        return true;
+    if (answer != QUESTION_YES)
+        return false;
+    on_save_activate(nullptr, nullptr);
+    return current_model && !current_model->modified;
+}
+
+std::string chooser_start_folder()
+{
+    if (last_folder.size() >= 2)
+        return last_folder;
+    const char *home = g_get_home_dir();
+    return home && *home ? home : "/";
+}
+
+const char *choose_file(const char *title, const char *pattern, bool open, const char *initial_name)
+{
+    GtkWidget *chooser = gtk_file_chooser_dialog_new(
+        title ? title : "", main_window ? GTK_WINDOW(main_window) : nullptr,
+        open ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
+        open ? GTK_STOCK_OPEN : GTK_STOCK_SAVE, GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser *fc = GTK_FILE_CHOOSER(chooser);
+    gtk_file_chooser_set_do_overwrite_confirmation(fc, FALSE);
+    GtkFileFilter *filter = gtk_file_filter_new();
+    gtk_file_filter_add_pattern(filter, pattern ? pattern : "*");
+    gtk_file_filter_set_name(filter, pattern ? pattern : "*");
+    gtk_file_chooser_set_filter(fc, filter);
+    // An open chooser has no name field; only a save chooser takes one.
+    if (!open && initial_name)
+        gtk_file_chooser_set_current_name(fc, initial_name);
+    gtk_file_chooser_set_local_only(fc, FALSE);
+    gtk_window_resize(GTK_WINDOW(chooser), 800, 600);
+    gtk_file_chooser_set_current_folder(fc, chooser_start_folder().c_str());
+    gtk_widget_show(chooser);
+    gtk_window_set_keep_above(GTK_WINDOW(chooser), TRUE);
+
+    int response = gtk_dialog_run(GTK_DIALOG(chooser));
+    if (response != GTK_RESPONSE_ACCEPT) {
+        gtk_widget_destroy(chooser);
+        return nullptr;
+    }
+    chosen_name.clear();
+    // gtk_file_chooser_get_filename answers in the file-system encoding,
+    // the form the C library's file functions take.
+    gchar *name = gtk_file_chooser_get_filename(fc);
+    if (!name) {
+        gtk_widget_destroy(chooser);
+        return nullptr;
+    }
+    gchar *folder = gtk_file_chooser_get_current_folder(fc);
+    if (folder) {
+        last_folder = folder;
+        g_free(folder);
+    }
+    gtk_widget_destroy(chooser);
+    chosen_name = name;
+    g_free(name);
+    return chosen_name.c_str();
+}
+
+bool show_postscript_as_pdf(const char *path)
+{
+    if (!path || !*path) {
+        show_message(_("Error generating PDF file !"), 0);
+        return false;
+    }
+    // A name that begins with "-" must not be read as an option.
+    std::string ps = path[0] == '-' ? std::string("./") + path : std::string(path);
+    std::string pdf = ps + ".pdf";
+    quendal::run_result conversion = quendal::run_program({"ps2pdf", ps, pdf});
+    if (!conversion.ok()) {
+        log_printf("ps2pdf: %s\n", conversion.error.c_str());
+        show_message(_("Error generating PDF file !"), 0);
+        return false;
+    }
+    unlink(ps.c_str());
+    quendal::run_result viewer = quendal::show_pdf_file(pdf);
+    if (!viewer.started) {
+        log_printf("PDF viewer: %s\n", viewer.error.c_str());
+        show_message(_("Cannot start the PDF viewer !"), 0);
+    }
+    return true;
+}

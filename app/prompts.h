@@ -1,0 +1,63 @@
+// The shell's modal prompts: the message box, the number prompt, the
+// yes / no (/ cancel) question, the save-changes check, the file chooser,
+// and the display of a PostScript file as PDF.  Each returns only when the
+// user has answered; the GTK main loop keeps running meanwhile.
+#ifndef QUENDAL_APP_PROMPTS_H
+#define QUENDAL_APP_PROMPTS_H
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+// The kept message and value windows; null until first used.
+extern GtkWidget *message_dialog;
+extern GtkWidget *value_dialog;
+
+// The folder the file chooser showed when the user last confirmed; empty at
+// start.
+extern std::string last_folder;
+
+// Responses of ask_question.
+enum {
+    QUESTION_YES = GTK_RESPONSE_YES,        // -8
+    QUESTION_NO = GTK_RESPONSE_NO,          // -9
+    QUESTION_CANCEL = GTK_RESPONSE_CANCEL,  // -6
+    QUESTION_CLOSED = GTK_RESPONSE_DELETE_EVENT  // -4
+};
+
+// (show_message, declared in shell.h, is defined here.)
+
+// Asks for one number, showing `initial` (0 when null).  The typed number as
+// text (owned by the prompt, valid until it next changes), or null when the
+// prompt was cancelled or closed, or when another number prompt is still
+// waiting.
+const char *ask_value(const char *prompt, const char *initial);
+// Whether a number prompt is waiting for its answer.
+bool value_dialog_open();
+
+// A yes / no question (with Cancel when with_cancel), the text shown as it
+// is.  The response id.
+int ask_question(const char *text, bool with_cancel);
+
+// Whether the caller may replace or leave the current model: true without
+// changes, on "No", or when "Yes" saved the model; false on Cancel, on a
+// closed question, or when the save was refused or failed.
+bool ask_save_changes();
+
+// A file chooser (open or save) with one pattern and an initial name.  The
+// chosen name in the file-system encoding (valid until the next call), or
+// null when cancelled.
+const char *choose_file(const char *title, const char *pattern, bool open, const char *initial_name);
+
+// The folder a chooser starts in: last_folder, or the user's home folder
+// when that holds fewer than two characters.
+std::string chooser_start_folder();
+
+// Converts the PostScript file to "PATH.pdf" with ps2pdf, deletes the
+// PostScript file and shows the PDF in the viewer without waiting for it.
+// False (with "Error generating PDF file !", the PostScript file kept) when
+// the conversion failed; true otherwise, also when the viewer could not be
+// started (which is reported).
+bool show_postscript_as_pdf(const char *path);
+
+#endif
