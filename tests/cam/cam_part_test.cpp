@@ -8,6 +8,7 @@
 #include "doc_support.h"
 #include "prefs.h"
 #include "size_table.h"
+#include "undo.h"
 
 using namespace cam;
 
@@ -253,6 +254,18 @@ TEST(CamPartCopy, KeepsBaseBySizeAndAttachmentOptions)
     VCAMPart baseless(*src.p);
     EXPECT_NE(baseless.part, nullptr);
     EXPECT_EQ(baseless.base_spart, nullptr);
+}
+
+TEST(CamPartCopy, UndoSnapshotKeepsAttachmentOptions)
+{
+    OptionPart src;
+    push_undo_snapshot(src.p, "Edit");
+    ASSERT_EQ(undo_list.count, 1);
+    VCAMPart *snapshot = static_cast<VCAMPart *>(undo_list.first->data);
+    ASSERT_NE(snapshot, src.p);
+    expect_same_options(snapshot, src.table);
+    clear_undo_list();
+    undo_part = nullptr;
 }
 
 // ---------------------------------------------------------------- texts
