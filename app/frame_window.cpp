@@ -280,7 +280,7 @@ void select_part(VCAMPart *part)
 
 void add_part_button(VCAMPart *part)
 {
-    if (!part)
+    if (!part || !main_window)
         return;
     GtkWidget *toolbar = parts_toolbar();
     GdkWindow *window = main_window->window;

@@ -42,7 +42,11 @@ std::string format(const char *fmt, ...)
 // Replaces the message of one status context (the id made on first use).
 void push_status(int &context, const char *name, const char *text)
 {
-    GtkWidget *statusbar = main_window ? lookup_widget(main_window, "main_statusbar") : nullptr;
+    // Before the main window exists (and in programs without one) there is
+    // no status bar to write to.
+    if (!main_window)
+        return;
+    GtkWidget *statusbar = lookup_widget(main_window, "main_statusbar");
     if (!statusbar) {
         log_printf("Cannot find main_statusbar !\n");
         exit(1);
