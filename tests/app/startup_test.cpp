@@ -1,0 +1,120 @@
+// The program's start-up steps run in this process, under Xvfb: the log's
+// start lines, the start model from a single argument whose name holds a
+// blank, the canvas in the main window, the tool selector from the
+// preferences, and the preferences written back.  Start-up runs once per
+// process, so this program holds one test.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "cam_model.h"
+#include "cam_part.h"
+#include "canvas_events.h"
+#include "platform.h"
+#include "shell_globals.h"
+#include "startup.h"
+#include "startup_support.h"
+#include "support.h"
+
+using namespace starttest;
+
+namespace {
+
+int combo_items(GtkWidget *combo)
+{
+    GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
+    return gtk_tree_model_iter_n_children(model, nullptr);
+}
+
+std::string combo_text(GtkWidget *combo, int index)
+{
+    GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
+    GtkTreeIter iter;
+    if (!gtk_tree_model_iter_nth_child(model, &iter, nullptr, index))
+        return "";
+    gchar *text = nullptr;
+    gtk_tree_model_get(model, &iter, 0, &text, -1);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+TEST(Startup, OpensTheSingleArgumentShowsItAndWritesThePreferencesBack)
+{
+    test_folders folders;
+    setenv("QUENDAL_ROOT", folders.root.c_str(), 1);
+    setenv("USERPROFILE", folders.profile.c_str(), 1);
+    unsetenv("DEBUG_KORVEL");
+
+    // Preferences with the extended tools, and a model file whose name has
+    // a blank; both written before the program's own start.
+    prefs = new VPrefs;
+    prefs->enable_extended_tools = true;
+    prefs->pick_dist = 1.75;
+    ASSERT_TRUE(write_prefs_file(prefs, folders.prefs_path()));
+    std::string model_path = folders.base + "/heel counter.vmd";
+    ASSERT_TRUE(write_model_file(model_path, "Heel counter"));
+    delete prefs;
+    prefs = nullptr;
+
+    const char *args[] = {"/some/where/korvel-under-test", model_path.c_str()};
+    korvel_prepare_process(quendal::program_arguments(2, const_cast<char **>(args)));
+    std::vector<std::string> argv_text = {"korvel", model_path};
+    std::vector<char *> argv_vector = {&argv_text[0][0], &argv_text[1][0], nullptr};
+    int argc = 2;
+    char **argv = argv_vector.data();
+    korvel_start(argc, argv);
+
+    std::string log = folders.log();
+    EXPECT_EQ(log.find("Starting korvel version 3.5.20...\n"), 0u) << log;
+    EXPECT_NE(log.find("Arg[1]='" + model_path + "'\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error reading preferences file"), std::string::npos) << log;
+
+    // The preferences read, the model of the file shown, unchanged.
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_TRUE(prefs->enable_extended_tools);
+    EXPECT_DOUBLE_EQ(prefs->pick_dist, 1.75);
+    ASSERT_NE(current_model, nullptr);
+    ASSERT_EQ(current_model->cam_parts.count, 1);
+    ASSERT_NE(current_part, nullptr);
+    EXPECT_EQ(current_part, current_model->cam_parts.first->data);
+    ASSERT_NE(current_part->part, nullptr);
+    EXPECT_STREQ(current_part->part->name, "Heel counter");
+    ASSERT_NE(current_part->base_spart, nullptr);
+    EXPECT_EQ(current_part->base_spart->lines.count, 1);
+    EXPECT_FALSE(current_model->modified);
+    EXPECT_NE(model_server, nullptr);
+    EXPECT_NE(host_name[0], '\0');
+
+    // The canvas sits in the main window's centre cell and gets drawn.
+    ASSERT_NE(main_window, nullptr);
+    ASSERT_NE(canvas_widget, nullptr);
+    EXPECT_EQ(gtk_widget_get_parent(canvas_widget), lookup_widget(main_window, "main_table"));
+    EXPECT_STREQ(gtk_widget_get_name(canvas_widget), "main_dwarea");
+    for (int i = 0; i < 3000 && (fit_view_pending || !gtk_widget_get_realized(canvas_widget)); ++i) {
+        while (gtk_events_pending())
+            gtk_main_iteration();
+        g_usleep(1000);
+    }
+    EXPECT_FALSE(fit_view_pending);  // the first expose fitted the view to the part
+    EXPECT_LE(canvas_view->world[0].x, -20 + 1e-9);
+    EXPECT_GE(canvas_view->world[1].x, 60 - 1e-9);
+
+    // The tool selector: "No Tool" and T1 to T31, T1 selected.
+    GtkWidget *combo = lookup_widget(main_window, "tool_combo");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo_items(combo), 32);
+    EXPECT_EQ(combo_text(combo, 1), "T1");
+    EXPECT_EQ(combo_text(combo, 31), "T31");
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(combo)), 1);
+
+    // What the user changed during the run goes back to the file.
+    prefs->pick_dist = 2.5;
+    ASSERT_TRUE(korvel_stop());
+    VPrefs *written = read_prefs_object(folders.prefs_path());
+    ASSERT_NE(written, nullptr);
+    EXPECT_DOUBLE_EQ(written->pick_dist, 2.5);
+    EXPECT_TRUE(written->enable_extended_tools);
+    delete written;
+}
+
+}  // namespace
