@@ -36,13 +36,13 @@ std::vector<point3d> outline(int n)
     return p;
 }
 
-// A closed wavy ring of n points that crosses the outline about n / 25
-// times.
+// A closed wavy ring of n points along the outline, 8 mm to either side of
+// it in 100 waves: about 200 crossings at every size.
 std::vector<point3d> wavy(int n)
 {
     std::vector<point3d> p;
     p.reserve(n);
-    int waves = std::max(4, n / 50);
+    const int waves = 100;
     for (int i = 0; i < n; ++i) {
         double t = 2 * M_PI * i / n;
         double r = 100 * (1 + 0.25 * std::sin(5 * t) + 0.08 * std::sin(17 * t)) + 8 * std::sin(waves * t);

@@ -74,7 +74,7 @@ TEST(DegenerateInput, EveryOperationComesBack)
              l->walk(0, v, i, p);
              l->walk(l->npts - 1, -v, i, p);
          }},
-        {"lengthTo", [](VPolyline *l, double v) { l->lengthTo(static_cast<int>(v), point3d(v, v)); }},
+        {"lengthTo", [](VPolyline *l, double v) { l->lengthTo(v > 0 && v < 1e6 ? static_cast<int>(v) : -1, point3d(v, v)); }},
         {"crossings", [&](VPolyline *l, double) {
              col_list r;
              l->crossings(r, lines);
