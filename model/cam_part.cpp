@@ -126,8 +126,8 @@ VCAMPart *VCAMPart::fromLines(const col_list &contours, bool detect_holes, bool 
     col_node *node = contours.first;
     for (int i = 0; i < contours.count; ++i, node = node->next) {
         const point3d_array *contour = static_cast<const point3d_array *>(node->data);
-        if (!contour)
-            continue;
+        if (!contour || contour->count <= 0 || !contour->points)
+            continue;  // an empty contour holds nothing to keep
         VPolyline *line = new VPolyline(LINE_NOT_CUTTABLE, *contour);
         int tool = contour->kind == 10 && prefs ? prefs->drawing_tool : 1;
         line->flags = (line->flags & ~LINE_TOOL_MASK) | (tool & LINE_TOOL_MASK);
