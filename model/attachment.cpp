@@ -451,7 +451,7 @@ void VCAMAttachment::gradeSize(int size_index, VPolyline *master_copy, VPolyline
         origin = base_centre;
     }
     if (local_table)
-        local_grade_range(local_table, size_index, origin, direction, displacement, sb, slave_copy, first, last,
+        local_table->localGradeRange(size_index, origin, direction, displacement, sb, slave_copy, first, last,
                           smooth && !freeze);
     if (!freeze)
         return;

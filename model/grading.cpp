@@ -134,7 +134,7 @@ bool grading_table_usable(const VCAMGrading *table, const char **why)
 
 // ---------------------------------------------------------------- clearing and grading
 
-bool clear_grading(VCAMPart *part)
+bool VCAMGrading::clearGrading(VCAMPart *part)
 {
     if (!part || !part->part || !part->base_spart)
         return false;
@@ -166,13 +166,14 @@ bool clear_grading(VCAMPart *part)
     return true;
 }
 
-bool grade_part(VCAMGrading *table, VCAMPart *part)
+bool VCAMGrading::gradePart(VCAMPart *part)
 {
+    VCAMGrading *table = this;
     if (!part || !part->part || !part->base_spart)
         return false;
     if (table_refused(table) || !axis_usable(part))
         return false;
-    clear_grading(part);
+    VCAMGrading::clearGrading(part);
     VScaledPart *base = part->base_spart;
     base->size = table->base;
     base->gradingsystem = table->gradingsystem;
@@ -199,7 +200,7 @@ bool grade_part(VCAMGrading *table, VCAMPart *part)
         s->size = table->min + j * table->step;
         s->gradingsystem = table->gradingsystem;
         s->transform(m);
-        apply_attachments(table, base, s);
+        table->applyAttachments(base, s);
         if (k >= 0) {
             VPolyline *flagged = first_flagged(s, LINE_GRADING_CODE);
             if (flagged)
@@ -221,8 +222,9 @@ bool grade_part(VCAMGrading *table, VCAMPart *part)
     return true;
 }
 
-void apply_attachments(VCAMGrading *table, VScaledPart *base, VScaledPart *size)
+void VCAMGrading::applyAttachments(VScaledPart *base, VScaledPart *size)
 {
+    VCAMGrading *table = this;
     if (!base || !size)
         return;
     int e = 0;
@@ -295,11 +297,12 @@ void apply_attachments(VCAMGrading *table, VScaledPart *base, VScaledPart *size)
     }
 }
 
-void local_grade_range(VCAMGrading *table, int size_index, const point3d &origin, const point3d &direction,
+void VCAMGrading::localGradeRange(int size_index, const point3d &origin, const point3d &direction,
                        const point3d &displacement, VPolyline *base_slave, VPolyline *slave_copy, int first,
                        int last, bool smooth_ends)
 {
-    if (!table || table->n_sizes <= 0 || !base_slave || !slave_copy || !base_slave->points || !slave_copy->points)
+    VCAMGrading *table = this;
+    if (table->n_sizes <= 0 || !base_slave || !slave_copy || !base_slave->points || !slave_copy->points)
         return;
     if (!grading_table_usable(table))
         return;
@@ -377,8 +380,9 @@ point3d estimate_size_scale(double size_a, const VPolyline *outline_a, double si
 
 // ---------------------------------------------------------------- adaptive grading
 
-bool adaptive_grade_aux(VCAMGrading *table)
+bool VCAMGrading::adaptiveGradeAux()
 {
+    VCAMGrading *table = this;
     VCAMPart *part = current_part;
     if (!part || !part->part || !part->base_spart)
         return false;

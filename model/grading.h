@@ -31,28 +31,9 @@ matrix4 &grading_axis_matrix(matrix4 &out, const point3d &origin, const point3d 
 // Otherwise the reason, in why when given.
 bool grading_table_usable(const VCAMGrading *table, const char **why = nullptr);
 
-// Deletes every size of the part but the base, takes the base size's code
-// marks off the grading-code line and sets the base size to 0.  False when
-// the part has no VPart or no base.
-bool clear_grading(VCAMPart *part);
 
-// Grades the part into every size of the table.  False, nothing changed,
-// when the part has no VPart or base, the table cannot grade (the reason
-// goes to the log) or the grading axis is shorter than 1.
-bool grade_part(VCAMGrading *table, VCAMPart *part);
 
-// Applies the attachments of the base lines to the new size (its lines are
-// copies of the base lines, by position), masters before slaves.  A cycle
-// of attachments is logged and its lines are left as scaled.
-void apply_attachments(VCAMGrading *table, VScaledPart *base, VScaledPart *size);
 
-// Moves the vertices first..last of slave_copy to the base slave line's
-// vertices scaled by this table's measures for the size index about origin
-// along direction, then moved by displacement; smooth_ends softens the
-// range ends.
-void local_grade_range(VCAMGrading *table, int size_index, const point3d &origin, const point3d &direction,
-                       const point3d &displacement, VPolyline *base_slave, VPolyline *slave_copy, int first,
-                       int last, bool smooth_ends);
 
 // The scaling between two drawn sizes: outline b of size b against outline
 // a of size a, along and across the plane direction, per unit of size
@@ -61,11 +42,6 @@ void local_grade_range(VCAMGrading *table, int size_index, const point3d &origin
 point3d estimate_size_scale(double size_a, const VPolyline *outline_a, double size_b, const VPolyline *outline_b,
                             const point3d &direction, double &along, double &across);
 
-// Copies the aux lines of the current part into every graded size, scaled
-// by what the size's outline shows against the base outline, then makes
-// them part lines.  Every size is checked before any is changed; false,
-// nothing changed, when the part cannot be graded this way.
-bool adaptive_grade_aux(VCAMGrading *table);
 
 #endif
 

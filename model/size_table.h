@@ -16,6 +16,11 @@
 #ifndef QUENDAL_IMPORTER_BUILD
 
 #include "storable.h"
+#include "point3d.h"
+
+class VCAMPart;
+class VScaledPart;
+class VPolyline;
 
 class VCAMGrading : public storable {
 public:
@@ -66,6 +71,32 @@ public:
     // The measures of size x, or -1 when it has no index.
     double lastLength(double x) const;
     double toeLineLength(double x) const;
+
+    // Grading a part (defined with the grading of parts; main program only).
+    // Deletes every size of the part but the base, takes the base size's
+    // code marks off the grading-code line and sets the base size to 0.
+    // False when the part has no VPart or no base.
+    static bool clearGrading(VCAMPart *part);
+    // Grades the part into every size of the table.  False, nothing
+    // changed, when the part has no VPart or base, the table cannot grade
+    // (the reason goes to the log) or the grading axis is shorter than 1.
+    bool gradePart(VCAMPart *part);
+    // Applies the attachments of the base lines to the new size (its lines
+    // are copies of the base lines, by position), masters before slaves.  A
+    // cycle of attachments is logged and its lines are left as scaled.
+    void applyAttachments(VScaledPart *base, VScaledPart *size);
+    // Moves the vertices first..last of slave_copy to the base slave line's
+    // vertices scaled by this table's measures for the size index about
+    // origin along direction, then moved by displacement; smooth_ends
+    // softens the range ends.
+    void localGradeRange(int size_index, const point3d &origin, const point3d &direction,
+                         const point3d &displacement, VPolyline *base_slave, VPolyline *slave_copy, int first,
+                         int last, bool smooth_ends);
+    // Copies the aux lines of the current part into every graded size,
+    // scaled by what the size's outline shows against the base outline, then
+    // makes them part lines.  Every size is checked before any is changed;
+    // false, nothing changed, when the part cannot be graded this way.
+    bool adaptiveGradeAux();
 
 private:
     void freeSizes();

@@ -100,7 +100,7 @@ TEST(Grading, PartsScaleBySizeAlongASlantedAxis)
         p->grading_dir[0] = origin;
         p->grading_dir[1] = origin + dir;
         p->base_spart->ref_text_point = point3d(100, 50);
-        ASSERT_TRUE(grade_part(g.table, p));
+        ASSERT_TRUE(g.table->gradePart(p));
         ASSERT_EQ(p->part->scaled.count, 3);
         EXPECT_EQ(size_at(p, 0), p->base_spart);
         EXPECT_EQ(p->base_spart->size, 37);
@@ -125,7 +125,7 @@ TEST(Grading, PartsScaleBySizeAlongASlantedAxis)
             EXPECT_TRUE(nth(s->lines, 1)->visible);
         }
         // Grading twice gives the same sizes.
-        ASSERT_TRUE(grade_part(g.table, p));
+        ASSERT_TRUE(g.table->gradePart(p));
         EXPECT_EQ(p->part->scaled.count, 3);
         delete p;
     }
@@ -137,7 +137,7 @@ TEST(Grading, AxisAlongXAndAlongY)
     for (bool along_y : {false, true}) {
         VCAMPart *p = part_with({rectangle(0, 0, 100, 50)});
         p->grading_dir[1] = along_y ? point3d(0, 20) : point3d(20, 0);
-        ASSERT_TRUE(grade_part(g.table, p));
+        ASSERT_TRUE(g.table->gradePart(p));
         VPolyline *o38 = nth(size_at(p, 2)->lines, 0);
         double fl = 366.66 / 360, ft = 122.5 / 120;
         EXPECT_NEAR(o38->points[2].x, 100 * (along_y ? ft : fl), 1e-9);
@@ -151,14 +151,14 @@ TEST(Grading, RefusalsChangeNothing)
     Graded g;
     VCAMPart *p = part_with({rectangle(0, 0, 100, 50)});
     p->grading_dir[1] = point3d(0.9, 0);
-    EXPECT_FALSE(grade_part(g.table, p));
+    EXPECT_FALSE(g.table->gradePart(p));
     EXPECT_EQ(p->part->scaled.count, 1);
     p->grading_dir[1] = point3d(1, 0);
-    EXPECT_TRUE(grade_part(g.table, p));
-    EXPECT_TRUE(clear_grading(p));
+    EXPECT_TRUE(g.table->gradePart(p));
+    EXPECT_TRUE(VCAMGrading::clearGrading(p));
 
     VCAMGrading empty;
-    EXPECT_FALSE(grade_part(&empty, p));
+    EXPECT_FALSE((&empty)->gradePart(p));
     // A table broken after it was generated: a group outside the table, a
     // base index past the sizes, a length of 0.
     for (int fault = 0; fault < 3; ++fault) {
@@ -172,15 +172,15 @@ TEST(Grading, RefusalsChangeNothing)
             t->last_lengths[1] = 0;
         LogCapture log;
         p->base_spart->size = 5;
-        EXPECT_FALSE(grade_part(t, p));
+        EXPECT_FALSE(t->gradePart(p));
         EXPECT_NE(log.text().find("cannot be used"), std::string::npos) << log.text();
         EXPECT_EQ(p->part->scaled.count, 1);
         EXPECT_EQ(p->base_spart->size, 5);
         delete t;
     }
     VCAMPart baseless;
-    EXPECT_FALSE(grade_part(g.table, &baseless));
-    EXPECT_FALSE(clear_grading(&baseless));
+    EXPECT_FALSE(g.table->gradePart(&baseless));
+    EXPECT_FALSE(VCAMGrading::clearGrading(&baseless));
     delete p;
 }
 
@@ -189,11 +189,11 @@ TEST(Grading, GroupedSizeCopiesTheBaseAndClearingLeavesTheBase)
     Graded g;
     g.table->groupSize(36, 37);
     VCAMPart *p = part_with({rectangle(0, 0, 100, 50)});
-    ASSERT_TRUE(grade_part(g.table, p));
+    ASSERT_TRUE(g.table->gradePart(p));
     VPolyline *o36 = nth(size_at(p, 1)->lines, 0), *base = nth(p->base_spart->lines, 0);
     for (int i = 0; i < base->npts; ++i)
         EXPECT_TRUE(points_equal(o36->points[i], base->points[i]));
-    EXPECT_TRUE(clear_grading(p));
+    EXPECT_TRUE(VCAMGrading::clearGrading(p));
     EXPECT_EQ(p->part->scaled.count, 1);
     EXPECT_EQ(p->base_spart->size, 0);
     delete p;
@@ -214,7 +214,7 @@ TEST(Grading, AttachmentsAppliedMastersFirst)
     create_attachment(hole, nullptr, 0, 31);
     p->grading_dir[1] = point3d(0, 50);  // across the stitches: they would spread
     LogCapture log;
-    ASSERT_TRUE(grade_part(g.table, p));
+    ASSERT_TRUE(g.table->gradePart(p));
     EXPECT_EQ(log.text(), "");
     for (int k = 1; k < 3; ++k) {
         SCOPED_TRACE(k);
@@ -243,7 +243,7 @@ TEST(Grading, CircularAttachmentsAreLoggedAndLeftScaled)
     create_attachment(b, a, 0, 1);
     p->grading_dir[1] = point3d(0, 50);
     LogCapture log;
-    ASSERT_TRUE(grade_part(g.table, p));
+    ASSERT_TRUE(g.table->gradePart(p));
     EXPECT_NE(log.text().find("ERROR: Detected possible circular attachments while grading line " +
                               std::to_string(a->id) + " !\n"),
               std::string::npos)
@@ -269,7 +269,7 @@ TEST(Grading, LocalTableScalesTheRange)
     a->local_table = local;
     a->freeze = false;
     p->grading_dir[1] = point3d(20, 0);
-    ASSERT_TRUE(grade_part(g.table, p));
+    ASSERT_TRUE(g.table->gradePart(p));
     VPolyline *z38 = nth(size_at(p, 2)->lines, 2);
     // About the master's first vertex, moved with it (it stays at 0, 0).
     EXPECT_NEAR(z38->points[1].x, 150.0 * 400 / 360, 1e-9);
@@ -330,13 +330,13 @@ TEST(Grading, AdaptiveGradingOfAuxLines)
     };
     {
         CurrentPart p(build(false));
-        EXPECT_FALSE(adaptive_grade_aux(g.table));
+        EXPECT_FALSE(g.table->adaptiveGradeAux());
         EXPECT_EQ(p->aux_lines.count, 1) << "nothing changed";
         EXPECT_EQ(size_at(p.get(), 1)->lines.count, 1);
     }
     CurrentPart p(build(true));
     p->grading_dir[1] = point3d(20, 0);
-    ASSERT_TRUE(adaptive_grade_aux(g.table));
+    ASSERT_TRUE(g.table->adaptiveGradeAux());
     EXPECT_EQ(p->aux_lines.count, 0);
     EXPECT_EQ(p->selection.count, 0);
     ASSERT_EQ(p->base_spart->lines.count, 2);
