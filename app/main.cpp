@@ -5,3 +5,13 @@ int main(int argc, char **argv)
 {
     return korvel_main(argc, argv);
 }
+
+#ifdef __SANITIZE_ADDRESS__
+// Sanitizer builds: fontconfig (reached through GTK's font set-up) keeps its
+// caches for the life of the process and frees them only at its own
+// shutdown; that is not a leak of the program.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif

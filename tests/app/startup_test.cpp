@@ -14,6 +14,7 @@
 #include "startup.h"
 #include "startup_support.h"
 #include "support.h"
+#include "tools.h"
 
 using namespace starttest;
 
@@ -98,6 +99,51 @@ TEST(Startup, OpensTheSingleArgumentShowsItAndWritesThePreferencesBack)
     EXPECT_FALSE(fit_view_pending);  // the first expose fitted the view to the part
     EXPECT_LE(canvas_view->world[0].x, -20 + 1e-9);
     EXPECT_GE(canvas_view->world[1].x, 60 - 1e-9);
+
+    // The configure handler gave the view the area's size.
+    EXPECT_DOUBLE_EQ(canvas_view->viewport[1].x, canvas_widget->allocation.width);
+    EXPECT_DOUBLE_EQ(canvas_view->viewport[1].y, canvas_widget->allocation.height);
+
+    // Arming a tool presses its toggle on the toolbars and releases the
+    // others, without running their "released" commands again.
+    GtkWidget *file_toolbar = lookup_widget(main_window, "file_toolbar");
+    GtkWidget *draw_toolbar = lookup_widget(main_window, "draw_toolbar");
+    ASSERT_TRUE(file_toolbar && draw_toolbar);
+    GtkWidget *toggles[2] = {gtk_toggle_button_new_with_label("a"), gtk_toggle_button_new_with_label("b")};
+    gtk_widget_set_name(toggles[0], "select_button");
+    gtk_widget_set_name(toggles[1], "zoom_window_button");
+    gtk_container_add(GTK_CONTAINER(file_toolbar), toggles[0]);
+    gtk_container_add(GTK_CONTAINER(draw_toolbar), toggles[1]);
+    static int released = 0;
+    for (GtkWidget *t : toggles)
+        g_signal_connect(t, "released", G_CALLBACK(+[](GtkButton *, gpointer) { ++released; }), nullptr);
+    VPointerEventHandler pointer;
+    set_current_handler(&pointer, "zoom_window_button", false);
+    EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggles[0])));
+    EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggles[1])));
+    set_current_handler(&pointer, "select_button", false);
+    EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggles[0])));
+    EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggles[1])));
+    EXPECT_NE(tool_cursor, nullptr);
+    set_current_handler(nullptr, nullptr, false);
+    EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggles[0])));
+    EXPECT_EQ(released, 0);
+
+    // A screen of 144 dpi gets rulers of 24 pixels; 96 dpi changes nothing.
+    GtkWidget *top = lookup_widget(main_window, "top_ruler");
+    GtkWidget *left = lookup_widget(main_window, "left_ruler");
+    gint w = 0, h = 0;
+    gtk_widget_get_size_request(top, &w, &h);
+    bool was_high = high_dpi_screen;
+    EXPECT_FALSE(apply_high_dpi(main_window, 1.0));
+    EXPECT_FALSE(apply_high_dpi(main_window, -1));
+    EXPECT_EQ(high_dpi_screen, was_high);
+    EXPECT_TRUE(apply_high_dpi(main_window, 1.5));
+    EXPECT_TRUE(high_dpi_screen);
+    gtk_widget_get_size_request(top, &w, &h);
+    EXPECT_EQ(h, 24);
+    gtk_widget_get_size_request(left, &w, &h);
+    EXPECT_EQ(w, 24);
 
     // The tool selector: "No Tool" and T1 to T31, T1 selected.
     GtkWidget *combo = lookup_widget(main_window, "tool_combo");
