@@ -148,6 +148,7 @@ bool show_postscript_as_pdf(const char *path)
     quendal::run_result conversion = quendal::run_program({"ps2pdf", ps, pdf});
     if (!conversion.ok()) {
         log_printf("ps2pdf: %s\n", conversion.error.c_str());
+        unlink(pdf.c_str());  // what a failed conversion left is no PDF
         show_message(_("Error generating PDF file !"), 0);
         return false;
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "attachment.h"
+#include "callbacks.h"
 #include "cam_model.h"
 #include "cam_part.h"
 #include "intl.h"
@@ -72,6 +73,28 @@ double area_factor()
 int master_count(const VPolyline *line)
 {
     return line->atts ? line->atts->ms_atts.count : 0;
+}
+
+// While the line buttons are moved, their own handlers are held back as
+// well, so that no change goes back into the lines.
+void hold_line_button_handlers(bool hold)
+{
+    static const char *const names[] = {"qual_0", "qual_1", "qual_2", "qual_3", "qual_4", "qual_6",
+                                        "tool_combo", "aux_line_togglebutton"};
+    static const gpointer handlers[] = {
+        reinterpret_cast<gpointer>(on_qual_0_clicked), reinterpret_cast<gpointer>(on_tool_combo_changed),
+        reinterpret_cast<gpointer>(on_aux_line_togglebutton_toggled)};
+    for (const char *name : names) {
+        GtkWidget *w = lookup_widget(main_window, name);
+        if (!w)
+            continue;
+        for (gpointer h : handlers) {
+            if (hold)
+                g_signal_handlers_block_matched(w, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, h, nullptr);
+            else
+                g_signal_handlers_unblock_matched(w, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, h, nullptr);
+        }
+    }
 }
 
 int slave_count(const VPolyline *line)
@@ -229,6 +252,7 @@ void sync_line_buttons()
     }
 
     syncing_line_buttons = true;
+    hold_line_button_handlers(true);
     if (same_layer && layer <= 6) {
         gchar *name = layer == 6 ? g_strdup("qual_6") : g_strdup_printf("qual_%d", layer);
         GtkWidget *button = lookup_widget(main_window, name);
@@ -253,6 +277,7 @@ void sync_line_buttons()
         }
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(toggle), aux ? TRUE : FALSE);
     }
+    hold_line_button_handlers(false);
     syncing_line_buttons = false;
 }
 

@@ -168,13 +168,12 @@ GtkWidget *ruler_widget(const char *name)
 // Sets a Settings check item.  Its own handler would store the same value
 // and apply the settings once more, which changes nothing, so it is held
 // back while the state is set.
-void set_check_item(GtkWidget *item, bool active)
+void set_check_item(GtkWidget *item, bool active, command_handler handler)
 {
-    g_signal_handlers_block_matched(item, G_SIGNAL_MATCH_ID, g_signal_lookup("activate", G_OBJECT_TYPE(item)), 0,
-                                    nullptr, nullptr, nullptr);
+    gpointer func = reinterpret_cast<gpointer>(handler);
+    g_signal_handlers_block_matched(item, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, func, nullptr);
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), active ? TRUE : FALSE);
-    g_signal_handlers_unblock_matched(item, G_SIGNAL_MATCH_ID, g_signal_lookup("activate", G_OBJECT_TYPE(item)), 0,
-                                      nullptr, nullptr, nullptr);
+    g_signal_handlers_unblock_matched(item, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, func, nullptr);
 }
 
 void show_or_hide(GtkWidget *w, bool show)
@@ -356,12 +355,12 @@ void apply_view_prefs()
         canvas_view->snap_step = prefs->snap_to_grid ? prefs->grid_snap : 0;
     }
 
-    set_check_item(show_grid, prefs->show_grid);
-    set_check_item(show_ruler, prefs->show_ruler);
-    set_check_item(snap_to_grid, prefs->snap_to_grid);
-    set_check_item(snap_to_lines, prefs->snap_to_lines);
-    set_check_item(enable_file, prefs->show_file_toolbar);
-    set_check_item(enable_draw, prefs->show_draw_toolbar);
+    set_check_item(show_grid, prefs->show_grid, on_show_grid_activate);
+    set_check_item(show_ruler, prefs->show_ruler, on_show_ruler_activate);
+    set_check_item(snap_to_grid, prefs->snap_to_grid, on_snap_to_grid_activate);
+    set_check_item(snap_to_lines, prefs->snap_to_lines, on_snap_to_lines_activate);
+    set_check_item(enable_file, prefs->show_file_toolbar, on_enable_file_toolbar_activate);
+    set_check_item(enable_draw, prefs->show_draw_toolbar, on_enable_draw_toolbar_activate);
 
     gtk_toolbar_set_style(GTK_TOOLBAR(file_toolbar), static_cast<GtkToolbarStyle>(prefs->toolbar_display_mode));
     gtk_toolbar_set_style(GTK_TOOLBAR(draw_toolbar), static_cast<GtkToolbarStyle>(prefs->toolbar_display_mode));
