@@ -93,6 +93,32 @@ inline size_t occurrences(const std::string &text, const std::string &piece)
     return n;
 }
 
+// Every occurrence of from replaced by to.
+inline std::string replace_all(std::string text, const std::string &from, const std::string &to)
+{
+    for (size_t at = text.find(from); at != std::string::npos && !from.empty(); at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The text between the first prefix and the suffix after it; "" when none.
+inline std::string between(const std::string &text, const std::string &prefix, const std::string &suffix)
+{
+    size_t start = text.find(prefix);
+    if (start == std::string::npos)
+        return "";
+    start += prefix.size();
+    size_t end = text.find(suffix, start);
+    return end == std::string::npos ? "" : text.substr(start, end - start);
+}
+
+// The document text with its announced number of objects set to n.
+inline std::string with_object_count(const std::string &text, const std::string &n)
+{
+    std::string old = between(text, "<int name=\"num-objects\">", "</int>");
+    return replace_all(text, "<int name=\"num-objects\">" + old + "</int>", "<int name=\"num-objects\">" + n + "</int>");
+}
+
 // Every test starts with a new empty document and an empty undo list, and
 // every object it leaves alive (the document, objects read and kept out of
 // the files, snapshots) is deleted at its end, so that one test never sees

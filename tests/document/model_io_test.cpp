@@ -4,8 +4,6 @@
 // before saving (lost parts, lost lines, empty lines) and damaged files.
 #include "document_support.h"
 
-#include <regex>
-
 #include "grading.h"
 
 namespace {
@@ -138,6 +136,46 @@ TEST_F(ModelFiles, FullDocumentReadsBackEqual)
     EXPECT_EQ(occurrences(text, "class=\"korvel_prefs\""), 0u);
 }
 
+// A part's stored temperatures change from one save to the next.
+std::string without_temperatures(std::string text)
+{
+    for (const char *key : {"<int name=\"freeze_temp_K\">", "<int name=\"boil_temp_K\">"}) {
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+            size_t end = text.find("</int>", at);
+            text.erase(at, end == std::string::npos ? std::string::npos : end + 6 - at);
+        }
+    }
+    return text;
+}
+
+TEST_F(ModelFiles, FileHoldsTheDocumentAsSerialisedWhole)
+{
+    // The file is written object by object; it holds the very text that
+    // serialising the whole document at once gives.
+    build_full_document();
+    free(current_model->notes);
+    current_model->notes = strdup("\xc3\xa9t\xc3\xa9 <&> \"quoted\"\n\ttab");
+    clear_undo_list();
+    recover_lost_lines(nullptr);
+    storable_libxml whole;
+    whole.date_created = "now";
+    ASSERT_EQ(whole.write(storable_objects), 1);
+    std::string expected = storable_libxml::serialize(whole.document);
+    for (int compression : {0, 6}) {
+        storable_libxml_file out(path("whole.vmd").c_str());
+        out.compression = compression;
+        out.date_created = "now";
+        ASSERT_EQ(out.write(storable_objects), 1);
+        if (compression == 0) {
+            EXPECT_EQ(without_temperatures(read_text(path("whole.vmd"))), without_temperatures(expected));
+        }
+        VCAMModel *read = open_model(path("whole.vmd"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_STREQ(read->notes, current_model->notes);
+        delete read;
+    }
+}
+
 TEST_F(ModelFiles, FailedReadLeavesNothingBehind)
 {
     build_full_document();
@@ -145,8 +183,7 @@ TEST_F(ModelFiles, FailedReadLeavesNothingBehind)
     std::string text = read_text(path("good.vmd"));
     // Cut in the middle of an object; and a count larger than the objects.
     write_text(path("cut.vmd"), text.substr(0, text.size() / 2));
-    std::string more = std::regex_replace(text, std::regex("<int name=\"num-objects\">[0-9]+</int>"),
-                                          "<int name=\"num-objects\">100000</int>");
+    std::string more = with_object_count(text, "100000");
     write_text(path("more.vmd"), more);
     write_text(path("junk.vmd"), "not a document at all");
     const int live = storable_objects->count;
@@ -481,9 +518,10 @@ TEST_F(ModelFiles, EmptyLineReadFromAFileIsNoLostLine)
     ASSERT_TRUE(save_model(path("good.vmd")));
     // The stitch line of the file loses its points.
     std::string text = read_text(path("good.vmd"));
-    std::string emptied =
-        std::regex_replace(text, std::regex("<int name=\"npts\">3</int>"), "<int name=\"npts\">0</int>");
-    emptied = std::regex_replace(emptied, std::regex("<point3d name=\"ctl\" index=\"[0-9]\" x=\"[0-9.]+\" y=\"(5|30)\\.0+\"/>"), "");
+    std::string emptied = replace_all(text, "<int name=\"npts\">3</int>", "<int name=\"npts\">0</int>");
+    for (const char *point : {"index=\"0\" x=\"5.000000\" y=\"5.000000\"", "index=\"1\" x=\"60.000000\" y=\"5.000000\"",
+                              "index=\"2\" x=\"60.000000\" y=\"30.000000\""})
+        emptied = replace_all(emptied, std::string("<point3d name=\"ctl\" ") + point + "/>", "");
     ASSERT_NE(emptied, text);
     write_text(path("empty_line.vmd"), emptied);
 
@@ -575,7 +613,7 @@ TEST_F(ModelFiles, UnregisteredObjectsAreDropped)
     build_full_document();
     ASSERT_TRUE(save_model(path("good.vmd")));
     std::string text = read_text(path("good.vmd"));
-    std::string odd = std::regex_replace(text, std::regex("class=\"property-table\""), "class=\"martian.table\"");
+    std::string odd = replace_all(text, "class=\"property-table\"", "class=\"martian.table\"");
     ASSERT_NE(odd, text);
     write_text(path("odd.vmd"), odd);
     const int undefined_before = live_count(storableUndefined::record);
@@ -611,15 +649,15 @@ TEST_F(ModelFiles, TwoDocumentsInOneFile)
     // Two documents that list the same parts and tables: each object is
     // kept by the first and freed once.
     std::string text = read_text(path("two.vmd"));
-    std::smatch first_doc;
-    ASSERT_TRUE(std::regex_search(text, first_doc, std::regex("<object id=\"[0-9]+\" class=\"cam.model\">[\\s\\S]*?</object>")));
-    std::string copy = std::regex_replace(first_doc.str(), std::regex("id=\"([0-9]+)\" class=\"cam.model\""),
-                                          "id=\"999999\" class=\"cam.model\"");
+    size_t at = text.find(" class=\"cam.model\">");
+    ASSERT_NE(at, std::string::npos);
+    size_t start = text.rfind("<object ", at);
+    std::string first_doc = text.substr(start, text.find("</object>", at) + 9 - start);
+    std::string id = between(first_doc, "<object id=\"", "\"");
+    std::string copy = replace_all(first_doc, "<object id=\"" + id + "\"", "<object id=\"999999\"");
     std::string shared = text;
-    shared.insert(shared.find("</storable-file>"), copy + "\n");
-    shared = std::regex_replace(shared, std::regex("<int name=\"num-objects\">([0-9]+)</int>"),
-                                "<int name=\"num-objects\">" +
-                                    std::to_string(occurrences(shared, "<object ")) + "</int>");
+    shared.insert(shared.find("</storable-file>"), copy);
+    shared = with_object_count(shared, std::to_string(occurrences(shared, "<object ")));
     write_text(path("shared.vmd"), shared);
     read = open_model(path("shared.vmd"));
     ASSERT_NE(read, nullptr);
@@ -636,16 +674,16 @@ TEST_F(ModelFiles, DanglingReferencesAndMissingModel)
     std::string text = read_text(path("good.vmd"));
 
     // A part reference to nothing, a part listed twice, and no model.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex("<pointer name=\"cam-part\" index=\"0\" idref=\"([0-9]+)\"/>")));
-    std::string first_part = m[1];
-    std::string damaged = std::regex_replace(
-        text, std::regex("<pointer name=\"cam-part\" index=\"1\" idref=\"[0-9]+\"/>"),
-        "<pointer name=\"cam-part\" index=\"1\" idref=\"" + first_part +
-            "\"/><pointer name=\"cam-part\" index=\"2\" idref=\"777777\"/>");
-    damaged = std::regex_replace(damaged, std::regex("<int name=\"n-cam-parts\">2</int>"), "<int name=\"n-cam-parts\">3</int>");
-    damaged = std::regex_replace(damaged, std::regex("<pointer name=\"model\" idref=\"[0-9]+\"/>"),
-                                 "<pointer name=\"model\" idref=\"888888\"/>");
+    std::string first_part = between(text, "<pointer name=\"cam-part\" index=\"0\" idref=\"", "\"");
+    std::string second_part = between(text, "<pointer name=\"cam-part\" index=\"1\" idref=\"", "\"");
+    std::string model_id = between(text, "<pointer name=\"model\" idref=\"", "\"");
+    ASSERT_FALSE(first_part.empty() || second_part.empty() || model_id.empty());
+    std::string damaged = replace_all(text, "<pointer name=\"cam-part\" index=\"1\" idref=\"" + second_part + "\"/>",
+                                      "<pointer name=\"cam-part\" index=\"1\" idref=\"" + first_part +
+                                          "\"/><pointer name=\"cam-part\" index=\"2\" idref=\"777777\"/>");
+    damaged = replace_all(damaged, "<int name=\"n-cam-parts\">2</int>", "<int name=\"n-cam-parts\">3</int>");
+    damaged = replace_all(damaged, "<pointer name=\"model\" idref=\"" + model_id + "\"/>",
+                          "<pointer name=\"model\" idref=\"888888\"/>");
     ASSERT_NE(damaged, text);
     write_text(path("dangling.vmd"), damaged);
 
