@@ -116,8 +116,17 @@ public:
     explicit storable_libxml_file(FILE *stream);
     ~storable_libxml_file() override;
 
+    // A document is written to its file object by object as it is made, so
+    // that only one object's tree is ever held in memory.
+    void beginWrite() override;
+    void endObject() override;
     void endWrite() override;
     void beginRead() override;
+
+private:
+    struct file_output;
+    file_output *output;
+    void dropOutput();
 };
 
 // The highest object id a document may give an object (after rebasing).

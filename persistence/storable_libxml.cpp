@@ -480,15 +480,6 @@ void storable_libxml::endRead()
 
 // ---------------------------------------------------------------- files
 
-storable_libxml_file::storable_libxml_file(const char *name) : file_name(name ? name : ""), output_stream(nullptr) {}
-
-storable_libxml_file::storable_libxml_file(FILE *stream) : output_stream(stream)
-{
-    compression = 0;
-}
-
-storable_libxml_file::~storable_libxml_file() {}
-
 namespace {
 
 bool write_all(int fd, const char *data, size_t size)
@@ -536,92 +527,154 @@ int sink_close(void *)
     return 0;
 }
 
-// Serialises the document into the sink as it goes, without a copy of the
-// whole text in memory.
-bool stream_document(xmlDoc *doc, document_sink &sink)
-{
-    xmlOutputBufferPtr out = xmlOutputBufferCreateIO(sink_write, sink_close, &sink, nullptr);
-    if (!out)
-        return false;
-    int written = xmlSaveFormatFileTo(out, doc, "utf-8", 0);
-    return written >= 0 && sink.ok;
-}
-
-// Writes the document to an open descriptor, gzip-compressed at level when it
-// is above 0.  The descriptor is closed.
-bool deliver(int fd, xmlDoc *doc, int level)
-{
-    document_sink sink;
-    sink.fd = fd;
-    if (level <= 0) {
-        bool ok = stream_document(doc, sink);
-        return close(fd) == 0 && ok;
-    }
-    char mode[8];
-    snprintf(mode, sizeof mode, "wb%d", level > 9 ? 9 : level);
-    sink.gz = gzdopen(fd, mode);
-    if (!sink.gz) {
-        close(fd);
-        return false;
-    }
-    gzbuffer(sink.gz, 1 << 17);
-    bool ok = stream_document(doc, sink);
-    return gzclose(sink.gz) == Z_OK && ok;
-}
-
-// Saves a named file through a temporary file in the same folder, renamed
-// over the old one only when everything was written: a failed save never
-// destroys the file that was there.
-bool save_file(const std::string &name, xmlDoc *doc, int level)
-{
-    std::string target = name;
-    if (char *real = realpath(name.c_str(), nullptr)) {
-        target = real;
-        free(real);
-    }
-    std::string tmpl = target + ".XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = mkstemp(buf.data());
-    if (fd < 0)
-        return false;
-    std::string tmp = buf.data();
-    struct stat st;
-    mode_t mask = umask(0);
-    umask(mask);
-    mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
-    fchmod(fd, mode);
-    bool ok = deliver(fd, doc, level);
-    if (ok && rename(tmp.c_str(), target.c_str()) == 0)
-        return true;
-    unlink(tmp.c_str());
-    return false;
-}
+// The opening of every document as the serialiser writes it, up to the
+// first object; and its end.
+const char document_start[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<storable-file>";
+const char document_end[] = "</storable-file>\n";
 
 }  // namespace
+
+// Where a document being written goes: the sink (for a named file a
+// temporary file in the same folder, renamed over the old file only when
+// everything was written, so that a failed save never destroys the file
+// that was there), and libxml's output buffer over it.
+struct storable_libxml_file::file_output {
+    document_sink sink;
+    xmlOutputBufferPtr buffer = nullptr;
+    std::string temp_name;
+    std::string target;
+};
+
+storable_libxml_file::storable_libxml_file(const char *name)
+    : file_name(name ? name : ""), output_stream(nullptr), output(nullptr)
+{
+}
+
+storable_libxml_file::storable_libxml_file(FILE *stream) : output_stream(stream), output(nullptr)
+{
+    compression = 0;
+}
+
+storable_libxml_file::~storable_libxml_file()
+{
+    dropOutput();
+}
+
+void storable_libxml_file::dropOutput()
+{
+    if (!output)
+        return;
+    if (output->buffer)
+        xmlOutputBufferClose(output->buffer);
+    if (output->sink.gz)
+        gzclose(output->sink.gz);
+    else if (output->sink.fd >= 0)
+        close(output->sink.fd);
+    if (!output->temp_name.empty())
+        unlink(output->temp_name.c_str());
+    delete output;
+    output = nullptr;
+}
+
+void storable_libxml_file::beginWrite()
+{
+    dropOutput();
+    storable_libxml::beginWrite();
+    if (state == STORABLE_IO_FAILED)
+        return;
+    // Declared as the whole document is, so that text is written the same.
+    if (!document->encoding)
+        document->encoding = xmlStrdup(X("utf-8"));
+    output = new file_output;
+    int fd = -1;
+    if (output_stream) {
+        output->sink.stream = output_stream;
+    } else if (file_name == "-") {
+        fflush(stdout);
+        fd = dup(STDOUT_FILENO);
+    } else if (!file_name.empty()) {
+        output->target = file_name;
+        if (char *real = realpath(file_name.c_str(), nullptr)) {
+            output->target = real;
+            free(real);
+        }
+        std::string tmpl = output->target + ".XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        fd = mkstemp(buf.data());
+        if (fd >= 0) {
+            output->temp_name = buf.data();
+            struct stat st;
+            mode_t mask = umask(0);
+            umask(mask);
+            mode_t mode = stat(output->target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
+            fchmod(fd, mode);
+        }
+    }
+    if (fd >= 0) {
+        if (compression > 0) {
+            char mode[16];
+            snprintf(mode, sizeof mode, "wb%d", compression > 9 ? 9 : compression);
+            output->sink.gz = gzdopen(fd, mode);
+            if (output->sink.gz)
+                gzbuffer(output->sink.gz, 1 << 17);
+            else
+                close(fd);
+        } else {
+            output->sink.fd = fd;
+        }
+    }
+    if (output->sink.stream || output->sink.gz || output->sink.fd >= 0)
+        output->buffer = xmlOutputBufferCreateIO(sink_write, sink_close, &output->sink, nullptr);
+    if (!output->buffer || xmlOutputBufferWrite(output->buffer, sizeof document_start - 1, document_start) < 0) {
+        dropOutput();
+        state = STORABLE_IO_FAILED;
+    }
+}
+
+void storable_libxml_file::endObject()
+{
+    storable_libxml::endObject();
+    xmlNode *root = document ? xmlDocGetRootElement(document) : nullptr;
+    xmlNode *object = root ? root->last : nullptr;
+    if (!object)
+        return;
+    // The object goes to the file and its tree is freed at once.
+    if (output && output->buffer && state != STORABLE_IO_FAILED) {
+        xmlNodeDumpOutput(output->buffer, document, object, 0, 0, "utf-8");
+        if (output->buffer->error || !output->sink.ok)
+            state = STORABLE_IO_FAILED;
+    }
+    xmlUnlinkNode(object);
+    xmlFreeNode(object);
+}
 
 void storable_libxml_file::endWrite()
 {
     storable_libxml::endWrite();
-    if (!document) {
-        state = STORABLE_IO_FAILED;
-        return;
+    bool ok = output && output->buffer && document && state != STORABLE_IO_FAILED;
+    if (ok) {
+        ok = xmlOutputBufferWrite(output->buffer, sizeof document_end - 1, document_end) >= 0;
+        ok = xmlOutputBufferClose(output->buffer) >= 0 && ok && output->sink.ok;
+        output->buffer = nullptr;
+        if (output->sink.gz) {
+            ok = gzclose(output->sink.gz) == Z_OK && ok;
+            output->sink.gz = nullptr;
+        } else if (output->sink.fd >= 0) {
+            ok = close(output->sink.fd) == 0 && ok;
+            output->sink.fd = -1;
+        } else if (output->sink.stream) {
+            ok = fflush(output->sink.stream) == 0 && ok;
+        }
+        if (ok && !output->temp_name.empty()) {
+            ok = rename(output->temp_name.c_str(), output->target.c_str()) == 0;
+            if (ok)
+                output->temp_name.clear();
+        }
     }
-    bool ok;
-    if (output_stream) {
-        document_sink sink;
-        sink.stream = output_stream;
-        ok = stream_document(document, sink) && fflush(output_stream) == 0;
-    } else if (file_name == "-") {
-        fflush(stdout);
-        int fd = dup(STDOUT_FILENO);
-        ok = fd >= 0 && deliver(fd, document, compression);
-    } else if (file_name.empty()) {
-        ok = false;
-    } else {
-        ok = save_file(file_name, document, compression);
-    }
-    xmlFreeDoc(document);
+    dropOutput();
+    if (document)
+        xmlFreeDoc(document);
     document = nullptr;
     if (!ok)
         state = STORABLE_IO_FAILED;
