@@ -116,13 +116,25 @@ storable *storable::findObject(int document_id)
         return nullptr;
     long wanted = static_cast<long>(document_id) + storable_id_base;
     col_list *list = storable_objects;
-    col_node *node = list->cursor;
-    for (int i = 0; i < list->count; ++i, node = node->next) {
-        storable *object = static_cast<storable *>(node->data);
-        if (object->id == wanted) {
-            list->cursor = node;
-            return object;
+    // Outward from the cursor, both ways at once: an object is mostly looked
+    // for near the last one found (a size's part just before its lines), and
+    // every node is still visited once at most.
+    col_node *ahead = list->cursor ? list->cursor : list->first;
+    col_node *behind = ahead->prev;
+    for (int i = 0; i < list->count;) {
+        if (static_cast<storable *>(ahead->data)->id == wanted) {
+            list->cursor = ahead;
+            return static_cast<storable *>(ahead->data);
         }
+        ahead = ahead->next;
+        if (++i >= list->count)
+            break;
+        if (static_cast<storable *>(behind->data)->id == wanted) {
+            list->cursor = behind;
+            return static_cast<storable *>(behind->data);
+        }
+        behind = behind->prev;
+        ++i;
     }
     return nullptr;
 }
