@@ -202,8 +202,14 @@ void delete_objects(col_list *list)
         } else if (auto *hide = dynamic_cast<VMaterial *>(o)) {
             prune(hide->hidearea);
         } else if (auto *line = dynamic_cast<VPolyline *>(o)) {
-            if (read(line->atts))
+            if (read(line->atts)) {
                 line->atts = nullptr;
+            } else if (line->atts) {
+                // A group made while restoring: it goes with its line, and
+                // must not reach for the attachments read.
+                prune(line->atts->sl_atts);
+                prune(line->atts->ms_atts);
+            }
         } else if (auto *group = dynamic_cast<VCAMAttachmentGroup *>(o)) {
             prune(group->sl_atts);
             prune(group->ms_atts);
@@ -303,7 +309,6 @@ private:
         if (l->atts && !claim(l->atts))
             l->atts = nullptr;
     }
-
 };
 
 // The model's part list holds the VPart of every CAM part once, and
@@ -563,6 +568,11 @@ VCAMModel *read_model(storable_io *reader)
     owners.document(doc);
     for (VCAMModel *other : extra)
         delete_extra_document(doc, other, owners);
+    if (!extra.empty()) {
+        // What went with them is no longer among the objects read.
+        std::unordered_set<storable *> live = live_set();
+        remove_entries<storable>(objects, [&](storable *o) { return !live.count(o); });
+    }
     mend_part_list(doc, nullptr);
     purge_attachment_groups();
     return doc;

@@ -639,8 +639,15 @@ TEST_F(ModelFiles, TwoDocumentsInOneFile)
 
     LogCapture log;
     const int parts_before = live_count(VCAMPart::record);
-    VCAMModel *read = open_model(path("two.vmd"));
+    storable_libxml_file in(path("two.vmd").c_str());
+    VCAMModel *read = read_model(&in);
     ASSERT_NE(read, nullptr);
+    // The objects read that are left are all alive.
+    std::vector<storable *> read_objects;
+    for (int i = 0; i < in.objects_read.count; ++i)
+        read_objects.push_back(static_cast<storable *>(in.objects_read.nodeAt(i)->data));
+    for (storable *o : read_objects)
+        EXPECT_NE(storable_objects->findNode(o), nullptr);
     EXPECT_EQ(log.count("Error: Read more than one CAMModel !\n"), 1u);
     EXPECT_EQ(part_names(read), (std::vector<std::string>{"Quarter", "Vamp"}));
     EXPECT_EQ(live_count(VCAMPart::record), parts_before + 2) << "the second document went with its part";
