@@ -1,9 +1,6 @@
 // The main window's frame as start-up, the canvas and the tools use it:
 // toolbars and view settings, the status-bar texts, rulers and scrollbars,
 // the parts toolbar, the undo labels and the model files.
-//
-// frame_minimal.cpp holds the least of these that lets the program start,
-// show a model and close; the full frame replaces it.
 #ifndef QUENDAL_APP_FRAME_H
 #define QUENDAL_APP_FRAME_H
 

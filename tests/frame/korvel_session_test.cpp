@@ -6,6 +6,7 @@
 // back with what was done, no undo snapshot and no preferences object, and
 // the file as it was before must be kept as the "~" backup.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,52 @@ void pause_ms(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// An X server of the session's own, so that windows of tests running beside
+// it cannot take the keyboard focus away from the program under test.
+class private_display {
+public:
+    bool start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        struct pollfd p = {fds[0], POLLIN, 0};
+        while (pid_ > 0 && poll(&p, 1, 20000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty())
+            return false;
+        name_ = ":" + number;
+        return true;
+    }
+    const std::string &name() const { return name_; }
+    ~private_display()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
 }  // namespace
 
 TEST(KorvelSession, OpenSelectCopyPasteUndoSaveAndClose)
@@ -50,6 +97,11 @@ TEST(KorvelSession, OpenSelectCopyPasteUndoSaveAndClose)
         GTEST_SKIP() << "no display";
     if (!quendal::run_program({"sh", "-c", "command -v xdotool"}).ok())
         GTEST_SKIP() << "xdotool is not installed";
+
+    private_display display;
+    if (!display.start())
+        GTEST_SKIP() << "no private X server (Xvfb) could be started";
+    setenv("DISPLAY", display.name().c_str(), 1);
 
     std::string dir = fresh_folder("korvel-session");
     std::string profile = dir + "/profile";
