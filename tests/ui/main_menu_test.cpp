@@ -310,7 +310,7 @@ protected:
     GtkWidget *korvel_ = nullptr;
 };
 
-// The Part's own totals: ten menus on the bar, nine nested submenus, 196
+// The menu's own totals: ten menus on the bar, nine nested submenus, 196
 // command items of which nine are check items, 43 separators and 76
 // accelerators.
 TEST(MenuTableTest, TableHasThePartsTotals)
