@@ -27,49 +27,15 @@
 #include "polyline.h"
 #include "prefs.h"
 #include "shell.h"
+#include "log_capture.h"
 #include "size_table.h"
 #include "storable_io.h"
 #include "undo.h"
 
 namespace doc_test {
 
-// Sends log_file to a temporary file for the life of the object.
-class LogCapture {
-public:
-    LogCapture() : saved_(log_file), file_(tmpfile()) { log_file = file_; }
-    ~LogCapture()
-    {
-        log_file = saved_;
-        if (file_)
-            fclose(file_);
-    }
-    std::string text() const
-    {
-        std::string out;
-        if (!file_)
-            return out;
-        fflush(file_);
-        rewind(file_);
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, file_)) > 0)
-            out.append(buf, n);
-        fseek(file_, 0, SEEK_END);
-        return out;
-    }
-    size_t count(const std::string &piece) const
-    {
-        std::string all = text();
-        size_t n = 0;
-        for (size_t at = all.find(piece); at != std::string::npos; at = all.find(piece, at + 1))
-            ++n;
-        return n;
-    }
+using ::LogCapture;
 
-private:
-    FILE *saved_;
-    FILE *file_;
-};
 
 inline std::string read_text(const std::string &path)
 {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "platform.h"
 #include "shell.h"
 #include "text_font.h"
@@ -55,35 +56,8 @@ private:
     std::string path_;
 };
 
-// Sends log_file to a temporary file for the life of the object.
-class LogCapture {
-public:
-    LogCapture() : saved_(log_file), file_(tmpfile()) { log_file = file_; }
-    ~LogCapture()
-    {
-        log_file = saved_;
-        if (file_)
-            fclose(file_);
-    }
-    std::string text() const
-    {
-        std::string out;
-        if (!file_)
-            return out;
-        fflush(file_);
-        rewind(file_);
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, file_)) > 0)
-            out.append(buf, n);
-        fseek(file_, 0, SEEK_END);
-        return out;
-    }
+using ::LogCapture;
 
-private:
-    FILE *saved_;
-    FILE *file_;
-};
 
 // Standard error sent to a file for the life of the object.
 class StderrCapture {
@@ -129,32 +103,8 @@ private:
     int saved_ = -1;
 };
 
-// Sets or unsets an environment variable for the life of the object.
-class EnvSetting {
-public:
-    EnvSetting(const char *name, const char *value) : name_(name)
-    {
-        const char *old = getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvSetting()
-    {
-        if (had_)
-            setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
+using EnvSetting = ::EnvOverride;
 
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
 
 // Empties the installed-font list.
 inline void clear_text_fonts()

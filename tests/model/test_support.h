@@ -10,38 +10,9 @@
 #include <vector>
 
 #include "geometry.h"
+#include "log_capture.h"
 #include "shell.h"
 
-// Sends log_file to a temporary file for the life of the object.
-class LogCapture {
-public:
-    LogCapture() : saved_(log_file), file_(tmpfile()) { log_file = file_; }
-    ~LogCapture()
-    {
-        log_file = saved_;
-        if (file_)
-            fclose(file_);
-    }
-    std::string text() const
-    {
-        std::string out;
-        if (!file_)
-            return out;
-        fflush(file_);
-        long pos = ftell(file_);
-        rewind(file_);
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, file_)) > 0)
-            out.append(buf, n);
-        fseek(file_, pos, SEEK_SET);
-        return out;
-    }
-
-private:
-    FILE *saved_;
-    FILE *file_;
-};
 
 // A private folder removed at the end of the test.
 class TempFolder {
