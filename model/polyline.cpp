@@ -388,6 +388,39 @@ int checked_count(storable_attr_list *list, const char *count_key, const char *e
     return present;
 }
 
+// The points and property indexes of a stored line, both builds: counts are
+// checked against what the object holds, a missing entry is logged.
+void load_points_and_props(VPolyline *line, storable_attr_list *list, long id)
+{
+    delete[] line->points;
+    line->points = nullptr;
+    line->npts = checked_count(list, "npts", "ctl", line->npts, id);
+    if (line->npts > 0) {
+        line->points = new point3d[line->npts];
+        for (int i = 0; i < line->npts; ++i) {
+            point3d p;
+            if (list->getPoint3d("ctl", p, i))
+                line->points[i] = p;
+            else
+                log_printf("error reading point %d on polyline n. %ld\n", i, id);
+        }
+    }
+
+    delete[] line->props;
+    line->props = nullptr;
+    line->nprops = 0;
+    int value = 0;
+    if (list->getInt("nprops", value) && value > 0) {
+        line->nprops = checked_count(list, "nprops", "prop", value, id);
+        if (line->nprops > 0) {
+            line->props = new int[line->nprops]();
+            for (int i = 0; i < line->nprops; ++i)
+                if (!list->getInt("prop", line->props[i], i))
+                    log_printf("Error reading prop %d on polyline n. %ld\n", i, id);
+        }
+    }
+}
+
 }  // namespace
 
 #ifndef QUENDAL_IMPORTER_BUILD
@@ -463,32 +496,7 @@ void VPolyline::load(storable_attr_list *list)
     list->getDouble("max_speed", max_speed);
     list->getInt("profile_id", profile_id);
 
-    delete[] points;
-    points = nullptr;
-    npts = checked_count(list, "npts", "ctl", npts, id);
-    if (npts > 0) {
-        points = new point3d[npts];
-        for (int i = 0; i < npts; ++i) {
-            point3d p;
-            if (list->getPoint3d("ctl", p, i))
-                points[i] = p;
-            else
-                log_printf("error reading point %d on polyline n. %ld\n", i, id);
-        }
-    }
-
-    delete[] props;
-    props = nullptr;
-    nprops = 0;
-    if (list->getInt("nprops", value) && value > 0) {
-        nprops = checked_count(list, "nprops", "prop", value, id);
-        if (nprops > 0) {
-            props = new int[nprops]();
-            for (int i = 0; i < nprops; ++i)
-                if (!list->getInt("prop", props[i], i))
-                    log_printf("Error reading prop %d on polyline n. %ld\n", i, id);
-        }
-    }
+    load_points_and_props(this, list, id);
 
     atts = nullptr;
     intptr_t group_id = 0;
@@ -543,32 +551,7 @@ void VPolyline::load(storable_attr_list *list)
     list->getInt("flags", flags);
     list->getDouble("area", cached_area);
 
-    delete[] points;
-    points = nullptr;
-    npts = checked_count(list, "npts", "ctl", npts, own_id);
-    if (npts > 0) {
-        points = new point3d[npts];
-        for (int i = 0; i < npts; ++i) {
-            point3d p;
-            if (list->getPoint3d("ctl", p, i))
-                points[i] = p;
-            else
-                log_printf("error reading point %d on polyline n. %ld\n", i, own_id);
-        }
-    }
-
-    delete[] props;
-    props = nullptr;
-    nprops = 0;
-    if (list->getInt("nprops", value) && value > 0) {
-        nprops = checked_count(list, "nprops", "prop", value, own_id);
-        if (nprops > 0) {
-            props = new int[nprops]();
-            for (int i = 0; i < nprops; ++i)
-                if (!list->getInt("prop", props[i], i))
-                    log_printf("Error reading prop %d on polyline n. %ld\n", i, own_id);
-        }
-    }
+    load_points_and_props(this, list, own_id);
 }
 
 #endif
