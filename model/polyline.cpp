@@ -158,17 +158,27 @@ VPolyline::~VPolyline()
 #endif
 }
 
+namespace {
+
+// A new array holding the n elements of source; null when there are none.
+template <class T> T *copy_of(const T *source, int n)
+{
+    if (n <= 0 || !source)
+        return nullptr;
+    T *copy = new T[n];
+    std::copy(source, source + n, copy);
+    return copy;
+}
+
+}  // namespace
+
 VPolyline &VPolyline::operator=(const VPolyline &source)
 {
     if (this == &source)
         return *this;
     layer = source.layer;
     flags = source.flags;
-    int *new_props = nullptr;
-    if (source.nprops > 0 && source.props) {
-        new_props = new int[source.nprops];
-        std::copy(source.props, source.props + source.nprops, new_props);
-    }
+    int *new_props = copy_of(source.props, source.nprops);
     delete[] props;
     props = new_props;
     nprops = new_props ? source.nprops : 0;
@@ -192,11 +202,7 @@ VPolyline &VPolyline::operator=(const VPolyline &source)
     vert_angle = source.vert_angle;
     max_speed = source.max_speed;
 #endif
-    point3d *new_points = nullptr;
-    if (source.npts > 0 && source.points) {
-        new_points = new point3d[source.npts];
-        std::copy(source.points, source.points + source.npts, new_points);
-    }
+    point3d *new_points = copy_of(source.points, source.npts);
     delete[] points;
     points = new_points;
     npts = new_points ? source.npts : 0;
