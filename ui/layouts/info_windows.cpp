@@ -73,15 +73,11 @@ GtkWidget *create_scanner_dialog()
     gtk_widget_set_can_focus(scan, FALSE);
     b.tooltip(scan, _("Acquire high resolution image and vectorize parts"));
 
-    GtkWidget *stop = b.add(gtk_button_new_from_stock("gtk-stop"), "scanner_stop_scan");
-    gtk_container_add(GTK_CONTAINER(hbuttonbox18), stop);
+    GtkWidget *stop = b.box_button(hbuttonbox18, "gtk-stop", "scanner_stop_scan", _("Interrupt Scanner Operations"), false);
     gtk_widget_set_can_focus(stop, FALSE);
-    b.tooltip(stop, _("Interrupt Scanner Operations"));
 
-    GtkWidget *close = b.add(gtk_button_new_from_stock("gtk-close"), "scanner_close");
-    gtk_container_add(GTK_CONTAINER(hbuttonbox18), close);
+    GtkWidget *close = b.box_button(hbuttonbox18, "gtk-close", "scanner_close", _("Close this dialog."), false);
     gtk_widget_set_can_focus(close, FALSE);
-    b.tooltip(close, _("Close this dialog."));
     b.accelerator(close, "clicked", GDK_Escape, GdkModifierType(0));
 
     GtkWidget *scrolled = b.add(gtk_scrolled_window_new(nullptr, nullptr), "scanner_scrolledwindow");
@@ -110,11 +106,7 @@ GtkWidget *create_about_dialog()
 {
     window_builder b(true, true);
 
-    GtkWidget *window = b.toplevel(gtk_window_new(GTK_WINDOW_TOPLEVEL), "about_dialog");
-    gtk_window_set_title(GTK_WINDOW(window), _("About Korvel"));
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
-    gtk_window_set_default_size(GTK_WINDOW(window), 288, 200);
+    GtkWidget *window = b.modal_window("about_dialog", _("About Korvel"), 288, 200);
 
     GtkWidget *vbox3 = b.add(gtk_vbox_new(FALSE, 0), "vbox3");
     gtk_container_add(GTK_CONTAINER(window), vbox3);
@@ -153,10 +145,7 @@ GtkWidget *create_about_dialog()
     gtk_container_set_border_width(GTK_CONTAINER(hbuttonbox1), 6);
     gtk_box_set_spacing(GTK_BOX(hbuttonbox1), 30);
 
-    GtkWidget *close = b.add(gtk_button_new_from_stock("gtk-close"), "close");
-    gtk_container_add(GTK_CONTAINER(hbuttonbox1), close);
-    gtk_widget_set_can_default(close, TRUE);
-    b.tooltip(close, _("Close this window."));
+    GtkWidget *close = b.box_button(hbuttonbox1, "gtk-close", "close", _("Close this window."));
     b.accelerator(close, "clicked", GDK_Escape, GdkModifierType(0));
 
     g_signal_connect(window, "delete_event", G_CALLBACK(on_about_dialog_delete_event), nullptr);
@@ -171,11 +160,7 @@ GtkWidget *create_message_dialog()
 {
     window_builder b(true, true);
 
-    GtkWidget *window = b.toplevel(gtk_window_new(GTK_WINDOW_TOPLEVEL), "message_dialog");
-    gtk_window_set_title(GTK_WINDOW(window), _("Message"));
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
-    gtk_window_set_default_size(GTK_WINDOW(window), 360, 140);
+    GtkWidget *window = b.modal_window("message_dialog", _("Message"), 360, 140);
 
     GtkWidget *vbox5 = b.add(gtk_vbox_new(FALSE, 0), "vbox5");
     gtk_container_add(GTK_CONTAINER(window), vbox5);
@@ -201,10 +186,7 @@ GtkWidget *create_message_dialog()
     gtk_button_box_set_layout(GTK_BUTTON_BOX(hbuttonbox5), GTK_BUTTONBOX_SPREAD);
     gtk_box_set_spacing(GTK_BOX(hbuttonbox5), 20);
 
-    GtkWidget *ok = b.add(gtk_button_new_from_stock("gtk-close"), "message_ok_button");
-    gtk_container_add(GTK_CONTAINER(hbuttonbox5), ok);
-    gtk_widget_set_can_default(ok, TRUE);
-    b.tooltip(ok, _("Close this window."));
+    GtkWidget *ok = b.box_button(hbuttonbox5, "gtk-close", "message_ok_button", _("Close this window."));
     b.accelerator(ok, "clicked", GDK_Escape, GdkModifierType(0));
 
     g_signal_connect(window, "delete_event", G_CALLBACK(on_about_dialog_delete_event), nullptr);

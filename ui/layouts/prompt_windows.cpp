@@ -10,11 +10,7 @@ GtkWidget *create_value_dialog()
 {
     window_builder b(true, true);
 
-    GtkWidget *window = b.toplevel(gtk_window_new(GTK_WINDOW_TOPLEVEL), "value_dialog");
-    gtk_window_set_title(GTK_WINDOW(window), _("Enter Value"));
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
-    gtk_window_set_default_size(GTK_WINDOW(window), 360, 100);
+    GtkWidget *window = b.modal_window("value_dialog", _("Enter Value"), 360, 100);
 
     GtkWidget *vbox12 = b.add(gtk_vbox_new(FALSE, 0), "vbox12");
     gtk_container_add(GTK_CONTAINER(window), vbox12);
@@ -50,16 +46,10 @@ GtkWidget *create_value_dialog()
     gtk_button_box_set_layout(GTK_BUTTON_BOX(hbuttonbox11), GTK_BUTTONBOX_SPREAD);
     gtk_box_set_spacing(GTK_BOX(hbuttonbox11), 20);
 
-    GtkWidget *cancel = b.add(gtk_button_new_from_stock("gtk-cancel"), "value_cancel_button");
-    gtk_container_add(GTK_CONTAINER(hbuttonbox11), cancel);
-    gtk_widget_set_can_default(cancel, TRUE);
-    b.tooltip(cancel, _("Cancel operation."));
+    GtkWidget *cancel = b.box_button(hbuttonbox11, "gtk-cancel", "value_cancel_button", _("Cancel operation."));
     b.accelerator(cancel, "clicked", GDK_Escape, GdkModifierType(0));
 
-    GtkWidget *ok = b.add(gtk_button_new_from_stock("gtk-ok"), "value_ok_button");
-    gtk_container_add(GTK_CONTAINER(hbuttonbox11), ok);
-    gtk_widget_set_can_default(ok, TRUE);
-    b.tooltip(ok, _("Confirm value."));
+    GtkWidget *ok = b.box_button(hbuttonbox11, "gtk-ok", "value_ok_button", _("Confirm value."));
 
     g_signal_connect(window, "delete_event", G_CALLBACK(on_about_dialog_delete_event), nullptr);
     g_signal_connect_swapped(cancel, "clicked", G_CALLBACK(gtk_widget_hide), window);
@@ -74,11 +64,7 @@ GtkWidget *create_login_dialog()
 {
     window_builder b(true, true);
 
-    GtkWidget *window = b.toplevel(gtk_window_new(GTK_WINDOW_TOPLEVEL), "login_dialog");
-    gtk_window_set_title(GTK_WINDOW(window), _("Login: "));
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
-    gtk_window_set_default_size(GTK_WINDOW(window), 300, 150);
+    GtkWidget *window = b.modal_window("login_dialog", _("Login: "), 300, 150);
 
     GtkWidget *vbox11 = b.add(gtk_vbox_new(FALSE, 0), "vbox11");
     gtk_container_add(GTK_CONTAINER(window), vbox11);
@@ -123,16 +109,10 @@ GtkWidget *create_login_dialog()
     gtk_button_box_set_layout(GTK_BUTTON_BOX(hbuttonbox10), GTK_BUTTONBOX_SPREAD);
     gtk_box_set_spacing(GTK_BOX(hbuttonbox10), 30);
 
-    GtkWidget *cancel = b.add(gtk_button_new_from_stock("gtk-cancel"), "login_cancel_button");
-    gtk_container_add(GTK_CONTAINER(hbuttonbox10), cancel);
-    gtk_widget_set_can_default(cancel, TRUE);
-    b.tooltip(cancel, _("Cancel login."));
+    GtkWidget *cancel = b.box_button(hbuttonbox10, "gtk-cancel", "login_cancel_button", _("Cancel login."));
     b.accelerator(cancel, "clicked", GDK_Escape, GdkModifierType(0));
 
-    GtkWidget *ok = b.add(gtk_button_new_from_stock("gtk-ok"), "login_ok_button");
-    gtk_container_add(GTK_CONTAINER(hbuttonbox10), ok);
-    gtk_widget_set_can_default(ok, TRUE);
-    b.tooltip(ok, _("Click here to login into the server."));
+    GtkWidget *ok = b.box_button(hbuttonbox10, "gtk-ok", "login_ok_button", _("Click here to login into the server."));
 
     g_signal_connect(window, "delete_event", G_CALLBACK(on_about_dialog_delete_event), nullptr);
     g_signal_connect(password, "activate", G_CALLBACK(on_password_entry_activate), nullptr);

@@ -124,6 +124,27 @@ GtkWidget *window_builder::toplevel(GtkWidget *window, const char *name)
     return window;
 }
 
+GtkWidget *window_builder::modal_window(const char *name, const char *title, int width, int height)
+{
+    GtkWidget *window = toplevel(gtk_window_new(GTK_WINDOW_TOPLEVEL), name);
+    gtk_window_set_title(GTK_WINDOW(window), title);
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+    gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+    return window;
+}
+
+GtkWidget *window_builder::box_button(GtkWidget *box, const char *stock, const char *name, const char *tip,
+                                      bool can_default)
+{
+    GtkWidget *button = add(gtk_button_new_from_stock(stock), name);
+    gtk_container_add(GTK_CONTAINER(box), button);
+    if (can_default)
+        gtk_widget_set_can_default(button, TRUE);
+    tooltip(button, tip);
+    return button;
+}
+
 GtkWidget *window_builder::add(GtkWidget *widget, const char *name, bool show)
 {
     gtk_widget_set_name(widget, name);

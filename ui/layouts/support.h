@@ -74,6 +74,15 @@ public:
     // type hint and registers it (as toplevel() does).
     GtkWidget *dialog(const char *name);
 
+    // A modal GtkWindow top-level, centred, with its title and default size,
+    // named and registered as toplevel() does.
+    GtkWidget *modal_window(const char *name, const char *title, int width, int height);
+
+    // A stock button named `name` added to `box` with its tooltip; it may
+    // become the default widget when can_default is set.
+    GtkWidget *box_button(GtkWidget *box, const char *stock, const char *name, const char *tip,
+                          bool can_default = true);
+
     // Names, shows and registers (without a reference) the dialog's own
     // vertical box.
     GtkWidget *dialog_vbox(const char *name);
