@@ -101,6 +101,20 @@ void VPolyline::init(int layer_value)
 #endif
 }
 
+namespace {
+
+// A new array holding the n elements of source; null when there are none.
+template <class T> T *copy_of(const T *source, int n)
+{
+    if (n <= 0 || !source)
+        return nullptr;
+    T *copy = new T[n];
+    std::copy(source, source + n, copy);
+    return copy;
+}
+
+}  // namespace
+
 VPolyline::VPolyline()
 {
     init(0);
@@ -113,11 +127,8 @@ VPolyline::VPolyline(int layer_value, const point3d_array &list) : VPolyline(lay
 VPolyline::VPolyline(int layer_value, int n, const point3d *source)
 {
     init(layer_value);
-    if (n > 0 && source) {
-        npts = n;
-        points = new point3d[n];
-        std::copy(source, source + n, points);
-    }
+    points = copy_of(source, n);
+    npts = points ? n : 0;
     double close_dist = prefs ? prefs->close_dist : 2.0;
     if (npts >= 2 && distance2(points[npts - 1], points[0]) <= close_dist)
         flags |= LINE_CLOSED_BITS;
@@ -132,11 +143,8 @@ VPolyline::VPolyline(int layer_value, int n, const point3d *source)
 VPolyline::VPolyline(int layer_value, int n, const point3d *source)
 {
     init(layer_value);
-    if (n > 0 && source) {
-        npts = n;
-        points = new point3d[n];
-        std::copy(source, source + n, points);
-    }
+    points = copy_of(source, n);
+    npts = points ? n : 0;
     if (npts >= 2 && distance2(points[npts - 1], points[0]) < 0.5)
         flags |= LINE_CLOSED_BITS;
     flags &= ~(LINE_TOOL_MASK | LINE_OUTLINE);
@@ -157,20 +165,6 @@ VPolyline::~VPolyline()
     delete group;
 #endif
 }
-
-namespace {
-
-// A new array holding the n elements of source; null when there are none.
-template <class T> T *copy_of(const T *source, int n)
-{
-    if (n <= 0 || !source)
-        return nullptr;
-    T *copy = new T[n];
-    std::copy(source, source + n, copy);
-    return copy;
-}
-
-}  // namespace
 
 VPolyline &VPolyline::operator=(const VPolyline &source)
 {
