@@ -1,5 +1,5 @@
 // The globals of the application shell: those the model code reaches
-// through model/shell.h, and the shell's own start-up state.  Everything
+// through model/shell/shell.h, and the shell's own start-up state.  Everything
 // here is filled at start-up and lives until the process ends.
 #include "shell_globals.h"
 

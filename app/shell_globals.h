@@ -1,7 +1,7 @@
 // The application shell's own globals, filled at start-up and kept for the
 // whole run.  What the model code needs of the shell (log_file, prefs,
 // current_part, current_model, the undo list, the clipboard ...) is declared
-// in model/shell.h and defined with these in shell_globals.cpp.
+// in model/shell/shell.h and defined with these in shell_globals.cpp.
 #ifndef QUENDAL_APP_SHELL_GLOBALS_H
 #define QUENDAL_APP_SHELL_GLOBALS_H
 

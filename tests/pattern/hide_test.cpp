@@ -7,7 +7,7 @@
 #include "hide.h"
 #include "sample_model.h"
 #include "storable_io.h"
-#include "../model/test_support.h"
+#include "test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sample_model.h"
-#include "../model/test_support.h"
+#include "test_support.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "prefs.h"
 #include "sample_model.h"
 #include "shell_stub.h"
-#include "../model/test_support.h"
+#include "test_support.h"
 
 namespace {
 

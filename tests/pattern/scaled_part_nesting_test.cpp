@@ -9,7 +9,7 @@
 
 #include "prefs.h"
 #include "sample_model.h"
-#include "../model/test_support.h"
+#include "test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "prefs.h"
 #include "sample_model.h"
 #include "scaled_part_ops.h"
-#include "../model/test_support.h"
+#include "test_support.h"
 
 namespace {
 

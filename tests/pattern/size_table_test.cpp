@@ -11,7 +11,7 @@
 #include "shell_stub.h"
 #include "size_table.h"
 #include "storable_io.h"
-#include "../model/test_support.h"
+#include "test_support.h"
 
 namespace {
 
