@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -35,15 +36,14 @@ bool same_chain(const point3d_array *a, const point3d_array *b)
     return true;
 }
 
-// The direction measure of joining a's end (at_end: its last point) to b's
-// end: |u.v| / (|u| |v|), u a's end segment pointing out of a, v b's end
-// segment pointing into b, the dot product in 3D and the lengths in the
-// plane; 2 (no preference) when a segment has no plane length.
-double direction_measure(const point3d_array *a, bool a_end, const point3d_array *b, bool b_end, bool quality)
+// The direction measure of joining one chain end to another: |u.v| /
+// (|u| |v|), u the first chain's end segment pointing out of it, v the other
+// chain's end segment pointing into it, the dot product in 3D and the
+// lengths in the plane; 2 (no preference) when a segment has no plane
+// length.  Negated for cut lines, so that the straightest continuation is
+// the smallest.
+double direction_measure(const point3d &u, const point3d &v, bool quality)
 {
-    int n = a->count, m = b->count;
-    point3d u = a_end ? a->points[n - 1] - a->points[n - 2] : a->points[0] - a->points[1];
-    point3d v = b_end ? b->points[m - 2] - b->points[m - 1] : b->points[1] - b->points[0];
     double lu = length2(u), lv = length2(v);
     if (!(lu > 0) || !(lv > 0))
         return 2;
@@ -52,6 +52,81 @@ double direction_measure(const point3d_array *a, bool a_end, const point3d_array
         return 2;
     return quality ? measure : -measure;
 }
+
+// The chain being joined: points kept in a deque with a direction flag, so
+// that reversing, appending and prepending cost nothing per point already
+// there.  join() follows point3d_array::joinNearestEnds exactly.
+class growing_chain {
+public:
+    explicit growing_chain(const point3d_array &c) : points_(c.points, c.points + c.count) {}
+    int size() const { return static_cast<int>(points_.size()); }
+    const point3d &at(int i) const { return reversed_ ? points_[points_.size() - 1 - i] : points_[i]; }
+    const point3d &first() const { return at(0); }
+    const point3d &last() const { return at(size() - 1); }
+
+    bool join(const point3d_array &other, double tolerance)
+    {
+        if (size() < 2 || other.count < 2 || !other.points)
+            return false;
+        const point3d &s2 = other.points[0];
+        const point3d &e2 = other.points[other.count - 1];
+        double d[4] = {distance3(first(), s2), distance3(last(), s2), distance3(first(), e2), distance3(last(), e2)};
+        int best = 0;
+        for (int k = 1; k < 4; ++k)
+            if (d[k] < d[best])
+                best = k;
+        if (d[best] > tolerance + 1e-6)
+            return false;
+        bool skip = d[best] <= 1e-6;
+        switch (best) {
+        case 0:  // this reversed, then other
+            reversed_ = !reversed_;
+            append(other, skip);
+            break;
+        case 1:  // this, then other
+            append(other, skip);
+            break;
+        case 2:  // other, then this
+            if (skip)
+                pop_front();
+            prepend(other);
+            break;
+        default:  // other, then this reversed
+            reversed_ = !reversed_;
+            if (skip)
+                pop_front();
+            prepend(other);
+            break;
+        }
+        return true;
+    }
+
+    void store(point3d_array &chain) const
+    {
+        std::vector<point3d> out(points_.size());
+        for (int i = 0; i < size(); ++i)
+            out[i] = at(i);
+        chain.assign(size(), out.data());
+    }
+
+private:
+    void push_back(const point3d &p) { reversed_ ? points_.push_front(p) : points_.push_back(p); }
+    void push_front(const point3d &p) { reversed_ ? points_.push_back(p) : points_.push_front(p); }
+    void pop_front() { reversed_ ? points_.pop_back() : points_.pop_front(); }
+    void append(const point3d_array &other, bool skip_first)
+    {
+        for (int i = skip_first ? 1 : 0; i < other.count; ++i)
+            push_back(other.points[i]);
+    }
+    void prepend(const point3d_array &other)
+    {
+        for (int i = other.count - 1; i >= 0; --i)
+            push_front(other.points[i]);
+    }
+
+    std::deque<point3d> points_;
+    bool reversed_ = false;
+};
 
 // A grid of chain ends, so that a join looks only at the ends within the
 // close gap.
@@ -275,28 +350,36 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
         if (!alive[i] || open[i]->count < 2)
             continue;
         point3d_array *self = open[i];
+        growing_chain grown(*self);
+        bool changed = false;
         for (;;) {
             double best_d = IMPORT_CLOSE_GAP, best_m = 2;
             int best = -1;
             candidates.clear();
-            grid.near(self->points[0], candidates);
-            grid.near(self->points[self->count - 1], candidates);
+            grid.near(grown.first(), candidates);
+            grid.near(grown.last(), candidates);
             std::sort(candidates.begin(), candidates.end());
             candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            const int n = grown.size();
             for (int c : candidates) {
                 if (c == static_cast<int>(i) || !alive[c] || open[c]->count < 2)
                     continue;
                 point3d_array *other = open[c];
-                const bool self_end[4] = {false, false, true, true};
-                const bool other_end[4] = {false, true, false, true};
+                const int m = other->count;
+                // this start / that start, this start / that end, this end /
+                // that start, this end / that end
                 for (int k = 0; k < 4; ++k) {
-                    const point3d &a = self_end[k] ? self->points[self->count - 1] : self->points[0];
-                    const point3d &b = other_end[k] ? other->points[other->count - 1] : other->points[0];
+                    bool self_end = k >= 2, other_end = (k & 1) != 0;
+                    const point3d &a = self_end ? grown.last() : grown.first();
+                    const point3d &b = other_end ? other->points[m - 1] : other->points[0];
+                    point3d u = self_end ? grown.at(n - 1) - grown.at(n - 2) : grown.at(0) - grown.at(1);
+                    point3d v = other_end ? other->points[m - 2] - other->points[m - 1]
+                                          : other->points[1] - other->points[0];
                     double d = distance2(a, b);
-                    double m = direction_measure(self, self_end[k], other, other_end[k], quality);
-                    if (d < best_d - IMPORT_JOIN_MARGIN || (d <= best_d && m < best_m)) {
+                    double measure = direction_measure(u, v, quality);
+                    if (d < best_d - IMPORT_JOIN_MARGIN || (d <= best_d && measure < best_m)) {
                         best_d = d;
-                        best_m = m;
+                        best_m = measure;
                         best = c;
                     }
                 }
@@ -304,26 +387,29 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
             if (best < 0)
                 break;
             point3d_array *other = open[best];
-            grid.remove(static_cast<int>(i), self->points[0]);
-            grid.remove(static_cast<int>(i), self->points[self->count - 1]);
-            bool joined = self->joinNearestEnds(*other, IMPORT_CLOSE_GAP);
-            grid.add(static_cast<int>(i), self->points[0]);
-            grid.add(static_cast<int>(i), self->points[self->count - 1]);
-            if (!joined)
+            point3d old_first = grown.first(), old_last = grown.last();
+            if (!grown.join(*other, IMPORT_CLOSE_GAP))
                 break;
+            changed = true;
+            grid.remove(static_cast<int>(i), old_first);
+            grid.remove(static_cast<int>(i), old_last);
+            grid.add(static_cast<int>(i), grown.first());
+            grid.add(static_cast<int>(i), grown.last());
             grid.remove(best, other->points[0]);
             grid.remove(best, other->points[other->count - 1]);
             alive[best] = false;
             delete other;
             open[best] = nullptr;
-            if (ends_close(self)) {
-                grid.remove(static_cast<int>(i), self->points[0]);
-                grid.remove(static_cast<int>(i), self->points[self->count - 1]);
+            if (distance2(grown.last(), grown.first()) < IMPORT_CLOSE_GAP) {
+                grid.remove(static_cast<int>(i), grown.first());
+                grid.remove(static_cast<int>(i), grown.last());
                 alive[i] = false;
                 closed.push_back(self);
                 break;
             }
         }
+        if (changed)
+            grown.store(*self);
     }
     std::vector<point3d_array *> still_open;
     for (size_t i = 0; i < open.size(); ++i)
