@@ -99,9 +99,13 @@ void add_font_file(const std::string &path)
             text_font_entry *entry = new text_font_entry;
             const char *family = face->family_name ? face->family_name : "";
             const char *style = face->style_name ? face->style_name : "";
+#ifndef QUENDAL_IMPORTER_BUILD
             entry->name = g_strdup_printf("%s / %s", family, style);
             entry->path = strdup(path.c_str());
             entry->face_index = static_cast<int>(i);
+#else
+            font_entry_init(entry, family, style, path.c_str(), static_cast<int>(i));
+#endif
             text_fonts.append(entry);
         }
         FT_Long faces = face->num_faces;
@@ -348,6 +352,16 @@ double scale_factor(const char *variable)
 
 // ---------------------------------------------------------------- font list
 
+#ifdef QUENDAL_IMPORTER_BUILD
+void font_entry_init(text_font_entry *entry, const char *family, const char *style, const char *file_path,
+                     int face_index)
+{
+    entry->name = g_strdup_printf("%s / %s", family ? family : "", style ? style : "");
+    entry->path = strdup(file_path ? file_path : "");
+    entry->face_index = face_index;
+}
+#endif
+
 std::vector<std::string> text_font_folders()
 {
     std::vector<std::string> folders;
@@ -550,7 +564,8 @@ col_list *VTextFont::textOutlines(col_list *result, const char *text)
         length = converted.size();
     }
 #else
-    if (!getenv("USE_UTF_FONTS") && to_latin1(text, 2048, 2047, converted)) {
+    // The whole text, so that no character is cut in two.
+    if (!getenv("USE_UTF_FONTS") && to_latin1(text, length, length, converted)) {
         bytes = converted.data();
         length = converted.size();
     }

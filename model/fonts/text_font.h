@@ -40,6 +40,13 @@ struct text_font_entry {
     int face_index;  // the face in that file
 };
 
+#ifdef QUENDAL_IMPORTER_BUILD
+// Fills an entry: name "%s / %s" of family and style, a copy of the file
+// path (empty for null), the face index.
+void font_entry_init(text_font_entry *entry, const char *family, const char *style, const char *file_path,
+                     int face_index);
+#endif
+
 // The installed faces (text_font_entry), sorted by name, each name once.
 extern col_list text_fonts;
 // The names of text_fonts for the font selectors (the entries' own texts),

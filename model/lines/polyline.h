@@ -136,7 +136,30 @@ public:
     double area(bool recompute);
     // The cached centre of the plane bounding box.
     point3d &center(point3d &out);
+
+    // The importer framework's line helpers (importers/framework,
+    // polyline_helpers.cpp); documented in polyline_helpers.h there.
+    void extendEnds(double distance);
+    void boundingBox(point3d &min, point3d &max) const;
+    bool containsPoint(const point3d &p) const;
+    bool containsLine(const VPolyline *other) const;
+    bool isOutsideOf(const VPolyline *other) const;
+    bool crossesSegment(const point3d &a, const point3d &b, point3d &out) const;
+    bool passesThrough(const point3d &p) const;
+    bool liesOn(const VPolyline *other) const;
+    bool hasProperty(int id) const;
+    void addProperty(int id);
+    void appendPoints(const VPolyline *other);
+    void prependPoints(const VPolyline *other);
+    void startAtRightmost();
+    void cutAwayInside(const VPolyline *closed_line);
+    void spliceNear(const VPolyline *other);
+    void dump() const;
 #endif
+
+    // Makes vertex n (0 < n < npts) the first one, the points before it
+    // following the last; nothing for any other n.
+    void rotateStart(int n);
 
     // ---- picking and point editing (polyline_pick.cpp)
 
@@ -181,7 +204,6 @@ public:
 private:
     VPolyline();  // the factory's empty line
     void init(int layer_value);
-    void rotateStart(int n);
 };
 
 #endif

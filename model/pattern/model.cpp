@@ -109,6 +109,12 @@ int VPropertyTable::insertName(const char *name)
 
 const char *VPropertyTable::nameAt(int index) const
 {
+#ifdef QUENDAL_IMPORTER_BUILD
+    if (names.count == 0)
+        return nullptr;
+    long n = static_cast<long>(names.count);
+    index = static_cast<int>(((index % n) + n) % n);
+#endif
     if (index < 0 || static_cast<unsigned int>(index) >= names.count)
         return nullptr;
     return static_cast<const char *>(names.data[index]);

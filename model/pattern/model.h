@@ -33,8 +33,24 @@ public:
     // after that place move up by one, so they keep naming the same texts.
     // -1 for a null name.
     int insertName(const char *name);
+#ifndef QUENDAL_IMPORTER_BUILD
     // The name at a position; null outside the table.
     const char *nameAt(int index) const;
+#else
+    // The name at index modulo the number of names; null for an empty
+    // table.
+    const char *nameAt(int index) const;
+    // The importer framework's additions (importers/framework,
+    // property_table.cpp):
+    // inserts a copy of name after the equal names (nothing for null) and
+    // leaves the cursor on the last name;
+    void insertSorted(const char *name);
+    // the index of name, inserted first when absent (as insertName); -1
+    // for null;
+    int propertyIndex(const char *name);
+    // the names replaced by copies of other's, in their order.
+    void assign(const VPropertyTable *other);
+#endif
 };
 
 class VModel : public storable {
@@ -56,6 +72,11 @@ public:
     storable_attr_list *save() override;
     void load(storable_attr_list *attributes) override;
     void restorePointers() override;
+#ifdef QUENDAL_IMPORTER_BUILD
+    // reference := a copy of text (null allowed), the old one freed
+    // (importers/framework).
+    void setReference(const char *text);
+#endif
 };
 
 #endif

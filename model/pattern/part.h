@@ -158,6 +158,9 @@ public:
     // The importer framework's name setter: a copy of the text with each of
     // | & < \ ^ > replaced by '_'.
     void setName(const char *text);
+    // The first size of exactly that size; null when there is none
+    // (importers/framework).
+    VScaledPart *scaledPartOfSize(double size) const;
 #endif
 };
 

@@ -1,0 +1,773 @@
+#include "model_building.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "polyline_helpers.h"
+#include "shell.h"
+#include "storable_io.h"
+
+namespace {
+
+point3d_array *chain_at(col_node *node)
+{
+    return static_cast<point3d_array *>(node->data);
+}
+
+bool ends_close(const point3d_array *chain)
+{
+    return chain->count > 0 && distance2(chain->points[chain->count - 1], chain->points[0]) < IMPORT_CLOSE_GAP;
+}
+
+bool same_chain(const point3d_array *a, const point3d_array *b)
+{
+    if (a->count != b->count)
+        return false;
+    for (int i = 0; i < a->count; ++i)
+        if (!points_equal(a->points[i], b->points[i]))
+            return false;
+    return true;
+}
+
+// The direction measure of joining one chain end to another: |u.v| /
+// (|u| |v|), u the first chain's end segment pointing out of it, v the other
+// chain's end segment pointing into it, the dot product in 3D and the
+// lengths in the plane; 2 (no preference) when a segment has no plane
+// length.  Negated for cut lines, so that the straightest continuation is
+// the smallest.
+double direction_measure(const point3d &u, const point3d &v, bool quality)
+{
+    double lu = length2(u), lv = length2(v);
+    if (!(lu > 0) || !(lv > 0))
+        return 2;
+    double measure = std::fabs(dot3(u, v)) / (lu * lv);
+    if (!std::isfinite(measure))
+        return 2;
+    return quality ? measure : -measure;
+}
+
+// The chain being joined: points kept in a deque with a direction flag, so
+// that reversing, appending and prepending cost nothing per point already
+// there.  join() follows point3d_array::joinNearestEnds exactly.
+class growing_chain {
+public:
+    explicit growing_chain(const point3d_array &c) : points_(c.points, c.points + c.count) {}
+    int size() const { return static_cast<int>(points_.size()); }
+    const point3d &at(int i) const { return reversed_ ? points_[points_.size() - 1 - i] : points_[i]; }
+    const point3d &first() const { return at(0); }
+    const point3d &last() const { return at(size() - 1); }
+
+    bool join(const point3d_array &other, double tolerance)
+    {
+        if (size() < 2 || other.count < 2 || !other.points)
+            return false;
+        const point3d &s2 = other.points[0];
+        const point3d &e2 = other.points[other.count - 1];
+        double d[4] = {distance3(first(), s2), distance3(last(), s2), distance3(first(), e2), distance3(last(), e2)};
+        int best = 0;
+        for (int k = 1; k < 4; ++k)
+            if (d[k] < d[best])
+                best = k;
+        if (d[best] > tolerance + 1e-6)
+            return false;
+        bool skip = d[best] <= 1e-6;
+        switch (best) {
+        case 0:  // this reversed, then other
+            reversed_ = !reversed_;
+            append(other, skip);
+            break;
+        case 1:  // this, then other
+            append(other, skip);
+            break;
+        case 2:  // other, then this
+            if (skip)
+                pop_front();
+            prepend(other);
+            break;
+        default:  // other, then this reversed
+            reversed_ = !reversed_;
+            if (skip)
+                pop_front();
+            prepend(other);
+            break;
+        }
+        return true;
+    }
+
+    void store(point3d_array &chain) const
+    {
+        std::vector<point3d> out(points_.size());
+        for (int i = 0; i < size(); ++i)
+            out[i] = at(i);
+        chain.assign(size(), out.data());
+    }
+
+private:
+    void push_back(const point3d &p) { reversed_ ? points_.push_front(p) : points_.push_back(p); }
+    void push_front(const point3d &p) { reversed_ ? points_.push_back(p) : points_.push_front(p); }
+    void pop_front() { reversed_ ? points_.pop_back() : points_.pop_front(); }
+    void append(const point3d_array &other, bool skip_first)
+    {
+        for (int i = skip_first ? 1 : 0; i < other.count; ++i)
+            push_back(other.points[i]);
+    }
+    void prepend(const point3d_array &other)
+    {
+        for (int i = other.count - 1; i >= 0; --i)
+            push_front(other.points[i]);
+    }
+
+    std::deque<point3d> points_;
+    bool reversed_ = false;
+};
+
+// A grid of chain ends, so that a join looks only at the ends within the
+// close gap.
+class end_grid {
+public:
+    void add(int id, const point3d &p) { cells_[key(p)].push_back(id); }
+    void remove(int id, const point3d &p)
+    {
+        auto found = cells_.find(key(p));
+        if (found == cells_.end())
+            return;
+        auto &v = found->second;
+        auto at = std::find(v.begin(), v.end(), id);
+        if (at != v.end())
+            v.erase(at);
+    }
+    // The ids with an end in the cells around p.
+    void near(const point3d &p, std::vector<int> &out) const
+    {
+        long long cx = cell(p.x), cy = cell(p.y);
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy) {
+                auto found = cells_.find(combine(cx + dx, cy + dy));
+                if (found != cells_.end())
+                    out.insert(out.end(), found->second.begin(), found->second.end());
+            }
+    }
+
+private:
+    static long long cell(double v)
+    {
+        double c = std::floor(v / IMPORT_CLOSE_GAP);
+        if (!(c > -1e15 && c < 1e15))
+            return 0;
+        return static_cast<long long>(c);
+    }
+    static unsigned long long combine(long long x, long long y)
+    {
+        return static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<unsigned long long>(y);
+    }
+    static unsigned long long key(const point3d &p) { return combine(cell(p.x), cell(p.y)); }
+    std::unordered_map<unsigned long long, std::vector<int>> cells_;
+};
+
+// The list add_lines returns.
+col_list added_lines(0);
+
+}  // namespace
+
+// ---------------------------------------------------------------- model, parts, sizes
+
+VModel *new_model(const char *reference)
+{
+    VModel *model = new VModel;
+    model->setReference(reference);
+    model->base_size = -1.0;
+    model->base_gradingsystem = 0;
+    model->props = new VPropertyTable;
+    return model;
+}
+
+void VModel::setReference(const char *text)
+{
+    replace_string(&reference, text);
+}
+
+void replace_string(char **field, const char *text)
+{
+    if (!field)
+        return;
+    char *copy = text ? strdup(text) : nullptr;
+    free(*field);
+    *field = copy;
+}
+
+void replace_member_string(char **field, const char *text)
+{
+    replace_string(field, text);
+}
+
+VScaledPart *VPart::scaledPartOfSize(double wanted) const
+{
+    col_node *node = scaled.first;
+    for (int i = 0; i < scaled.count; ++i, node = node->next) {
+        VScaledPart *size = static_cast<VScaledPart *>(node->data);
+        if (size && size->size == wanted)
+            return size;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The part whose stored name is the one VPart::setName makes of name.
+VPart *part_named(VModel *model, const char *name)
+{
+    VPart probe;
+    probe.setName(name);
+    col_node *node = model->parts.first;
+    for (int i = 0; i < model->parts.count; ++i, node = node->next) {
+        VPart *part = static_cast<VPart *>(node->data);
+        if (!part)
+            continue;
+        if ((!part->name && !probe.name) || (part->name && probe.name && strcmp(part->name, probe.name) == 0))
+            return part;
+    }
+    return nullptr;
+}
+
+VPart *make_part(VModel *model, const char *name, double multiplicity)
+{
+    VPart *part = new VPart;
+    part->setName(name);
+    replace_member_string(&part->type, "*");
+    part->mult = multiplicity;
+    part->parity = false;
+    model->parts.append(part);
+    return part;
+}
+
+}  // namespace
+
+VScaledPart *add_scaled_part(VModel *model, const char *name, double size, double multiplicity)
+{
+    if (!model)
+        return nullptr;
+    VPart *part = part_named(model, name);
+    if (part) {
+        // A bounded raise: a size cannot run away.
+        for (int guard = 0; part->scaledPartOfSize(size) && guard < 1000000; ++guard)
+            size += 0.001;
+    } else {
+        part = make_part(model, name, multiplicity);
+    }
+    if (model->base_size < 0 || (size >= 0 && size < model->base_size))
+        model->base_size = size;
+    VScaledPart *scaled = new VScaledPart;
+    scaled->size = size;
+    scaled->gradingsystem = 0;
+    scaled->parent = part;
+    part->scaled.append(scaled);
+    return scaled;
+}
+
+VPart *add_unscaled_part(VModel *model, const char *name, double multiplicity)
+{
+    if (!model)
+        return nullptr;
+    VPart *part = part_named(model, name);
+    double size = -1;
+    if (part) {
+        log_printf("Warning: Duplicated unscaled-part names !\n");
+        while (part->scaledPartOfSize(size))
+            size -= 1;
+    } else {
+        part = make_part(model, name, multiplicity);
+    }
+    part->setName(name);
+    replace_member_string(&part->type, "*");
+    part->mult = multiplicity;
+    part->parity = false;
+    VScaledPart *scaled = new VScaledPart;
+    scaled->size = size;
+    scaled->gradingsystem = 0;
+    scaled->parent = part;
+    part->scaled.append(scaled);
+    return part;
+}
+
+// ---------------------------------------------------------------- cleaning chains
+
+void normalize_closed_points(point3d_array *chain)
+{
+    if (!chain || chain->count < 2 || !points_equal(chain->points[chain->count - 1], chain->points[0]))
+        return;
+    int n = chain->count;
+    if (signed_area(n, chain->points) < 0)
+        std::reverse(chain->points, chain->points + n);
+    int start = 0;
+    for (int i = 1; i < n; ++i) {
+        const point3d &p = chain->points[i];
+        const point3d &q = chain->points[start];
+        if (p.y < q.y || (p.y == q.y && p.x < q.x))
+            start = i;
+    }
+    // The distinct points are 0 .. n - 2; the last repeats the first.
+    if (start == n - 1)
+        start = 0;
+    std::rotate(chain->points, chain->points + start, chain->points + n - 1);
+    chain->points[n - 1] = chain->points[0];
+}
+
+void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool keep_open)
+{
+    if (!chains)
+        return;
+    std::vector<point3d_array *> closed;
+    std::vector<point3d_array *> open;
+    col_node *node = chains->first;
+    for (int i = 0; i < chains->count; ++i, node = node->next) {
+        point3d_array *chain = chain_at(node);
+        if (!chain)
+            continue;
+        if ((!quality && chain->count == 1) || (chain->count > 2 && ends_close(chain)))
+            closed.push_back(chain);
+        else
+            open.push_back(chain);
+    }
+
+    // Joining, with the open chains' ends in a grid.
+    std::vector<bool> alive(open.size(), true);
+    end_grid grid;
+    for (size_t i = 0; i < open.size(); ++i) {
+        if (open[i]->count >= 2) {
+            grid.add(static_cast<int>(i), open[i]->points[0]);
+            grid.add(static_cast<int>(i), open[i]->points[open[i]->count - 1]);
+        }
+    }
+    std::vector<int> candidates;
+    for (size_t i = 0; i < open.size(); ++i) {
+        if (!alive[i] || open[i]->count < 2)
+            continue;
+        point3d_array *self = open[i];
+        growing_chain grown(*self);
+        bool changed = false;
+        for (;;) {
+            double best_d = IMPORT_CLOSE_GAP, best_m = 2;
+            int best = -1;
+            candidates.clear();
+            grid.near(grown.first(), candidates);
+            grid.near(grown.last(), candidates);
+            std::sort(candidates.begin(), candidates.end());
+            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            const int n = grown.size();
+            for (int c : candidates) {
+                if (c == static_cast<int>(i) || !alive[c] || open[c]->count < 2)
+                    continue;
+                point3d_array *other = open[c];
+                const int m = other->count;
+                // this start / that start, this start / that end, this end /
+                // that start, this end / that end
+                for (int k = 0; k < 4; ++k) {
+                    bool self_end = k >= 2, other_end = (k & 1) != 0;
+                    const point3d &a = self_end ? grown.last() : grown.first();
+                    const point3d &b = other_end ? other->points[m - 1] : other->points[0];
+                    point3d u = self_end ? grown.at(n - 1) - grown.at(n - 2) : grown.at(0) - grown.at(1);
+                    point3d v = other_end ? other->points[m - 2] - other->points[m - 1]
+                                          : other->points[1] - other->points[0];
+                    double d = distance2(a, b);
+                    double measure = direction_measure(u, v, quality);
+                    if (d < best_d - IMPORT_JOIN_MARGIN || (d <= best_d && measure < best_m)) {
+                        best_d = d;
+                        best_m = measure;
+                        best = c;
+                    }
+                }
+            }
+            if (best < 0)
+                break;
+            point3d_array *other = open[best];
+            point3d old_first = grown.first(), old_last = grown.last();
+            if (!grown.join(*other, IMPORT_CLOSE_GAP))
+                break;
+            changed = true;
+            grid.remove(static_cast<int>(i), old_first);
+            grid.remove(static_cast<int>(i), old_last);
+            grid.add(static_cast<int>(i), grown.first());
+            grid.add(static_cast<int>(i), grown.last());
+            grid.remove(best, other->points[0]);
+            grid.remove(best, other->points[other->count - 1]);
+            alive[best] = false;
+            delete other;
+            open[best] = nullptr;
+            if (distance2(grown.last(), grown.first()) < IMPORT_CLOSE_GAP) {
+                grid.remove(static_cast<int>(i), grown.first());
+                grid.remove(static_cast<int>(i), grown.last());
+                alive[i] = false;
+                closed.push_back(self);
+                break;
+            }
+        }
+        if (changed)
+            grown.store(*self);
+    }
+    std::vector<point3d_array *> still_open;
+    for (size_t i = 0; i < open.size(); ++i)
+        if (alive[i] && open[i])
+            still_open.push_back(open[i]);
+
+    std::vector<point3d_array *> kept;
+    for (point3d_array *chain : closed) {
+        if (quality) {
+            double area = std::fabs(signed_area(chain->count, chain->points));
+            if (area < IMPORT_SMALLEST_AREA) {
+                log_printf("Warning: Removing quality area = %lg\n", area);
+                delete chain;
+                continue;
+            }
+        }
+        kept.push_back(chain);
+    }
+    if (quality && !keep_open) {
+        for (point3d_array *chain : still_open) {
+            log_printf("Warning: Removing an open quality line with %d points.\n", chain->count);
+            delete chain;
+        }
+    } else {
+        kept.insert(kept.end(), still_open.begin(), still_open.end());
+    }
+
+    if (normalise) {
+        for (point3d_array *chain : kept)
+            normalize_closed_points(chain);
+        std::vector<point3d_array *> unique;
+        std::multimap<int, point3d_array *> by_count;
+        for (point3d_array *chain : kept) {
+            bool repeated = false;
+            auto range = by_count.equal_range(chain->count);
+            for (auto it = range.first; it != range.second && !repeated; ++it)
+                repeated = same_chain(it->second, chain);
+            if (repeated) {
+                log_printf("Warning: Removing a repeated line !\n");
+                delete chain;
+                continue;
+            }
+            by_count.emplace(chain->count, chain);
+            unique.push_back(chain);
+        }
+        kept.swap(unique);
+    }
+
+    chains->clear();
+    for (point3d_array *chain : kept)
+        chains->append(chain);
+}
+
+// ---------------------------------------------------------------- lines
+
+col_list *add_lines(VScaledPart *size, col_list *chains, bool quality, int tool, int filter_mode, bool normalise,
+                    bool keep_open, double spike_distance, double simplify_tolerance)
+{
+    added_lines.clear();
+    if (!chains)
+        return &added_lines;
+    clean_quality_lines(chains, quality, normalise, keep_open);
+    std::vector<VPolyline *> made;
+    while (chains->count > 0) {
+        point3d_array *chain = static_cast<point3d_array *>(chains->removeNode(chains->first));
+        if (chain && chain->count >= 1) {
+            VPolyline *line = new VPolyline(quality ? -1 : LINE_NOT_CUTTABLE, *chain);
+            if (!quality)
+                line->flags = (line->flags & ~LINE_TOOL_MASK) | (tool & LINE_TOOL_MASK);
+            made.push_back(line);
+        }
+        delete chain;
+    }
+    for (VPolyline *line : made) {
+        if (filter_mode == IMPORT_FILTER_HALVE) {
+            line->startAtRightmost();
+            line->resize(line->npts / 2 + 1 <= line->npts ? line->npts / 2 + 1 : line->npts);
+            line->flags &= ~LINE_CLOSED_BITS;
+        }
+        if (filter_mode == IMPORT_FILTER || filter_mode == IMPORT_FILTER_HALVE) {
+            bool closed = line->isClosed();
+            filter_spikes(line->npts, line->points, spike_distance, closed);
+            remove_close_points(line->npts, line->points, closed, IMPORT_CLOSE_POINT_DISTANCE);
+            simplify_points(line->npts, line->points, simplify_tolerance, IMPORT_TURN_LIMIT);
+        }
+        line->area(true);
+        line->cached_centre = point3d();
+        point3d centre;
+        line->center(centre);
+        if (!quality) {
+            if (size)
+                size->lines.append(line);
+            else {
+                delete line;
+                continue;
+            }
+            added_lines.append(line);
+            continue;
+        }
+        double area = line->area(false);
+        bool open = !line->isClosed();
+        if (size && ((keep_open && open) || (!open && area >= IMPORT_SMALLEST_AREA))) {
+            size->lines.append(line);
+            added_lines.append(line);
+        } else {
+            log_printf("Warning: Removing %s quality polyline area = %lg\n", open ? "open" : "closed", area);
+            delete line;
+        }
+    }
+    return &added_lines;
+}
+
+int compare_line_area(const void *a, const void *b)
+{
+    VPolyline *la = const_cast<VPolyline *>(static_cast<const VPolyline *>(a));
+    VPolyline *lb = const_cast<VPolyline *>(static_cast<const VPolyline *>(b));
+    double d = (la->area(false) - lb->area(false)) * 100;
+    if (!(d == d))
+        return 0;
+    if (d >= 2147483647.0)
+        return INT_MAX;
+    if (d <= -2147483648.0)
+        return INT_MIN;
+    return static_cast<int>(d);
+}
+
+VPolyline *select_outline(VScaledPart *size, bool keep_layer)
+{
+    if (!size || size->lines.count == 0)
+        return nullptr;
+    size->lines.sort(compare_line_area);
+    VPolyline *outline = static_cast<VPolyline *>(size->lines.first->prev->data);
+    if (!keep_layer) {
+        if (outline->layer != LINE_NOT_CUTTABLE)
+            log_printf("Error: Outside area wasn't in holes layer (%d)!\n", outline->layer);
+        outline->layer = -1;
+    }
+    outline->flags = (outline->flags & ~LINE_TOOL_MASK) | LINE_OUTLINE | LINE_CLOSED_BITS | 1;
+    double outline_area = outline->area(false);
+    std::vector<VPolyline *> kept;
+    col_node *node = size->lines.first;
+    for (int i = 0; i < size->lines.count; ++i, node = node->next) {
+        VPolyline *line = static_cast<VPolyline *>(node->data);
+        if (line == outline) {
+            kept.push_back(line);
+            continue;
+        }
+        double area = line->area(false);
+        bool drop = area >= outline_area || line->isOutsideOf(outline) ||
+                    (line->isClosed() && line->layer == LINE_NOT_CUTTABLE && area > IMPORT_SMALLEST_AREA &&
+                     lines_cross(line, outline));
+        if (drop)
+            delete line;
+        else
+            kept.push_back(line);
+    }
+    size->lines.clear();
+    for (VPolyline *line : kept)
+        size->lines.append(line);
+    return outline;
+}
+
+void scaled_part_to_origin(VScaledPart *size, VPolyline *line)
+{
+    if (!size || !line)
+        return;
+    point3d min, max;
+    line->boundingBox(min, max);
+    col_node *node = size->lines.first;
+    for (int i = 0; i < size->lines.count; ++i, node = node->next) {
+        VPolyline *l = static_cast<VPolyline *>(node->data);
+        for (int k = 0; l->points && k < l->npts; ++k)
+            l->points[k] -= min;
+        l->cached_centre = point3d();
+        point3d centre;
+        l->center(centre);
+    }
+}
+
+// ---------------------------------------------------------------- touching lines
+
+void join_touching_lines(VScaledPart *size)
+{
+    if (!size)
+        return;
+    std::vector<VPolyline *> closed, open;
+    col_node *node = size->lines.first;
+    for (int i = 0; i < size->lines.count; ++i, node = node->next) {
+        VPolyline *line = static_cast<VPolyline *>(node->data);
+        if (line->npts < 3)
+            line->flags &= ~LINE_CLOSED_BITS;
+        if (line->isClosed())
+            closed.push_back(line);
+        else
+            open.push_back(line);
+    }
+    std::vector<VPolyline *> joined;
+    while (!open.empty()) {
+        VPolyline *line = open.front();
+        open.erase(open.begin());
+        bool again = true;
+        while (again && line->npts > 0) {
+            again = false;
+            for (size_t k = 0; k < open.size(); ++k) {
+                VPolyline *other = open[k];
+                if (other->npts <= 0)
+                    continue;
+                const point3d &start = line->points[0], &end = line->points[line->npts - 1];
+                const point3d &o_start = other->points[0], &o_end = other->points[other->npts - 1];
+                if (points_equal(end, o_start)) {
+                    line->appendPoints(other);
+                } else if (points_equal(end, o_end)) {
+                    other->reverse();
+                    line->appendPoints(other);
+                } else if (points_equal(start, o_start)) {
+                    other->reverse();
+                    line->prependPoints(other);
+                } else if (points_equal(start, o_end)) {
+                    line->prependPoints(other);
+                } else {
+                    continue;
+                }
+                open.erase(open.begin() + static_cast<long>(k));
+                delete other;
+                again = true;
+                break;
+            }
+        }
+        remove_close_points(line->npts, line->points, false, IMPORT_CLOSE_POINT_DISTANCE);
+        simplify_points(line->npts, line->points, 1e-6, IMPORT_TURN_LIMIT);
+        if (line->npts > 1 && points_equal(line->points[line->npts - 1], line->points[0]))
+            line->flags |= LINE_CLOSED_BITS;
+        line->area(true);
+        line->cached_centre = point3d();
+        point3d centre;
+        line->center(centre);
+        joined.push_back(line);
+    }
+    size->lines.clear();
+    for (VPolyline *line : closed)
+        size->lines.append(line);
+    for (VPolyline *line : joined)
+        size->lines.append(line);
+}
+
+// ---------------------------------------------------------------- sizes
+
+void complete_missing_sizes(VModel *model)
+{
+    if (!model)
+        return;
+    auto thousandths = [](double size) { return std::llround(size * 1000); };
+    std::vector<long long> sizes;
+    col_node *node = model->parts.first;
+    for (int i = 0; i < model->parts.count; ++i, node = node->next) {
+        VPart *part = static_cast<VPart *>(node->data);
+        col_node *s = part->scaled.first;
+        for (int k = 0; k < part->scaled.count; ++k, s = s->next) {
+            long long t = thousandths(static_cast<VScaledPart *>(s->data)->size);
+            if (std::find(sizes.begin(), sizes.end(), t) == sizes.end())
+                sizes.push_back(t);
+        }
+    }
+    node = model->parts.first;
+    for (int i = 0; i < model->parts.count; ++i, node = node->next) {
+        VPart *part = static_cast<VPart *>(node->data);
+        std::vector<VScaledPart *> own;
+        col_node *s = part->scaled.first;
+        for (int k = 0; k < part->scaled.count; ++k, s = s->next)
+            own.push_back(static_cast<VScaledPart *>(s->data));
+        if (own.empty())
+            continue;
+        for (long long b : sizes) {
+            bool has = false;
+            for (VScaledPart *sp : own)
+                has = has || thousandths(sp->size) == b;
+            if (has)
+                continue;
+            double wanted = b / 1000.0;
+            VScaledPart *source = nullptr;
+            for (int pass = 0; pass < 2 && !source; ++pass) {
+                double best = 0;
+                for (VScaledPart *sp : own) {
+                    if (pass == 0 && sp->size < wanted)
+                        continue;
+                    double d = std::fabs(sp->size - wanted);
+                    if (!source || d < best) {
+                        source = sp;
+                        best = d;
+                    }
+                }
+            }
+            VScaledPart *copy = new VScaledPart;
+            *copy = *source;
+            copy->size = wanted;
+            copy->gradingsystem = source->gradingsystem;
+            copy->parent = part;
+            part->scaled.append(copy);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- labels
+
+const char *text_after_label(const std::vector<xmlNodePtr> &texts, const char *prefix)
+{
+    static std::string result;
+    const std::string start = prefix ? prefix : "";
+    auto attr = [](xmlNodePtr e, const char *name) {
+        xmlChar *v = xmlGetNoNsProp(e, reinterpret_cast<const xmlChar *>(name));
+        std::string s = v ? reinterpret_cast<const char *>(v) : "";
+        xmlFree(v);
+        return s;
+    };
+    auto number = [&](xmlNodePtr e, const char *name) { return atof(attr(e, name).c_str()); };
+    xmlNodePtr label = nullptr;
+    for (xmlNodePtr e : texts) {
+        if (!e || attr(e, "string").compare(0, start.size(), start) != 0)
+            continue;
+        if (!label || number(e, "x") < number(label, "x"))
+            label = e;
+    }
+    if (!label)
+        return nullptr;
+    point3d at(number(label, "x"), number(label, "y"), 0);
+    xmlNodePtr best = nullptr;
+    double best_d = 0;
+    for (xmlNodePtr e : texts) {
+        if (!e || attr(e, "string").compare(0, start.size(), start) == 0 || number(e, "x") <= at.x)
+            continue;
+        double d = distance2(point3d(number(e, "x"), number(e, "y"), 0), at);
+        if (!best || d < best_d) {
+            best = e;
+            best_d = d;
+        }
+    }
+    if (!best)
+        return nullptr;
+    result = attr(best, "string");
+    return result.c_str();
+}
+
+// ---------------------------------------------------------------- model files
+
+VModel *read_model_object(storable_io &reader)
+{
+    int ok = reader.read(1);
+    VModel *found = nullptr;
+    col_node *node = reader.objects_read.first;
+    for (int i = 0; i < reader.objects_read.count; ++i, node = node->next) {
+        storable *object = static_cast<storable *>(node->data);
+        if (!object)
+            continue;
+        object->save_flag = 0;
+        if (object->isUndefined())
+            continue;
+        if (VModel *model = dynamic_cast<VModel *>(object))
+            found = model;
+    }
+    return ok ? found : nullptr;
+}

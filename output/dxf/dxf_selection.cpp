@@ -1,0 +1,227 @@
+#include "dxf_selection.h"
+
+#include <libxml/parser.h>
+#include <libxml/xpathInternals.h>
+
+#include <cstring>
+
+namespace {
+
+const xmlChar *X(const char *text)
+{
+    return reinterpret_cast<const xmlChar *>(text);
+}
+
+// The contexts opened here and their documents' indexes.
+std::map<xmlXPathContextPtr, dxf_entity_index *> &open_indexes()
+{
+    static std::map<xmlXPathContextPtr, dxf_entity_index *> indexes;
+    return indexes;
+}
+
+std::string formatted(const char *format, const char *name)
+{
+    std::string text(format);
+    size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, name ? name : "");
+    return text;
+}
+
+bool has_local_name(xmlNodePtr node, const char *name)
+{
+    return node && node->type == XML_ELEMENT_NODE && node->name && strcmp(reinterpret_cast<const char *>(node->name), name) == 0;
+}
+
+bool attribute_is(xmlNodePtr node, const char *name, const std::optional<std::string> &value)
+{
+    if (!value)
+        return true;
+    std::optional<std::string> actual = dxf_attribute(node, name);
+    return actual && *actual == *value;
+}
+
+}  // namespace
+
+int dxf_parser_options()
+{
+    // No network, no entity substitution (XML_PARSE_NOENT left out), no
+    // external DTD loading.
+    return XML_PARSE_NONET;
+}
+
+dxf_document *dxf_open_document(const char *file_name, std::string *error)
+{
+    const char *name = file_name ? file_name : "";
+    xmlDocPtr doc = xmlReadFile(name, nullptr, dxf_parser_options());
+    if (!doc) {
+        if (error)
+            *error = formatted("Error parsing document '%s'\n", name);
+        return nullptr;
+    }
+    return dxf_open_parsed_document(doc, name, error);
+}
+
+dxf_document *dxf_open_parsed_document(xmlDocPtr doc, const char *file_name, std::string *error)
+{
+    const char *name = file_name ? file_name : "";
+    if (!doc) {
+        if (error)
+            *error = formatted("Error parsing document '%s'\n", name);
+        return nullptr;
+    }
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    xmlNsPtr ns = nullptr;
+    for (xmlNsPtr n = root ? root->nsDef : nullptr; n; n = n->next) {
+        if (n->prefix && strcmp(reinterpret_cast<const char *>(n->prefix), "dxf") == 0) {
+            ns = n;
+            break;
+        }
+    }
+    if (!ns || !ns->href) {
+        if (error)
+            *error = formatted("Cannot find dxf namespace in document '%s'\n", name);
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    xmlXPathContextPtr context = xmlXPathNewContext(doc);
+    if (!context) {
+        if (error)
+            *error = formatted("Cannot create xpath context for document '%s'\n", name);
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    // The context knows exactly one namespace: the document's dxf.
+    context->namespaces = nullptr;
+    context->nsNr = 0;
+    xmlXPathRegisterNs(context, X("dxf"), ns->href);
+
+    dxf_document *document = new dxf_document;
+    document->doc = doc;
+    document->context = context;
+    document->ns = ns;
+    document->index = new dxf_entity_index(doc, ns);
+    open_indexes()[context] = document->index;
+    return document;
+}
+
+void dxf_close_document(dxf_document *document)
+{
+    if (!document)
+        return;
+    if (document->context) {
+        open_indexes().erase(document->context);
+        xmlXPathFreeContext(document->context);
+    }
+    delete document->index;
+    if (document->doc)
+        xmlFreeDoc(document->doc);
+    delete document;
+}
+
+const dxf_entity_index *dxf_index_of(xmlXPathContextPtr context)
+{
+    auto found = open_indexes().find(context);
+    return found == open_indexes().end() ? nullptr : found->second;
+}
+
+std::optional<std::string> dxf_attribute(xmlNodePtr node, const char *name)
+{
+    if (!node || node->type != XML_ELEMENT_NODE)
+        return std::nullopt;
+    xmlChar *value = xmlGetNoNsProp(node, X(name));
+    if (!value)
+        return std::nullopt;
+    std::string text(reinterpret_cast<const char *>(value));
+    xmlFree(value);
+    return text;
+}
+
+dxf_entity_filter &dxf_entity_filter::colour(int value)
+{
+    color = std::to_string(value);
+    return *this;
+}
+
+// ---------------------------------------------------------------- index
+
+dxf_entity_index::dxf_entity_index(xmlDocPtr doc, xmlNsPtr ns) : ns_(ns)
+{
+    xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    if (!isDxfElement(root, "file"))
+        return;
+    for (xmlNodePtr section = root->children; section; section = section->next) {
+        if (!isDxfElement(section, "section"))
+            continue;
+        std::optional<std::string> name = dxf_attribute(section, "name");
+        if (!name)
+            continue;
+        if (*name == "entities") {
+            for (xmlNodePtr e = section->children; e; e = e->next)
+                if (e->type == XML_ELEMENT_NODE)
+                    entities_.push_back(e);
+        } else if (*name == "blocks") {
+            for (xmlNodePtr b = section->children; b; b = b->next) {
+                if (!isDxfElement(b, "block"))
+                    continue;
+                blocks_.push_back(b);
+                if (std::optional<std::string> block_name = dxf_attribute(b, "block-name"))
+                    by_name_[*block_name].push_back(b);
+            }
+        } else if (*name == "header") {
+            for (xmlNodePtr v = section->children; v; v = v->next)
+                if (isDxfElement(v, "variable"))
+                    header_.push_back(v);
+        }
+    }
+}
+
+bool dxf_entity_index::isDxfElement(xmlNodePtr node, const char *local_name) const
+{
+    if (!has_local_name(node, local_name) || !node->ns || !ns_ || !node->ns->href || !ns_->href)
+        return false;
+    return xmlStrEqual(node->ns->href, ns_->href) != 0;
+}
+
+const std::vector<xmlNodePtr> &dxf_entity_index::blocksNamed(const std::string &name) const
+{
+    static const std::vector<xmlNodePtr> none;
+    auto found = by_name_.find(name);
+    return found == by_name_.end() ? none : found->second;
+}
+
+std::vector<xmlNodePtr> dxf_entity_index::select(const dxf_entity_filter &filter) const
+{
+    std::vector<xmlNodePtr> result;
+    auto consider = [&](xmlNodePtr e) {
+        if (e->type != XML_ELEMENT_NODE)
+            return;
+        if (filter.element && !isDxfElement(e, filter.element->c_str()))
+            return;
+        if (filter.skip_attdef && isDxfElement(e, "attdef"))
+            return;
+        if (!attribute_is(e, "layer", filter.layer) || !attribute_is(e, "color", filter.color) ||
+            !attribute_is(e, "line-type", filter.line_type) || !attribute_is(e, "block-name", filter.block_name))
+            return;
+        result.push_back(e);
+    };
+    if (!filter.block) {
+        for (xmlNodePtr e : entities_)
+            consider(e);
+    } else {
+        for (xmlNodePtr b : blocksNamed(*filter.block))
+            for (xmlNodePtr e = b->children; e; e = e->next)
+                consider(e);
+    }
+    return result;
+}
+
+xmlNodePtr dxf_entity_index::headerVariable(const std::string &name) const
+{
+    for (xmlNodePtr v : header_) {
+        std::optional<std::string> n = dxf_attribute(v, "name");
+        if (n && *n == name)
+            return v;
+    }
+    return nullptr;
+}

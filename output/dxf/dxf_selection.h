@@ -1,0 +1,112 @@
+// Opening DXF-XML documents and selecting their entities.
+//
+// A DXF-XML document (written by the converter plexon) has the root
+// dxf:file; the prefix "dxf" is declared on the root with any namespace URI.
+// dxf_open_document parses a file safely (no network, no entity
+// substitution, no DTD loading) and makes an XPath context whose only
+// namespace is that one, so every expression can use the prefix dxf.
+//
+// dxf_entity_index is built once per document and answers the selections
+// the readers need without formatting any name from a file into an XPath
+// expression:
+//   - the entity elements of the ENTITIES section, or of the blocks of one
+//     name (in document order),
+//   - filtered by layer, colour, line type and block name, each compared as
+//     text exactly like the XPath test @layer="..." would,
+//   - by element name (dxf:text, dxf:insert ...) and without attribute
+//     definitions (not(self::dxf:attdef)) when asked.
+//
+// Plain C++ and libxml2: compiled into the main program and the importer
+// programs alike.
+#ifndef QUENDAL_DXF_SELECTION_H
+#define QUENDAL_DXF_SELECTION_H
+
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class dxf_entity_index;
+
+// One open document: the tree, its XPath context (namespace dxf only), the
+// namespace record on the root and the entity index, all owned.
+struct dxf_document {
+    xmlDocPtr doc = nullptr;
+    xmlXPathContextPtr context = nullptr;
+    xmlNsPtr ns = nullptr;
+    dxf_entity_index *index = nullptr;
+};
+
+// Parses file_name ("-" is standard input) and prepares the context.  On
+// failure null, and error (when given) holds the line to log:
+//   "Error parsing document '%s'\n"
+//   "Cannot find dxf namespace in document '%s'\n"
+//   "Cannot create xpath context for document '%s'\n"
+dxf_document *dxf_open_document(const char *file_name, std::string *error);
+// The same for a document already parsed; the document is taken over (and
+// freed on failure).
+dxf_document *dxf_open_parsed_document(xmlDocPtr doc, const char *file_name, std::string *error);
+// Frees the index, the context and the document.  Null is allowed.
+void dxf_close_document(dxf_document *document);
+
+// The parser options used for every DXF-XML document.
+int dxf_parser_options();
+
+// What to select.  Every member left empty selects anything.
+struct dxf_entity_filter {
+    // The blocks of that name (block-name attribute); unset: the ENTITIES
+    // section.
+    std::optional<std::string> block;
+    std::optional<std::string> layer;      // @layer
+    std::optional<std::string> color;      // @color, compared as text
+    std::optional<std::string> line_type;  // @line-type
+    std::optional<std::string> block_name; // @block-name (inserts of a block)
+    // Only elements of this local name in the dxf namespace ("text",
+    // "insert", "attdef" ...).
+    std::optional<std::string> element;
+    // Leave attribute definitions (dxf:attdef) out.
+    bool skip_attdef = false;
+
+    // Sets color from a colour number as "%d" writes it.
+    dxf_entity_filter &colour(int value);
+};
+
+class dxf_entity_index {
+public:
+    // Indexes the sections, blocks and entity lists of the document (whose
+    // root must be dxf:file in the namespace ns).
+    dxf_entity_index(xmlDocPtr doc, xmlNsPtr ns);
+
+    // Every dxf:block of the BLOCKS sections, in document order.
+    const std::vector<xmlNodePtr> &blocks() const { return blocks_; }
+    // The blocks whose block-name is exactly name, in document order.
+    const std::vector<xmlNodePtr> &blocksNamed(const std::string &name) const;
+    // The element children of the ENTITIES sections, in document order.
+    const std::vector<xmlNodePtr> &entities() const { return entities_; }
+    // The elements the filter selects, in document order.
+    std::vector<xmlNodePtr> select(const dxf_entity_filter &filter) const;
+    // The header variable of that name ($INSUNITS ...); null when missing.
+    xmlNodePtr headerVariable(const std::string &name) const;
+
+    // Whether node is in the document's dxf namespace and has that local name.
+    bool isDxfElement(xmlNodePtr node, const char *local_name) const;
+
+private:
+    xmlNsPtr ns_;
+    std::vector<xmlNodePtr> blocks_;
+    std::vector<xmlNodePtr> entities_;
+    std::map<std::string, std::vector<xmlNodePtr>> by_name_;
+    std::vector<xmlNodePtr> header_;
+};
+
+// The index of the document an XPath context belongs to when it was opened
+// with dxf_open_document; null otherwise.
+const dxf_entity_index *dxf_index_of(xmlXPathContextPtr context);
+
+// The text of attribute name of node (no namespace), or unset when absent.
+std::optional<std::string> dxf_attribute(xmlNodePtr node, const char *name);
+
+#endif

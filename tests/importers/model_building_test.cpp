@@ -1,0 +1,332 @@
+// Model building and clean-up of the importers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "importer_framework.h"
+#include "log_capture.h"
+
+namespace {
+
+point3d_array *chain(std::initializer_list<point3d> points)
+{
+    point3d_array *c = new point3d_array(static_cast<int>(points.size()));
+    int i = 0;
+    for (const point3d &p : points)
+        c->points[i++] = p;
+    return c;
+}
+
+point3d_array *square(double x, double y, double side, bool clockwise = false, int start = 0)
+{
+    std::vector<point3d> p = {point3d(x, y, 0), point3d(x + side, y, 0), point3d(x + side, y + side, 0),
+                              point3d(x, y + side, 0)};
+    if (clockwise)
+        std::reverse(p.begin(), p.end());
+    std::rotate(p.begin(), p.begin() + start, p.end());
+    p.push_back(p.front());
+    return new point3d_array(static_cast<int>(p.size()), p.data());
+}
+
+struct Chains {
+    col_list list{0};
+    ~Chains()
+    {
+        while (list.count)
+            delete static_cast<point3d_array *>(list.removeNode(list.first));
+    }
+    point3d_array *at(int i)
+    {
+        col_node *n = list.first;
+        while (i-- > 0)
+            n = n->next;
+        return static_cast<point3d_array *>(n->data);
+    }
+};
+
+struct Model {
+    VModel *model = new_model("REF");
+    ~Model()
+    {
+        while (model->parts.count)
+            delete static_cast<VPart *>(model->parts.removeNode(model->parts.first));
+        delete model;
+    }
+};
+
+std::vector<double> sizes_of(VPart *part)
+{
+    std::vector<double> out;
+    col_node *n = part->scaled.first;
+    for (int i = 0; i < part->scaled.count; ++i, n = n->next)
+        out.push_back(static_cast<VScaledPart *>(n->data)->size);
+    return out;
+}
+
+TEST(ModelBuilding, NewModelAndSizes)
+{
+    Model m;
+    EXPECT_STREQ(m.model->reference, "REF");
+    EXPECT_EQ(m.model->base_size, -1.0);
+    ASSERT_TRUE(m.model->props);
+    m.model->setReference(nullptr);
+    EXPECT_EQ(m.model->reference, nullptr);
+
+    for (int i = 0; i < 3; ++i)
+        add_scaled_part(m.model, "P", 40, 2);
+    ASSERT_EQ(m.model->parts.count, 1);
+    VPart *part = static_cast<VPart *>(m.model->parts.first->data);
+    std::vector<double> sizes = sizes_of(part);
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_DOUBLE_EQ(sizes[1], 40.001);
+    EXPECT_DOUBLE_EQ(sizes[2], 40.002);
+    EXPECT_STREQ(part->type, "*");
+    EXPECT_EQ(part->mult, 2);
+    EXPECT_EQ(part->scaledPartOfSize(40), part->scaled.first->data);
+    EXPECT_EQ(part->scaledPartOfSize(41), nullptr);
+
+    struct Case {
+        std::vector<double> sizes;
+        double base;
+    } cases[] = {{{-1, 38, 36}, 36}, {{38, -1}, 38}, {{0, 5}, 0}};
+    for (const Case &c : cases) {
+        Model n;
+        for (double s : c.sizes)
+            add_scaled_part(n.model, "X", s, 1);
+        EXPECT_EQ(n.model->base_size, c.base);
+    }
+
+    Model names;
+    add_scaled_part(names.model, "A|B", 38, 1);
+    add_scaled_part(names.model, "A|B", 39, 1);
+    add_scaled_part(names.model, "A|B<C", 39, 1);
+    ASSERT_EQ(names.model->parts.count, 2) << "\"A|B\" is one part stored as A_B";
+    VPart *ab = static_cast<VPart *>(names.model->parts.first->data);
+    EXPECT_STREQ(ab->name, "A_B");
+    EXPECT_EQ(sizes_of(ab), (std::vector<double>{38, 39}));
+    EXPECT_STREQ(static_cast<VPart *>(names.model->parts.first->next->data)->name, "A_B_C");
+}
+
+TEST(ModelBuilding, UnscaledPlaceholders)
+{
+    Model m;
+    LogCapture log;
+    VPart *a = add_unscaled_part(m.model, "U", 1);
+    VPart *b = add_unscaled_part(m.model, "U", 1);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(m.model->parts.count, 1);
+    EXPECT_EQ(sizes_of(a), (std::vector<double>{-1, -2}));
+    EXPECT_EQ(log.count("Warning: Duplicated unscaled-part names !\n"), 1u);
+}
+
+TEST(ModelBuilding, ClosingAndJoining)
+{
+    // Four segments of a square with gaps of 0.3 at the corners: one
+    // closed chain.
+    {
+        Chains c;
+        c.list.append(chain({point3d(0.3, 0, 0), point3d(10, 0, 0)}));
+        c.list.append(chain({point3d(10, 10, 0), point3d(0.3, 10, 0)}));
+        c.list.append(chain({point3d(10, 0.3, 0), point3d(10, 9.7, 0)}));
+        c.list.append(chain({point3d(0, 9.7, 0), point3d(0, 0.3, 0)}));
+        clean_quality_lines(&c.list, false, false, false);
+        ASSERT_EQ(c.list.count, 1);
+        point3d_array *closed = c.at(0);
+        EXPECT_LT(distance2(closed->points[0], closed->points[closed->count - 1]), 0.5);
+    }
+    // Quality chains whose ends are 0.6 apart stay apart; dropped unless
+    // keep-open.
+    for (bool keep_open : {false, true}) {
+        Chains c;
+        c.list.append(chain({point3d(0, 0, 0), point3d(10, 0, 0)}));
+        c.list.append(chain({point3d(10.6, 0, 0), point3d(20, 0, 0)}));
+        LogCapture log;
+        clean_quality_lines(&c.list, true, false, keep_open);
+        EXPECT_EQ(c.list.count, keep_open ? 2 : 0);
+        EXPECT_EQ(log.count("Warning: Removing an open quality line with 2 points.\n"), keep_open ? 0u : 2u);
+    }
+}
+
+TEST(ModelBuilding, JoinPrefersStraightCutsAndSquareQualities)
+{
+    for (bool quality : {false, true}) {
+        Chains c;
+        c.list.append(chain({point3d(-10, 0, 0), point3d(0, 0, 0)}));
+        c.list.append(chain({point3d(0, 0.05, 0), point3d(0, 10, 0)}));  // a right angle
+        c.list.append(chain({point3d(0.05, 0, 0), point3d(10, 0, 0)}));  // straight on
+        clean_quality_lines(&c.list, quality, false, true);
+        ASSERT_EQ(c.list.count, 2);
+        point3d_array *joined = c.at(0)->count == 4 ? c.at(0) : c.at(1);
+        ASSERT_EQ(joined->count, 4);
+        point3d far = quality ? point3d(0, 10, 0) : point3d(10, 0, 0);
+        EXPECT_TRUE(points_equal(joined->points[0], far) || points_equal(joined->points[3], far)) << quality;
+    }
+    // An end segment without plane length has no preference: the nearer
+    // candidate wins, nothing is NaN.
+    Chains c;
+    c.list.append(chain({point3d(-10, 0, 0), point3d(0, 0, 0), point3d(0, 0, 5)}));
+    c.list.append(chain({point3d(0, 0.3, 5), point3d(0, 10, 5)}));
+    c.list.append(chain({point3d(0.05, 0, 5), point3d(10, 0, 5)}));
+    clean_quality_lines(&c.list, false, false, false);
+    ASSERT_EQ(c.list.count, 2);
+    point3d_array *joined = c.at(0)->count > 2 ? c.at(0) : c.at(1);
+    EXPECT_TRUE(points_equal(joined->points[joined->count - 1], point3d(10, 0, 5)) ||
+                points_equal(joined->points[0], point3d(10, 0, 5)));
+}
+
+TEST(ModelBuilding, AreasAndRepeatedContours)
+{
+    {
+        Chains c;
+        c.list.append(chain({point3d(0, 0, 0), point3d(1.5, 0, 0), point3d(1.5, 1, 0), point3d(0, 1, 0),
+                             point3d(0, 0, 0)}));
+        c.list.append(chain({point3d(5, 0, 0), point3d(7, 0, 0), point3d(7, 1, 0), point3d(5, 1, 0),
+                             point3d(5, 0, 0)}));
+        LogCapture log;
+        clean_quality_lines(&c.list, true, false, false);
+        ASSERT_EQ(c.list.count, 1) << "area 1.5 goes, 2.0 stays";
+        EXPECT_EQ(c.at(0)->points[0].x, 5);
+        EXPECT_EQ(log.count("Warning: Removing quality area = 1.5\n"), 1u);
+    }
+    {
+        Chains c;
+        c.list.append(square(0, 0, 10));
+        c.list.append(square(0, 0, 10, true, 2));
+        LogCapture log;
+        clean_quality_lines(&c.list, false, true, false);
+        ASSERT_EQ(c.list.count, 1);
+        EXPECT_EQ(log.count("Warning: Removing a repeated line !\n"), 1u);
+        point3d_array *kept = c.at(0);
+        EXPECT_TRUE(points_equal(kept->points[0], point3d(0, 0, 0)));
+        EXPECT_GT(signed_area(kept->count, kept->points), 0);
+    }
+}
+
+TEST(ModelBuilding, AddLinesKindsAndFilters)
+{
+    Model m;
+    VScaledPart *size = add_scaled_part(m.model, "P", 40, 1);
+    // A closed chain of 9 points drawn out and back along a zig-zag.
+    Chains c;
+    c.list.append(chain({point3d(0, 0, 0), point3d(10, 5, 0), point3d(20, 0, 0), point3d(30, 5, 0),
+                         point3d(40, 0, 0), point3d(30, 5.01, 0), point3d(20, 0.01, 0), point3d(10, 5.01, 0),
+                         point3d(0, 0, 0)}));
+    c.list.append(chain({point3d(0, 100, 0), point3d(5, 100, 0)}));
+    col_list *added = add_lines(size, &c.list, false, 3, IMPORT_FILTER_HALVE, false, false);
+    EXPECT_EQ(c.list.count, 0) << "the chains are consumed";
+    ASSERT_EQ(added->count, 2);
+    VPolyline *half = static_cast<VPolyline *>(added->first->data);
+    EXPECT_EQ(half->npts, 5);
+    EXPECT_FALSE(half->isClosed());
+    EXPECT_EQ(half->points[0].x, 40) << "starts at the rightmost vertex";
+    EXPECT_EQ(half->layer, 6);
+    EXPECT_EQ(half->tool(), 3);
+    EXPECT_EQ(size->lines.count, 2);
+
+    // Quality lines: closed ones of area 2 or more stay; open ones only
+    // with keep-open.
+    c.list.append(square(0, 0, 10));
+    c.list.append(chain({point3d(0, 50, 0), point3d(5, 50, 0)}));
+    LogCapture log;
+    added = add_lines(size, &c.list, true, 3, IMPORT_FILTER_NONE, false, true);
+    ASSERT_EQ(added->count, 2);
+    EXPECT_EQ(static_cast<VPolyline *>(added->first->data)->layer, -1);
+    EXPECT_EQ(static_cast<VPolyline *>(added->first->data)->tool(), 0);
+    EXPECT_EQ(size->lines.count, 4);
+}
+
+VPolyline *closed_line(int layer, double x, double y, double w, double h)
+{
+    point3d p[] = {point3d(x, y, 0), point3d(x + w, y, 0), point3d(x + w, y + h, 0), point3d(x, y + h, 0)};
+    VPolyline *l = new VPolyline(layer, 4, p);
+    l->flags |= LINE_CLOSED_BITS;
+    l->area(true);
+    return l;
+}
+
+TEST(ModelBuilding, SelectOutline)
+{
+    Model m;
+    VScaledPart *size = add_scaled_part(m.model, "P", 40, 1);
+    EXPECT_EQ(select_outline(size, false), nullptr);
+    VPolyline *outline = closed_line(3, 0, 0, 100, 100);
+    VPolyline *inside = closed_line(6, 10, 10, 5, 5);
+    VPolyline *crossing = closed_line(6, 95, 50, 10, 1);  // area 10, crosses
+    VPolyline *outside = closed_line(6, 200, 0, 5, 5);
+    point3d open_pts[] = {point3d(50, 50, 0), point3d(150, 50, 0)};
+    VPolyline *open_cut = new VPolyline(6, 2, open_pts);
+    for (VPolyline *l : {inside, outline, crossing, outside, open_cut})
+        size->lines.append(l);
+    LogCapture log;
+    EXPECT_EQ(select_outline(size, false), outline);
+    EXPECT_EQ(log.text(), "Error: Outside area wasn't in holes layer (3)!\n");
+    EXPECT_EQ(outline->layer, -1);
+    EXPECT_EQ(outline->flags & 0x7FF, 0x701);
+    std::vector<VPolyline *> left;
+    col_node *n = size->lines.first;
+    for (int i = 0; i < size->lines.count; ++i, n = n->next)
+        left.push_back(static_cast<VPolyline *>(n->data));
+    EXPECT_EQ(left, (std::vector<VPolyline *>{open_cut, inside, outline}));
+
+    scaled_part_to_origin(size, inside);
+    EXPECT_EQ(inside->points[0].x, 0);
+    EXPECT_EQ(outline->points[0].x, -10);
+}
+
+TEST(ModelBuilding, CompareLineAreaNeverOverflows)
+{
+    VPolyline *small = closed_line(6, 0, 0, 1, 1.5);
+    VPolyline *big = closed_line(6, 0, 0, 1e5, 1e4);  // 1e9 mm2
+    EXPECT_LT(compare_line_area(small, big), 0);
+    EXPECT_GT(compare_line_area(big, small), 0);
+    col_list lines(0);
+    lines.append(big);
+    lines.append(small);
+    lines.sort(compare_line_area);
+    EXPECT_EQ(lines.first->prev->data, big);
+    delete small;
+    delete big;
+}
+
+TEST(ModelBuilding, TouchingLinesAndMissingSizes)
+{
+    Model m;
+    VScaledPart *size = add_scaled_part(m.model, "P", 38, 1);
+    point3d a[] = {point3d(0, 0, 0), point3d(10, 0, 0)};
+    point3d b[] = {point3d(10, 10, 0), point3d(10, 0, 0)};
+    point3d c[] = {point3d(0, 0, 0), point3d(10, 10, 0)};
+    size->lines.append(new VPolyline(6, 2, a));
+    size->lines.append(new VPolyline(6, 2, b));
+    size->lines.append(new VPolyline(6, 2, c));
+    join_touching_lines(size);
+    ASSERT_EQ(size->lines.count, 1);
+    VPolyline *joined = static_cast<VPolyline *>(size->lines.first->data);
+    EXPECT_TRUE(joined->isClosed());
+
+    add_scaled_part(m.model, "Q", 36, 1);
+    add_scaled_part(m.model, "Q", 40, 1);
+    complete_missing_sizes(m.model);
+    VPart *p = static_cast<VPart *>(m.model->parts.first->data);
+    VPart *q = static_cast<VPart *>(m.model->parts.first->next->data);
+    EXPECT_EQ(sizes_of(p), (std::vector<double>{38, 36, 40}));
+    EXPECT_EQ(sizes_of(q), (std::vector<double>{36, 40, 38}));
+    EXPECT_EQ(p->scaledPartOfSize(40)->lines.count, 1) << "copies of the nearest size's lines";
+}
+
+TEST(ModelBuilding, TextAfterLabel)
+{
+    const std::string xml = "<r><t string=\"SIZE:\" x=\"10\" y=\"0\"/><t string=\"SIZE:\" x=\"50\" y=\"0\"/>"
+                            "<t string=\"38\" x=\"12\" y=\"0\"/><t string=\"far\" x=\"30\" y=\"0\"/>"
+                            "<t string=\"left\" x=\"5\" y=\"0\"/></r>";
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    std::vector<xmlNodePtr> texts;
+    for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n; n = n->next)
+        texts.push_back(n);
+    EXPECT_STREQ(text_after_label(texts, "SIZE:"), "38");
+    EXPECT_EQ(text_after_label(texts, "NONE"), nullptr);
+    xmlFreeDoc(doc);
+}
+
+}  // namespace
