@@ -2,6 +2,7 @@
 // shows and stores (units, untouched inputs, the server URL, the digitizer
 // device), the grading-code symbol rows and their preview, and the
 // material-type list rules.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -166,6 +167,13 @@ TEST_F(PrefsApply, TextsAreKeptWholeAndTheDeviceIsStoredUntranslated)
     apply({{"fontpath_entry", text(long_path.c_str())}, {"printer_entry", text(long_cmd.c_str())}});
     EXPECT_EQ(p.font_path, long_path);
     EXPECT_EQ(p.printer_queue, long_cmd);
+
+    // A text that is not UTF-8 (an old Latin-1 path) is shown made valid
+    // and, untouched, kept byte for byte.
+    p.default_font = "Caf\xe9 / Regular";
+    EXPECT_TRUE(g_utf8_validate(prefs_to_form(p)["default_font_entry"].text.c_str(), -1, nullptr));
+    apply({});
+    EXPECT_EQ(p.default_font, "Caf\xe9 / Regular");
 
     p.digitizer_device = "Disabled";
     EXPECT_EQ(prefs_to_form(p)["digitizer_combo_entry"].text, "Disabled");

@@ -17,6 +17,7 @@
 #include "model_server.h"
 #include "prefs.h"
 #include "prefs_dialog.h"
+#include "prefs_dialog_logic.h"
 #include "shell.h"
 #include "shell_globals.h"
 #include "statusbar.h"
@@ -177,6 +178,15 @@ TEST_F(PrefsDialogTest, EveryNameTheHandlersUseExistsWithItsKind)
     }
     for (int k = 1; k <= 12; ++k)
         EXPECT_TRUE(w(("units_" + std::to_string(k)).c_str()));
+    // Every input the loading and storing handlers look up.
+    for (const prefs_field &f : prefs_dialog_fields()) {
+        EXPECT_TRUE(w(f.widget));
+        if (f.partner) {
+            EXPECT_TRUE(w(f.partner));
+        }
+    }
+    for (const entry_point_button &e : entry_point_buttons)
+        EXPECT_TRUE(w(e.widget));
 
     struct signal_case {
         const char *widget, *signal;

@@ -169,7 +169,7 @@ void paths_page(window_builder &b, GtkWidget *notebook)
     g_free(server_tip);
     GtkWidget *label101 = p.label("label101", _("_Printer queue:"), 0, 1, 1, 2);
     GtkWidget *printer = p.entry(
-        "printer_entry", 1, _("Operating system (CUPS) printer queue; empty for the default printer. (lpt1:)"));
+        "printer_entry", 1, _("Operating system printer name. (lpt1:)"));
     GtkWidget *label171 = p.label("label171", _("_Cut command line:"), 0, 1, 2, 3);
     GtkWidget *cut_cmd = p.entry("cut_cmd_entry", 2, _("External cutting software (XSLT driver) path."));
     GtkWidget *label173 = p.label("label173", _("DXF to _XML filter:"), 0, 1, 5, 6);
