@@ -209,6 +209,13 @@ bool material_inputs(GtkWidget *from, std::string *name, double *corr)
     return true;
 }
 
+// The working list owns its records; they go with the program.
+void free_material_types()
+{
+    while (material_types.count > 0)
+        delete_material_type(static_cast<MaterialType *>(material_types.removeNode(material_types.first)));
+}
+
 }  // namespace
 
 void fill_prefs_dialog()
@@ -216,6 +223,10 @@ void fill_prefs_dialog()
     GtkWidget *dialog = preferences_dialog;
     if (!dialog || !prefs)
         return;
+    // Registered after the list itself was built, so it runs before the
+    // list goes.
+    static const bool freed_at_exit = atexit(free_material_types) == 0;
+    (void)freed_at_exit;
     check_widgets(dialog);
     write_form(dialog, prefs_to_form(*prefs));
     for (const char *label : prefs_unit_labels)
