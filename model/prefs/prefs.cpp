@@ -99,7 +99,9 @@ VPrefs::VPrefs() : material_type_list(0)
     assign_text(ext_importer, "");
     assign_text(ext_exporter, "");
     assign_text(ext_nesting, "");
-    assign_text(digitizer_device, KORVEL_TEXT("Disabled"));
+    // Stored untranslated, so that a file means the same in every language;
+    // the Preferences dialog shows it translated.
+    assign_text(digitizer_device, "Disabled");
     assign_text(digitizer_format, "%f,%f,A%*c%x");
     assign_text(reports_lang, "");
     assign_text(default_font, "Arial / Regular");

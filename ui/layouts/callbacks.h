@@ -63,6 +63,16 @@ void on_password_entry_activate(GtkEntry *entry, gpointer user_data);
 void on_username_entry_activate(GtkEntry *entry, gpointer user_data);
 void on_login_cancel_button_clicked(GtkButton *button, gpointer user_data);
 void on_login_ok_button_clicked(GtkButton *button, gpointer user_data);
+void on_prefs_dialog_apply_button_clicked(GtkButton *button, gpointer user_data);
+void on_prefs_dialog_ok_button_clicked(GtkButton *button, gpointer user_data);
+void on_b1_code_tri_button_clicked(GtkButton *button, gpointer user_data);
+void on_code_delete_button_clicked(GtkButton *button, gpointer user_data);
+void on_code_symbol_entry_changed(GtkEditable *editable, gpointer user_data);
+gboolean on_code_drawingarea_expose_event(GtkWidget *widget, GdkEventExpose *event, gpointer user_data);
+void on_materials_clist_select_row(GtkCList *clist, gint row, gint column, GdkEvent *event, gpointer user_data);
+void on_update_material_button_clicked(GtkButton *button, gpointer user_data);
+void on_add_material_button_clicked(GtkButton *button, gpointer user_data);
+void on_delete_material_button_clicked(GtkButton *button, gpointer user_data);
 
 // Drawing, editing and grading commands (commands/)
 

@@ -27,4 +27,8 @@ GtkWidget *create_value_dialog();
 // The model-server login window `login_dialog`.
 GtkWidget *create_login_dialog();
 
+// The Preferences dialog `prefs_dialog`: a notebook of eight pages above
+// Cancel, Apply and OK.
+GtkWidget *create_prefs_dialog();
+
 #endif
