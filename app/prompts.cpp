@@ -19,6 +19,9 @@
 GtkWidget *message_dialog = nullptr;
 GtkWidget *value_dialog = nullptr;
 std::string last_folder;
+void (*scripted_show_message)(const char *text, int info) = nullptr;
+const char *(*scripted_ask_value)(const char *prompt, const char *initial) = nullptr;
+int (*scripted_ask_question)(const char *text, bool with_cancel) = nullptr;
 
 namespace {
 
@@ -29,6 +32,10 @@ std::string chosen_name;
 
 void show_message(const char *text, int info)
 {
+    if (scripted_show_message) {
+        scripted_show_message(text ? text : "", info);
+        return;
+    }
     if (!message_dialog)
         message_dialog = create_message_dialog();
     if (!lookup_widget(message_dialog, "info_label"))
@@ -43,6 +50,8 @@ bool value_dialog_open()
 
 const char *ask_value(const char *prompt, const char *initial)
 {
+    if (scripted_ask_value)
+        return scripted_ask_value(prompt ? prompt : "", initial);
     if (!value_dialog)
         value_dialog = create_value_dialog();
     if (value_window_pending(value_dialog))
@@ -57,6 +66,8 @@ const char *ask_value(const char *prompt, const char *initial)
 
 int ask_question(const char *text, bool with_cancel)
 {
+    if (scripted_ask_question)
+        return scripted_ask_question(text ? text : "", with_cancel);
     GtkWidget *dialog = gtk_message_dialog_new(main_window ? GTK_WINDOW(main_window) : nullptr, GTK_DIALOG_MODAL,
                                                GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text ? text : "");
     if (with_cancel)

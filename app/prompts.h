@@ -27,6 +27,13 @@ enum {
 
 // (show_message, declared in shell.h, is defined here.)
 
+// Scripted answers for tests that run commands without a display: while one
+// is set, show_message, ask_value or ask_question calls it instead of
+// opening its window.  Null in the program.
+extern void (*scripted_show_message)(const char *text, int info);
+extern const char *(*scripted_ask_value)(const char *prompt, const char *initial);
+extern int (*scripted_ask_question)(const char *text, bool with_cancel);
+
 // Asks for one number, showing `initial` (0 when null).  The typed number as
 // text (owned by the prompt, valid until it next changes), or null when the
 // prompt was cancelled or closed, or when another number prompt is still

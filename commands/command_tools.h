@@ -1,0 +1,37 @@
+// The canvas tools the editing commands arm that are not built yet: the
+// vertex tools (VEditPointEventHandler, VMovePointEventHandler), the
+// line-range tool (VEditLineEventHandler), the ruler and the move, rotate,
+// scale and mirror tools.  Each maker answers a new tool with the cursor of
+// its command, or null while its class does not exist; the command then
+// says "Not available yet !" after its own checks.  When the classes come,
+// only this file and command_tools.cpp change.
+#ifndef QUENDAL_COMMANDS_COMMAND_TOOLS_H
+#define QUENDAL_COMMANDS_COMMAND_TOOLS_H
+
+#include "command_frame.h"
+
+// Vertex tools: while a button is held they call back with (line, vertex,
+// previous button).
+VEventHandler *make_edit_point_tool();
+// The vertex tool that drags the picked vertex; influence: the length of
+// line on each side that moves with it.
+VEventHandler *make_move_point_tool();
+void set_move_point_influence(VEventHandler *tool, double length);
+// The move-point tool's picked vertex (the one its drag moves), for the
+// add-point callback that inserts a vertex and hands it on; null when the
+// tool does not exist.
+int *move_point_picked_vertex(VEventHandler *tool);
+// The line-range tool: two clicks on a selected line give (line, first,
+// second).
+VEventHandler *make_edit_line_tool();
+VEventHandler *make_ruler_tool();
+VEventHandler *make_move_line_tool();
+VEventHandler *make_rotate_line_tool();
+VEventHandler *make_scale_line_tool();
+VEventHandler *make_mirror_tool();
+
+// Arms the tool as arm_tool does; a tool that does not exist yet (null) is
+// reported with "Not available yet !" and nothing is armed.  True when armed.
+bool arm_command_tool(VEventHandler *tool, pick_callback callback, void *user_data, const char *button_name);
+
+#endif

@@ -1,0 +1,205 @@
+// The command frame: lengths in the user's unit, the length prompt, the undo
+// step, the standard checks, kept-dialog look-ups and arming a tool.
+#include <cmath>
+
+#include "command_test_support.h"
+
+using namespace cmdtest;
+using frametest::square;
+
+namespace {
+
+class CommandFrame : public command_fixture {};
+
+TEST_F(CommandFrame, UnitLabelByExactFactor)
+{
+    struct row {
+        double units;
+        const char *label;
+    } rows[] = {{1, "mm"}, {10, "cm"}, {25.4, "in"}, {2, "in"}, {10.000001, "in"}, {0.1, "in"}};
+    for (const row &r : rows) {
+        prefs->length_units = r.units;
+        EXPECT_STREQ(length_unit_label(), r.label) << r.units;
+    }
+}
+
+TEST_F(CommandFrame, AskLengthConvertsBothWays)
+{
+    struct row {
+        double units;
+        double stored;
+        const char *answer;
+        const char *prompt;
+        const char *initial;
+        double result;
+    } rows[] = {
+        {1, 5, "7.5", "Distance (mm) ?", "5", 7.5},
+        {10, 5, "2", "Distance (cm) ?", "0.5", 20},
+        {25.4, 25.4, "2", "Distance (in) ?", "1", 50.8},
+        {10, 0, "abc", "Distance (cm) ?", "0", 0},  // atof reads text as 0
+    };
+    for (const row &r : rows) {
+        prefs->length_units = r.units;
+        user.answer(r.answer);
+        double mm = -1;
+        ASSERT_TRUE(ask_length("Distance (%s) ?", r.stored, &mm));
+        EXPECT_EQ(user.prompts.back(), r.prompt);
+        EXPECT_EQ(user.initials.back(), r.initial);
+        EXPECT_NEAR(mm, r.result, 1e-9) << r.units;
+    }
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(CommandFrame, CancelledPromptChangesNothingAndSaysNothing)
+{
+    user.cancel();
+    double mm = 42;
+    EXPECT_FALSE(ask_length("Radius (%s) ?", 3, &mm));
+    EXPECT_EQ(mm, 42);
+    double n = 7;
+    EXPECT_FALSE(ask_number("Count ?", 3, &n));  // an empty script cancels too
+    EXPECT_EQ(n, 7);
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(user.initials.back(), "3");
+}
+
+TEST_F(CommandFrame, CommitUndoStepMarksModifiedUnlessLabelEmpty)
+{
+    int before = undo_list.count;
+    commit_undo_step("");
+    EXPECT_EQ(undo_list.count, before + 1);
+    EXPECT_FALSE(current_model->modified);
+
+    commit_undo_step("Break line");
+    EXPECT_EQ(undo_list.count, before + 2);
+    EXPECT_TRUE(current_model->modified);
+    auto *top = static_cast<VUndoSnapshot *>(undo_list.cursor->data);
+    EXPECT_STREQ(top->label, "Break line");
+
+    // Without a part nothing is recorded.
+    VCAMPart *keep = current_part;
+    current_part = nullptr;
+    commit_undo_step("Join lines");
+    EXPECT_EQ(undo_list.count, before + 2);
+    current_part = keep;
+}
+
+TEST_F(CommandFrame, StandardChecksAndTheirMessages)
+{
+    struct row {
+        bool (*check)();
+        int selected;
+        bool with_part;
+        bool ok;
+        const char *message;
+    } rows[] = {
+        {check_lines_selected, 0, true, false, "No lines selected !"},
+        {check_lines_selected, 1, true, true, ""},
+        {check_lines_selected, 0, false, false, "No lines selected !"},
+        {check_part, 0, false, false, "No part selected !"},
+        {check_part, 0, true, true, ""},
+        {check_single_line, 2, true, false, "Must select a single line !"},
+        {check_single_line, 1, true, true, ""},
+        {check_single_line, 0, false, false, "Must select a single line !"},
+        {check_two_lines, 1, true, false, "Must select at least two lines !"},
+        {check_two_lines, 2, true, true, ""},
+        {check_selected_part, 0, false, false, "There is no selected part !"},
+        {check_one_line, 2, true, false, "Must select one line !"},
+        {check_clipboard_pattern, 0, true, false, "Clipboard is empty: there is no pattern defined."},
+    };
+    VPolyline *a = add(square(0, 0, 10));
+    VPolyline *b = add(square(20, 0, 10));
+    for (const row &r : rows) {
+        current_part = part;
+        part->selection.clear();
+        if (r.selected >= 1)
+            select(a);
+        if (r.selected >= 2)
+            select(b);
+        if (!r.with_part)
+            current_part = nullptr;
+        user.messages.clear();
+        user.message_infos.clear();
+        EXPECT_EQ(r.check(), r.ok) << r.message;
+        if (r.ok) {
+            EXPECT_TRUE(user.messages.empty());
+        } else {
+            ASSERT_EQ(user.messages.size(), 1u) << r.message;
+            EXPECT_EQ(user.messages[0], r.message);
+            EXPECT_EQ(user.message_infos[0], 0);  // stop icon
+        }
+    }
+    current_part = part;
+}
+
+TEST_F(CommandFrame, ModelChecks)
+{
+    EXPECT_TRUE(check_model_open());
+    EXPECT_TRUE(check_model_not_empty());
+    VCAMModel empty;
+    VCAMModel *keep = current_model;
+    current_model = &empty;
+    EXPECT_FALSE(check_model_not_empty());
+    current_model = nullptr;
+    EXPECT_FALSE(check_model_open());
+    current_model = keep;
+    ASSERT_EQ(user.messages.size(), 2u);
+    EXPECT_EQ(user.messages[0], "Model is empty !");
+    EXPECT_EQ(user.messages[1], "No model !");
+}
+
+int picks = 0;
+void count_pick(int, int, point3d *, void *, int, int, void *data)
+{
+    ++picks;
+    ++*static_cast<int *>(data);
+}
+
+TEST_F(CommandFrame, ArmingSetsCallbackAndResetsTheTool)
+{
+    static VPointerEventHandler tool;
+    static int calls = 0;
+    tool.state = 3;
+    arm_tool(&tool, count_pick, &calls, nullptr);
+    EXPECT_EQ(current_handler, &tool);
+    EXPECT_EQ(tool.state, 0);
+    EXPECT_EQ(tool.pick_callback, &count_pick);
+    EXPECT_EQ(tool.user_data, &calls);
+    EXPECT_EQ(tool_button_name, nullptr);
+    // Re-arming a tool that is already current starts it over.
+    tool.state = 1;
+    arm_tool(&tool, count_pick, &calls, "some_button");
+    EXPECT_EQ(tool.state, 0);
+    ASSERT_NE(tool_button_name, nullptr);
+    EXPECT_STREQ(tool_button_name, "some_button");
+    disarm_tool();
+    EXPECT_EQ(current_handler, nullptr);
+}
+
+TEST_F(CommandFrame, PickContext)
+{
+    VPolyline *a = add(square(0, 0, 10));
+    EXPECT_TRUE(pick_context_ok(nullptr, -1, -1, false));
+    EXPECT_TRUE(pick_context_ok(a, 0, 2, true));
+    EXPECT_FALSE(pick_context_ok(nullptr, 0, 2, true));
+    EXPECT_FALSE(pick_context_ok(a, -1, 2, true));
+    EXPECT_FALSE(pick_context_ok(a, 1, -1, true));
+    current_part = nullptr;
+    EXPECT_FALSE(pick_context_ok(nullptr, -1, -1, false));
+    current_part = part;
+}
+
+TEST(CommandFrameDeath, MissingDialogWidgetLogsAndExits)
+{
+    std::string log_path = frametest::fresh_folder("frame_death") + "/korvel.log";
+    FILE *saved = log_file;
+    log_file = fopen(log_path.c_str(), "w");
+    ASSERT_NE(log_file, nullptr);
+    EXPECT_EXIT(dialog_widget(nullptr, "distance_spinbutton", "Cannot find distance spinbutton !"),
+                ::testing::ExitedWithCode(1), "");
+    fclose(log_file);
+    log_file = saved;
+    EXPECT_NE(frametest::read_text(log_path).find("Cannot find distance spinbutton !"), std::string::npos);
+}
+
+}  // namespace
