@@ -79,10 +79,6 @@ void on_tangent_lines_activate(GtkMenuItem *menuitem, gpointer user_data)
     show_not_available(GTK_WIDGET(menuitem));
 }
 
-void on_mirror_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
 
 void on_add_holes_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
@@ -99,10 +95,6 @@ void on_coordinates_activate(GtkMenuItem *menuitem, gpointer user_data)
     show_not_available(GTK_WIDGET(menuitem));
 }
 
-void on_edit_point_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
 
 void on_insert_points_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
@@ -134,20 +126,8 @@ void on_blend_line_activate(GtkMenuItem *menuitem, gpointer user_data)
     show_not_available(GTK_WIDGET(menuitem));
 }
 
-void on_move_line_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
 
-void on_rotate_line_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
 
-void on_scale_line_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
 
 void on_exact_transformations_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
@@ -564,10 +544,6 @@ void on_view_grading_activate(GtkMenuItem *menuitem, gpointer user_data)
     show_not_available(GTK_WIDGET(menuitem));
 }
 
-void on_measures_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
 
 void on_attract_to_interseption_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
