@@ -203,13 +203,15 @@ bool VMovePointEventHandler::press(int button, int modifiers, const point3d &p)
 bool VMovePointEventHandler::motion(int button, int modifiers, const point3d &p)
 {
     point3d q = modifiers == 1 ? snap_direction_15deg(p) : p;
-    if (button == 0 || button > 2)
-        computeRange();
     if (button == 1 && last_tool_button != 1 && picked_line) {
         drag_origin_points.assign(picked_line->npts > 0 ? picked_line->npts : 0, picked_line->points);
         VEditPointEventHandler::motion(button, modifiers, q);
     } else {
         VEditPointEventHandler::motion(button, modifiers, q);
+        // The range follows the vertex just picked (hover) or the new
+        // influence length (wheel).
+        if (button == 0 || button > 2)
+            computeRange();
         if (button != 1 && button != 2)
             return true;
     }
