@@ -89,8 +89,17 @@ bool VDrawEventHandler::release(int button, int modifiers, const point3d &p)
     if (button == 2 && points.count > 1) {
         int n = points.count;
         double d = prefs ? prefs->filter_dist : 0.1;
+        // A line whose last click came back to its first point is meant to
+        // be closed; the cleaning drops that repeated point, so it is put
+        // back for the line to close.
+        point3d start = points.points[0];
+        bool meant_closed = n > 2 && prefs &&
+                            std::hypot(points.points[n - 1].x - start.x, points.points[n - 1].y - start.y) <=
+                                prefs->close_dist;
         filter_spikes(n, points.points, d, true);
         simplify_points(n, points.points, d, keep_turn_cos2, 1e12);
+        if (meant_closed && n > 2 && n < max_points && l1_distance(points.points[n - 1], points.points[0]) >= 1e-6)
+            points.points[n++] = points.points[0];
         if (current_model && current_part && n > 1)
             add_drawn_line(n, points.points, 0, "Draw line");
         points.count = 0;

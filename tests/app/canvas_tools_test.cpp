@@ -468,6 +468,18 @@ TEST_F(CanvasTools, PolylinePointCounts)
     EXPECT_EQ(undo_labels(), std::vector<std::string>{"Draw line"});
     EXPECT_EQ(tool.points.count, 0);
 
+    // Clicking back at the first point closes the line.
+    for (const point3d &p : {point3d(0, 0, 0), point3d(40, 0, 0), point3d(40, 40, 0), point3d(0, 40, 0),
+                             point3d(0, 0, 0)})
+        click(tool, 1, 0, p);
+    tool.press(2, 0, {0, 0, 0});
+    tool.release(2, 0, {0, 0, 0});
+    ASSERT_EQ(tp.base->lines.count, 2);
+    auto *closed = static_cast<VPolyline *>(tp.base->lines.first->prev->data);
+    EXPECT_TRUE(closed->isClosed());
+    EXPECT_EQ(closed->npts, 4);
+    EXPECT_EQ(tp.base->markLargestOutline(), closed);
+
     // A wheel step discards what was entered; Shift snaps to 15 degrees.
     click(tool, 1, 0, {0, 0, 0});
     click(tool, 1, 0, {5, 5, 0});
