@@ -80,6 +80,17 @@ void VEditPointEventHandler::dropPick()
     preview = nullptr;
 }
 
+bool VEditPointEventHandler::pickStillValid()
+{
+    // Undo, a part change or a command may have replaced or deleted the
+    // line since the last event: only a line still selected is used.
+    if (picked_line && (!current_part || !current_part->selection.findNode(picked_line))) {
+        dropPick();
+        return false;
+    }
+    return true;
+}
+
 void VEditPointEventHandler::reset(int new_state)
 {
     dropPick();
@@ -115,6 +126,7 @@ int VEditPointEventHandler::autoInsertPoint(const point3d &p, int index)
 
 bool VEditPointEventHandler::motion(int button, int modifiers, const point3d &p)
 {
+    pickStillValid();
     if (button == 0 || !picked_line) {
         VPolyline *found = nearest_selected_line(p);
         dropPick();
@@ -188,6 +200,7 @@ void VMovePointEventHandler::computeRange()
 
 bool VMovePointEventHandler::press(int button, int modifiers, const point3d &p)
 {
+    pickStillValid();
     bool have_vertex = picked_line && vertex_index >= 0 && vertex_index < picked_line->npts;
     point3d v = have_vertex ? picked_line->points[vertex_index] : point3d();
     // The press may already move the vertex: that move belongs to this
@@ -309,6 +322,10 @@ bool VEditLineEventHandler::motion(int button, int modifiers, const point3d &p)
 {
     last_tool_button = button;
     last_tool_point = p;
+    if (!pickStillValid() && state == 1) {
+        // The line went while its range was being marked: start again.
+        state = 0;
+    }
     if (state == 0) {
         VPolyline *found = nearest_selected_line(p);
         if (found != picked_line)

@@ -53,6 +53,9 @@ public:
 protected:
     // Forgets the picked line and its preview.
     void dropPick();
+    // Drops a picked line that is no longer selected in current_part;
+    // whether the pick (or the absence of one) may be used.
+    bool pickStillValid();
 };
 
 class VMovePointEventHandler : public VEditPointEventHandler {

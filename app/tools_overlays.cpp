@@ -85,6 +85,7 @@ double draw_curve_shown = 0;
 
 void VEditPointEventHandler::drawOverlay()
 {
+    pickStillValid();
     VEventHandler::drawOverlay();
     if (picked_line && vertex_index >= 0 && vertex_index < picked_line->npts) {
         green();
@@ -98,6 +99,7 @@ void VEditPointEventHandler::drawOverlay()
 
 void VMovePointEventHandler::drawOverlay()
 {
+    pickStillValid();
     if (last_tool_button != 2 && picked_line && vertex_index >= 0 && influence > 0) {
         if (range_first < 0 || range_first >= picked_line->npts || range_last < 0 || range_last >= picked_line->npts)
             return;
@@ -113,6 +115,7 @@ void VMovePointEventHandler::drawOverlay()
 
 void VEditLineEventHandler::drawOverlay()
 {
+    pickStillValid();
     double l = 0;
     if (picked_line) {
         int ring = ringSize();

@@ -73,6 +73,7 @@ bool VTransfLineEventHandler::transfMotion(int button, int modifiers, const poin
 {
     if (state != 3)
         return VEditLineEventHandler::motion(button, modifiers, q);
+    pickStillValid();
     if (button == 1 && picked_line && l1_distance(q, last_tool_point) >= 1e-6) {
         matrix4 m = transformMatrix(q);
         bool changed_points = false;
@@ -111,6 +112,8 @@ bool VTransfLineEventHandler::transfMotion(int button, int modifiers, const poin
 
 bool VTransfLineEventHandler::release(int button, int modifiers, const point3d &p)
 {
+    if (!pickStillValid() && state == 1)
+        state = 0;  // the line of the range went: start again
     if (state == 1 && button == 1 && modifiers == 2 && picked_line) {
         // An inserted vertex renumbers the line: work in its own numbering.
         if (index_shift != 0)

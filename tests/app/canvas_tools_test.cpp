@@ -259,6 +259,32 @@ TEST_F(CanvasTools, MovePointClickAndDragEachRecordOneStep)
     ASSERT_EQ(snap.size(), 5u) << "the newest snapshot holds the first line";
 }
 
+TEST_F(CanvasTools, AKeptLineThatIsGoneIsNotUsed)
+{
+    // The tools keep the picked line from one event to the next; after an
+    // undo (or any command) took it away they let it go.
+    VPolyline *l = tp.add(comb(5));
+    select(l);
+    VMovePointEventHandler point_tool;
+    VRotateLineEventHandler rotate;
+    point_tool.motion(0, 0, {20, 1, 0});
+    rotate.motion(0, 0, {20, 1, 0});
+    rotate.release(1, 0, {20, 1, 0});
+    ASSERT_EQ(point_tool.picked_line, l);
+    ASSERT_EQ(rotate.picked_line, l);
+    tp.part->selection.clear();
+    tp.base->lines.remove(l);
+    delete l;
+    point_tool.drawOverlay();
+    EXPECT_EQ(point_tool.picked_line, nullptr);
+    point_tool.press(1, 0, {20, 1, 0});
+    point_tool.release(1, 0, {20, 1, 0});
+    rotate.release(1, 0, {30, 1, 0});
+    EXPECT_EQ(rotate.picked_line, nullptr);
+    EXPECT_EQ(rotate.state, 1) << "the range starts again";
+    EXPECT_TRUE(undo_labels().empty());
+}
+
 TEST_F(CanvasTools, EditLineRenumbersAcrossTheStartWithoutTouchingTheLine)
 {
     VPolyline *l = tp.add(ring(40));
