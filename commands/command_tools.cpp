@@ -4,54 +4,60 @@
 #include "canvas_events.h"
 #include "intl.h"
 #include "shell.h"
+#include "tools_edit.h"
+#include "tools_measure.h"
+#include "tools_transform.h"
 
 VEventHandler *make_edit_point_tool()
 {
-    return nullptr;
+    return new VEditPointEventHandler;
 }
 
 VEventHandler *make_move_point_tool()
 {
-    return nullptr;
+    return new VMovePointEventHandler;
 }
 
-void set_move_point_influence(VEventHandler *, double)
+void set_move_point_influence(VEventHandler *tool, double length)
 {
+    if (auto *move = dynamic_cast<VMovePointEventHandler *>(tool))
+        move->influence = length;
 }
 
-int *move_point_picked_vertex(VEventHandler *)
+int *move_point_picked_vertex(VEventHandler *tool)
 {
-    return nullptr;
+    auto *edit = dynamic_cast<VEditPointEventHandler *>(tool);
+    return edit ? &edit->vertex_index : nullptr;
 }
 
 VEventHandler *make_edit_line_tool()
 {
-    return nullptr;
+    return new VEditLineEventHandler;
 }
 
 VEventHandler *make_ruler_tool()
 {
-    return nullptr;
+    return new VRulerEventHandler;
 }
 
 VEventHandler *make_move_line_tool()
 {
-    return nullptr;
+    return new VMoveLineEventHandler;
 }
 
 VEventHandler *make_rotate_line_tool()
 {
-    return nullptr;
+    return new VRotateLineEventHandler;
 }
 
 VEventHandler *make_scale_line_tool()
 {
-    return nullptr;
+    return new VScaleLineEventHandler;
 }
 
 VEventHandler *make_mirror_tool()
 {
-    return nullptr;
+    return new VMirrorEventHandler;
 }
 
 bool arm_command_tool(VEventHandler *tool, pick_callback callback, void *user_data, const char *button_name)

@@ -1,10 +1,8 @@
-// The canvas tools the editing commands arm that are not built yet: the
-// vertex tools (VEditPointEventHandler, VMovePointEventHandler), the
-// line-range tool (VEditLineEventHandler), the ruler and the move, rotate,
-// scale and mirror tools.  Each maker answers a new tool with the cursor of
-// its command, or null while its class does not exist; the command then
-// says "Not available yet !" after its own checks.  When the classes come,
-// only this file and command_tools.cpp change.
+// The canvas tools the editing commands arm: the vertex tools
+// (VEditPointEventHandler, VMovePointEventHandler), the line-range tool
+// (VEditLineEventHandler), the ruler and the move, rotate, scale and mirror
+// tools.  Each maker answers a new tool with the cursor of its command; the
+// commands keep the one they made for the whole run.
 #ifndef QUENDAL_COMMANDS_COMMAND_TOOLS_H
 #define QUENDAL_COMMANDS_COMMAND_TOOLS_H
 

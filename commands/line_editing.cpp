@@ -20,7 +20,7 @@
 #include "statusbar.h"
 
 int current_qual = 0;
-int current_cam_tool = 0;
+int current_cam_tool = 1;  // T1 at start
 
 namespace {
 

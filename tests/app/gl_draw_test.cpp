@@ -13,6 +13,9 @@
 
 #include "app_test_support.h"
 #include "canvas.h"
+#include "tools_draw.h"
+#include "tools_measure.h"
+#include "tools_transform.h"
 
 using namespace apptest;
 
@@ -244,6 +247,42 @@ TEST_F(GLDraw, ThePreviewFillsClosedLinesInHalfIntensity)
     g_object_unref(image);
     g_object_unref(gc);
     g_object_unref(pixmap);
+}
+
+TEST_F(GLDraw, ToolOverlaysDrawTheirShapes)
+{
+    // A ruler over a very long measure draws a bounded number of ticks; its
+    // band lies to the left of the direction of measure.
+    VRulerEventHandler ruler;
+    ruler.state = 1;
+    ruler.first = point3d(10, 50, 0);
+    ruler.second = point3d(10 + 1e9, 50, 0);
+    std::vector<unsigned char> pixels = frame([&] { ruler.drawOverlay(); });
+    rgb band = at(pixels, 60, 53);
+    EXPECT_GT(band[0], 0);
+    EXPECT_EQ(band[2], 0);
+    EXPECT_TRUE(colour_near(at(pixels, 60, 45), {0, 0, 0}));
+
+    // The polyline tool's rubber band and the orientation handles draw
+    // without GL errors.
+    VDrawEventHandler draw;
+    draw.release(1, 0, {10, 10, 0});
+    draw.release(1, 0, {60, 10, 0});
+    test_part tp;
+    current_part = tp.part;
+    tp.part->stretch_dir[1] = point3d(50, 0, 0);
+    tp.part->stretch_dir[2] = point3d(0, 30, 0);
+    VOrientationEventHandler orientation(true);
+    pixels = frame([&] {
+        draw.drawOverlay();
+        orientation.drawOverlay();
+    });
+    int lit = 0;
+    for (int x = 12; x < 58; ++x)
+        lit += at(pixels, x, 10)[1] > 0 || at(pixels, x, 9)[1] > 0;
+    EXPECT_GT(lit, 10) << "the green dashed line between the entered points";
+    EXPECT_LT(lit, 46) << "dashed, not solid";
+    current_part = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,300 @@
+// A drawing session with the real `korvel` program under Xvfb, driven by
+// xdotool: the user draws a closed polyline with mouse clicks (key 1),
+// selects it, drags one vertex with the point tool (key 7), rotates the
+// whole line (key 4), undoes twice, redoes once, saves and closes the
+// window.  The saved line must be the drawn square with the one vertex
+// moved: the rotation undone, the vertex move redone exactly.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "frame_support.h"
+#include "platform.h"
+
+using namespace frametest;
+
+bool send_close_request(unsigned long window);
+
+namespace {
+
+class session {
+public:
+    explicit session(const std::string &folder) : folder_(folder) {}
+
+    // Runs xdotool; its standard output ("" on failure).
+    std::string xdotool(const std::vector<std::string> &args) const
+    {
+        std::vector<std::string> argv{"timeout", "60", "xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        quendal::run_options options;
+        options.stdout_file = folder_ + "/xdotool.out";
+        quendal::run_result r = quendal::run_program(argv, options);
+        if (!r.ok())
+            return "";
+        return read_text(options.stdout_file);
+    }
+    void pause(int ms) const { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    void move(int x, int y) const
+    {
+        xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+        pause(60);
+    }
+    // xdotool buttons: 1 left, 2 middle, 3 right.
+    void click(int x, int y, int button) const
+    {
+        move(x, y);
+        xdotool({"click", std::to_string(button)});
+        pause(150);
+    }
+    void drag(int x0, int y0, int x1, int y1, int button, int steps) const
+    {
+        move(x0, y0);
+        xdotool({"mousedown", std::to_string(button)});
+        pause(60);
+        for (int i = 1; i <= steps; ++i)
+            move(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+        xdotool({"mouseup", std::to_string(button)});
+        pause(150);
+    }
+    void key(const char *name) const
+    {
+        xdotool({"key", "--window", window, name});
+        pause(300);
+    }
+
+    std::string window;
+
+private:
+    std::string folder_;
+};
+
+// An X server of the session's own, so that windows of tests running beside
+// it cannot take the keyboard focus away from the program under test.
+class private_display {
+public:
+    bool start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        struct pollfd p = {fds[0], POLLIN, 0};
+        while (pid_ > 0 && poll(&p, 1, 20000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty())
+            return false;
+        name_ = ":" + number;
+        return true;
+    }
+    const std::string &name() const { return name_; }
+    ~private_display()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// The points of the only line of the saved file's only part.
+std::vector<point3d> saved_line(const std::string &path, bool &closed, int &lines)
+{
+    std::vector<point3d> out;
+    lines = 0;
+    closed = false;
+    storable_libxml_file file(path.c_str());
+    if (file.read() == 0 || file.failed())
+        return out;
+    col_node *node = file.objects_read.first;
+    for (int i = 0; i < file.objects_read.count; ++i, node = node->next) {
+        auto *l = dynamic_cast<VPolyline *>(static_cast<storable *>(node->data));
+        if (!l)
+            continue;
+        ++lines;
+        out.assign(l->points, l->points + l->npts);
+        closed = l->isClosed();
+    }
+    delete_objects(&file.objects_read);
+    return out;
+}
+
+}  // namespace
+
+TEST(KorvelToolsSession, DrawMoveRotateUndoRedoSave)
+{
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    if (!quendal::run_program({"sh", "-c", "command -v xdotool"}).ok())
+        GTEST_SKIP() << "xdotool is not installed";
+
+    private_display display;
+    if (!display.start())
+        GTEST_SKIP() << "no private X server (Xvfb) could be started";
+    setenv("DISPLAY", display.name().c_str(), 1);
+
+    std::string dir = fresh_folder("korvel-tools-session");
+    std::string profile = dir + "/profile";
+    quendal::make_folders(profile);
+    std::string model_path = dir + "/drawing.vmd";
+
+    // The model file: one empty part, ready for drawing.
+    prefs = new VPrefs;
+    {
+        VCAMModel *model = new VCAMModel;
+        model->addPart(VCAMPart::newPart());
+        storable_libxml_file file(model_path.c_str());
+        ASSERT_TRUE(file.write(storable_objects));
+        delete model;
+    }
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("USERPROFILE", profile.c_str(), 1);
+        unsetenv("DEBUG_KORVEL");
+        execl(KORVEL_PROGRAM, "korvel", model_path.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    struct reaper {
+        pid_t pid;
+        int status = -1;
+        ~reaper()
+        {
+            if (status < 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } child{pid};
+
+    session s(dir);
+    std::string found =
+        s.xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Korvel - "});
+    unsigned long window = strtoul(found.c_str(), nullptr, 10);
+    ASSERT_NE(window, 0u) << "the main window did not appear";
+    s.window = std::to_string(window);
+    s.xdotool({"windowfocus", s.window});
+    s.pause(1500);  // the window settles: canvas realised, view fitted
+
+    std::string geometry = s.xdotool({"getwindowgeometry", "--shell", s.window});
+    int width = 0, height = 0;
+    std::istringstream lines(geometry);
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("WIDTH=", 0) == 0)
+            width = atoi(l.c_str() + 6);
+        if (l.rfind("HEIGHT=", 0) == 0)
+            height = atoi(l.c_str() + 7);
+    }
+    ASSERT_GT(width, 400);
+    ASSERT_GT(height, 400);
+
+    // A square of 160 pixels about the window's centre, in pixels: A bottom
+    // left, B bottom right, C top right, D top left.
+    const int cx = width / 2, cy = height / 2, h = 80;
+    const int ax = cx - h, ay = cy + h, bx = cx + h, by = cy + h, qx = cx + h, qy = cy - h, dx = cx - h, dy = cy - h;
+
+    // Draw: key 1, left clicks at the corners and back at A, right click.
+    s.key("1");
+    for (auto p : std::vector<std::pair<int, int>>{{ax, ay}, {bx, by}, {qx, qy}, {dx, dy}, {ax, ay}})
+        s.click(p.first, p.second, 1);
+    s.click(ax, ay, 3);
+    // Middle click: the tool goes; a left click on the side AB selects it.
+    s.click(cx, cy, 2);
+    s.click(cx, ay, 1);
+
+    // Key 7: drag vertex B with the right button (the vertex alone) by
+    // (30, -20) pixels.
+    s.key("7");
+    s.drag(bx, by, bx + 30, by - 20, 3, 6);
+    s.click(cx, cy, 2);
+
+    // Key 4: the whole line (two clicks on A), the reference at the centre,
+    // then a quarter turn dragged around it.
+    s.key("4");
+    s.click(ax, ay, 1);
+    s.click(ax, ay, 1);
+    s.click(cx, cy, 1);
+    s.move(cx + 120, cy);
+    s.xdotool({"mousedown", "1"});
+    for (int i = 1; i <= 9; ++i) {
+        double a = i * M_PI / 18;
+        s.move(cx + static_cast<int>(std::lround(120 * std::cos(a))), cy - static_cast<int>(std::lround(120 * std::sin(a))));
+    }
+    s.xdotool({"mouseup", "1"});
+    s.pause(200);
+    s.click(cx, cy, 2);
+
+    // Undo twice (rotation, vertex move), redo once (vertex move), save.
+    for (const char *k : {"d", "d", "f", "s"})
+        s.key(k);
+
+    std::string open_windows =
+        s.xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", ".", "getwindowname", "%@"});
+    ASSERT_TRUE(send_close_request(window));
+    for (int i = 0; i < 600 && child.status < 0; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            child.status = status;
+        else
+            s.pause(100);
+    }
+    ASSERT_GE(child.status, 0) << "korvel did not end; its windows:\n" << open_windows;
+    EXPECT_TRUE(WIFEXITED(child.status));
+    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+
+    bool closed = false;
+    int line_count = 0;
+    std::vector<point3d> pts = saved_line(model_path, closed, line_count);
+    ASSERT_EQ(line_count, 1) << "one drawn line, no undo copy";
+    ASSERT_EQ(pts.size(), 4u);
+    EXPECT_TRUE(closed);
+
+    // The model points of the unmoved corners give the pixel scale; the
+    // moved corner must be where the drag left it.
+    auto by_x_then_y = [](const point3d &a, const point3d &b) { return a.x + a.y < b.x + b.y; };
+    point3d A = *std::min_element(pts.begin(), pts.end(), by_x_then_y);
+    point3d C = *std::max_element(pts.begin(), pts.end(), by_x_then_y);
+    double scale = (C.y - A.y) / (qy > ay ? qy - ay : ay - qy);
+    ASSERT_GT(scale, 0);
+    const double tolerance = 1.5 * scale;
+    auto has = [&](double px, double py) {
+        point3d want(A.x + px * scale, A.y + py * scale, 0);
+        for (const point3d &p : pts)
+            if (std::hypot(p.x - want.x, p.y - want.y) < tolerance)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(0, 0));
+    EXPECT_TRUE(has(160, 160)) << "C";
+    EXPECT_TRUE(has(0, 160)) << "D";
+    EXPECT_TRUE(has(190, 20)) << "B moved by (30, -20) pixels";
+    EXPECT_FALSE(has(160, 0)) << "B where it was drawn";
+}
