@@ -913,3 +913,4 @@ TEST_F(EditCommands, AlignASinglePointLineAndNothingSelected)
 }
 
 }  // namespace
+
