@@ -203,3 +203,68 @@ TEST(CommandFrameDeath, MissingDialogWidgetLogsAndExits)
 }
 
 }  // namespace
+
+namespace {
+
+int dialogs_made = 0;
+
+// A small kept dialog as the layouts build them: named widgets hooked up on
+// the window.
+GtkWidget *create_test_dialog()
+{
+    ++dialogs_made;
+    GtkWidget *dialog = gtk_dialog_new();
+    GtkWidget *units = gtk_label_new("?");
+    GtkWidget *spin = gtk_spin_button_new_with_range(-1000, 1000, 0.1);
+    gtk_spin_button_set_digits(GTK_SPIN_BUTTON(spin), 3);
+    gtk_container_add(GTK_CONTAINER(GTK_DIALOG(dialog)->vbox), units);
+    gtk_container_add(GTK_CONTAINER(GTK_DIALOG(dialog)->vbox), spin);
+    g_object_set_data(G_OBJECT(dialog), "units1", units);
+    g_object_set_data(G_OBJECT(dialog), "distance_spinbutton", spin);
+    return dialog;
+}
+
+GtkWidget *test_dialog = nullptr;
+
+class KeptDialog : public command_fixture {
+protected:
+    void SetUp() override
+    {
+        if (!gtk_init_check(nullptr, nullptr))
+            GTEST_SKIP() << "no display";
+        command_fixture::SetUp();
+    }
+};
+
+TEST_F(KeptDialog, MadeOnceFilledInTheUnitAndRunModally)
+{
+    GtkWidget *d = kept_dialog(&test_dialog, create_test_dialog);
+    EXPECT_EQ(kept_dialog(&test_dialog, create_test_dialog), d);
+    EXPECT_EQ(dialogs_made, 1);
+
+    prefs->length_units = 10;
+    set_unit_labels(d, "Cannot find units label !", "units1", nullptr);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(dialog_widget(d, "units1", "Cannot find units1 !"))), "cm");
+    GtkWidget *spin = dialog_widget(d, "distance_spinbutton", "Cannot find distance spinbutton !");
+    set_spin_length(spin, 25);
+    EXPECT_DOUBLE_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin)), 2.5);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin), 1.2);
+    EXPECT_DOUBLE_EQ(spin_length(spin), 12);
+
+    show_kept_dialog(d);
+    EXPECT_TRUE(gtk_widget_get_visible(d));
+    gtk_widget_hide(d);
+
+    // The modal run answers what the user chose (OK here).
+    g_timeout_add(50, +[](gpointer data) -> gboolean {
+        gtk_dialog_response(GTK_DIALOG(data), GTK_RESPONSE_OK);
+        return FALSE;
+    }, d);
+    EXPECT_EQ(run_kept_dialog(d), GTK_RESPONSE_OK);
+    gtk_widget_hide(d);
+    // Hidden, never destroyed: the next use finds it again.
+    EXPECT_EQ(kept_dialog(&test_dialog, create_test_dialog), d);
+    EXPECT_EQ(dialogs_made, 1);
+}
+
+}  // namespace

@@ -493,6 +493,23 @@ TEST_F(EditCommands, DeletingTheOnlyPartLeavesNoPointerBehind)
     part = nullptr;
 }
 
+VCAMPart *forgotten = nullptr;
+
+TEST_F(EditCommands, DeleteTellsTheListsThatOutliveThePart)
+{
+    add_part_forget_hook(+[](VCAMPart *p) { forgotten = p; });
+    VCAMPart *second = VCAMPart::newPart();
+    current_model->addPart(second);
+    cut_sample_parts.append(part->base_spart);
+    cut_sample_parts.append(second->base_spart);
+    current_part = second;
+    on_delete_part_activate(nullptr, nullptr);
+    EXPECT_EQ(forgotten, second);
+    ASSERT_EQ(cut_sample_parts.count, 1);
+    EXPECT_EQ(cut_sample_parts.first->data, part->base_spart);
+    cut_sample_parts.clear();
+}
+
 TEST_F(EditCommands, DeleteSelectsTheFirstRemainingPart)
 {
     VCAMPart *second = VCAMPart::newPart();
@@ -913,3 +930,4 @@ TEST_F(EditCommands, AlignASinglePointLineAndNothingSelected)
 }
 
 }  // namespace
+

@@ -515,8 +515,9 @@ TEST_F(MessageWindowTest, UnbuiltCommandsSayNotAvailableYet)
         gtk_button_clicked(GTK_BUTTON(lookup_widget(notice, "message_ok_button")));
         return true;
     });
-    // Edit > Invert Selection is not built yet.
-    gtk_menu_item_activate(GTK_MENU_ITEM(lookup_widget(korvel, "invert_selection")));
+    // What every unbuilt menu command does, here for a menu item of the main
+    // window (independent of which commands are built by now).
+    show_not_available(lookup_widget(korvel, "invert_selection"));
     EXPECT_TRUE(user.finished());
     EXPECT_FALSE(user.timed_out());
     EXPECT_EQ(text, "Not available yet !");
