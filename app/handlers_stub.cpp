@@ -6,11 +6,6 @@
 
 // No single-key shortcuts yet: the key is left to GTK (a notice on every key
 // release would follow every key the user types).
-void on_model_properties_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
 void on_login_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
@@ -46,11 +41,6 @@ void on_draw_curve_activate(GtkMenuItem *menuitem, gpointer user_data)
     show_not_available(GTK_WIDGET(menuitem));
 }
 
-void on_part_properites_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
 void on_stretch_directions_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
@@ -82,21 +72,6 @@ void on_zoom_extents_activate(GtkMenuItem *menuitem, gpointer user_data)
 }
 
 void on_zoom_previous_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_hide_selection_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_show_all_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_show_hide_lines_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
 }

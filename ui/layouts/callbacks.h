@@ -63,6 +63,12 @@ void on_password_entry_activate(GtkEntry *entry, gpointer user_data);
 void on_username_entry_activate(GtkEntry *entry, gpointer user_data);
 void on_login_cancel_button_clicked(GtkButton *button, gpointer user_data);
 void on_login_ok_button_clicked(GtkButton *button, gpointer user_data);
+void on_part_dialog_apply_button_clicked(GtkButton *button, gpointer user_data);
+void on_part_dialog_ok_button_clicked(GtkButton *button, gpointer user_data);
+void on_prev_button_clicked(GtkButton *button, gpointer user_data);
+void on_model_dialog_ok_button_clicked(GtkButton *button, gpointer user_data);
+void on_vis_dialog_apply_button_clicked(GtkButton *button, gpointer user_data);
+void on_vis_dialog_ok_button_clicked(GtkButton *button, gpointer user_data);
 
 // Drawing, editing and grading commands (commands/)
 

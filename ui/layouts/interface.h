@@ -27,4 +27,13 @@ GtkWidget *create_value_dialog();
 // The model-server login window `login_dialog`.
 GtkWidget *create_login_dialog();
 
+// The part properties dialog `part_dialog`.
+GtkWidget *create_part_dialog();
+
+// The model properties dialog `model_dialog`.
+GtkWidget *create_model_dialog();
+
+// The line visibility dialog `vis_dialog` (not modal).
+GtkWidget *create_vis_dialog();
+
 #endif
