@@ -138,6 +138,9 @@ void korvel_start(int &argc, char **&argv)
     current_model = new VCAMModel;
 
     main_window = create_Korvel();
+    // F10 belongs to View > Show / Hide Lines; GTK would otherwise take it
+    // first to open the menu bar (its setting exists once a menu bar does).
+    g_object_set(gtk_settings_get_default(), "gtk-menu-bar-accel", "", nullptr);
     apply_high_dpi(main_window, screen_dpi_ratio(main_window));
     create_toolbars(main_window);
     srand(static_cast<unsigned>(time(nullptr)));

@@ -4,10 +4,12 @@
 // preferences, and the preferences written back.  Start-up runs once per
 // process, so this program holds one test.
 #include <gtest/gtest.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #include "cam_model.h"
 #include "cam_part.h"
+#include "line_visibility.h"
 #include "canvas_events.h"
 #include "platform.h"
 #include "shell_globals.h"
@@ -152,6 +154,30 @@ TEST(Startup, OpensTheSingleArgumentShowsItAndWritesThePreferencesBack)
     EXPECT_EQ(combo_text(combo, 1), "T1");
     EXPECT_EQ(combo_text(combo, 31), "T31");
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(combo)), 1);
+
+    // F10 reaches View > Show / Hide Lines, not GTK's menu-bar key.
+    gchar *menu_bar_key = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-menu-bar-accel", &menu_bar_key, nullptr);
+    EXPECT_STREQ(menu_bar_key, "");
+    g_free(menu_bar_key);
+    GdkKeymapKey *keys = nullptr;
+    gint n_keys = 0;
+    if (gdk_keymap_get_entries_for_keyval(nullptr, GDK_F10, &keys, &n_keys) && n_keys > 0) {
+        GdkEvent *press = gdk_event_new(GDK_KEY_PRESS);
+        press->key.window = GDK_WINDOW(g_object_ref(main_window->window));
+        press->key.send_event = TRUE;
+        press->key.keyval = GDK_F10;
+        press->key.hardware_keycode = keys[0].keycode;
+        press->key.group = keys[0].group;
+        gtk_main_do_event(press);
+        gdk_event_free(press);
+        while (gtk_events_pending())
+            gtk_main_iteration();
+        ASSERT_NE(vis_dialog, nullptr);
+        EXPECT_TRUE(gtk_widget_get_visible(vis_dialog));
+        gtk_widget_hide(vis_dialog);
+    }
+    g_free(keys);
 
     // What the user changed during the run goes back to the file.
     prefs->pick_dist = 2.5;

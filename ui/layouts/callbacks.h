@@ -73,6 +73,12 @@ void on_materials_clist_select_row(GtkCList *clist, gint row, gint column, GdkEv
 void on_update_material_button_clicked(GtkButton *button, gpointer user_data);
 void on_add_material_button_clicked(GtkButton *button, gpointer user_data);
 void on_delete_material_button_clicked(GtkButton *button, gpointer user_data);
+void on_part_dialog_apply_button_clicked(GtkButton *button, gpointer user_data);
+void on_part_dialog_ok_button_clicked(GtkButton *button, gpointer user_data);
+void on_prev_button_clicked(GtkButton *button, gpointer user_data);
+void on_model_dialog_ok_button_clicked(GtkButton *button, gpointer user_data);
+void on_vis_dialog_apply_button_clicked(GtkButton *button, gpointer user_data);
+void on_vis_dialog_ok_button_clicked(GtkButton *button, gpointer user_data);
 
 // Drawing, editing and grading commands (commands/)
 

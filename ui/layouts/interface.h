@@ -30,5 +30,13 @@ GtkWidget *create_login_dialog();
 // The Preferences dialog `prefs_dialog`: a notebook of eight pages above
 // Cancel, Apply and OK.
 GtkWidget *create_prefs_dialog();
+// The part properties dialog `part_dialog`.
+GtkWidget *create_part_dialog();
+
+// The model properties dialog `model_dialog`.
+GtkWidget *create_model_dialog();
+
+// The line visibility dialog `vis_dialog` (not modal).
+GtkWidget *create_vis_dialog();
 
 #endif
