@@ -1089,6 +1089,41 @@ TEST_F(PlexonTest, MillionsOfJoinedGroupsConvertInLinearTime)
     EXPECT_EQ(doc.eval("substring(" + S_ENT + "/dxf:line/@undef-value-1000, 1, 10)"), "ab, ab, ab");
 }
 
+TEST_F(PlexonTest, HeldBackElementsLargerThanMemoryStayWhole)
+{
+    // A block, a polyline and a tables section each of several megabytes:
+    // held back until they close, partly in temporary files.
+    const int lines = 80000, vertices = 80000, layers = 40000;
+    std::string text = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
+    for (int i = 0; i < layers; ++i)
+        text += "0\nLAYER\n2\nL" + std::to_string(i) + "\n62\n7\n6\nCONTINUOUS\n";
+    text += "0\nENDTAB\n0\nTABLE\n70\n99\n2\nLTYPE\n0\nENDTAB\n0\nENDSEC\n";
+    text += "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nBIG\n";
+    for (int i = 0; i < lines; ++i)
+        text += "0\nLINE\n8\nlayer\n10\n" + std::to_string(i) + "\n20\n1.5\n11\n2\n21\n3\n";
+    text += "0\nENDBLK\n5\nAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n66\n1\n";
+    for (int i = 0; i < vertices; ++i)
+        text += "0\nVERTEX\n10\n" + std::to_string(i) + "\n20\n2\n42\n0.5\n";
+    text += "0\nSEQEND\n5\nFF\n0\nPOINT\n" + dxf(END);
+    spill(path("in.dxf"), text);
+    run_result r = run({plexon_program, "in.dxf", "out.xml"});
+    ASSERT_EQ(r.status, 0);
+    dxfxml_doc doc(slurp(path("out.xml")));
+    ASSERT_TRUE(doc.ok()) << doc.errors();
+    const std::string tables = "/dxf:file/dxf:section[@name='tables']";
+    EXPECT_EQ(doc.eval(tables + "/@max_elements"), "99");
+    EXPECT_EQ(doc.count(tables + "/dxf:table[1]/dxf:layer"), layers);
+    EXPECT_EQ(doc.eval(tables + "/dxf:table[1]/dxf:layer[last()]/@name"), "L" + std::to_string(layers - 1));
+    EXPECT_EQ(doc.eval(tables + "/dxf:table[2]/@name"), "ltype");
+    EXPECT_EQ(doc.eval("//dxf:block/@entity-handle"), "AB");
+    EXPECT_EQ(doc.count("//dxf:block/dxf:line"), lines);
+    EXPECT_EQ(doc.eval("//dxf:block/dxf:line[last()]/@x"), std::to_string(lines - 1));
+    EXPECT_EQ(doc.eval(S_ENT + "/dxf:polyline/@entity-handle"), "FF");
+    EXPECT_EQ(doc.count(S_ENT + "/dxf:polyline/dxf:vertex"), vertices);
+    EXPECT_EQ(doc.eval(S_ENT + "/dxf:polyline/dxf:vertex[last()]/@x"), std::to_string(vertices - 1));
+    EXPECT_EQ(doc.count(S_ENT + "/*"), 2);
+}
+
 TEST_F(PlexonTest, OutputNameAppearsOnlyOnceTheInputIsRead)
 {
     int fds[2];
