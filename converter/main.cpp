@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -180,12 +181,20 @@ int run(int argc, char **argv)
         output_name = names[1];
 
     // The temporary output: beside a plain (or new) output file, else private.
+    // A symbolic link keeps pointing at the file it names: the file is replaced.
     temporary_output temp;
     struct stat st;
-    bool exists = output_name != "-" && stat(output_name.c_str(), &st) == 0;
+    std::string final_name = output_name;
+    if (output_name != "-" && lstat(output_name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *target = realpath(output_name.c_str(), nullptr)) {
+            final_name = target;
+            std::free(target);
+        }
+    }
+    bool exists = output_name != "-" && stat(final_name.c_str(), &st) == 0;
     bool made = false;
     if (output_name != "-" && (!exists || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
-        made = make_temporary_beside(output_name, exists ? &st : nullptr, temp);
+        made = make_temporary_beside(final_name, exists ? &st : nullptr, temp);
     else
         made = make_private_temporary(temp);
     if (!made) {
@@ -229,7 +238,7 @@ int run(int argc, char **argv)
     if (temp.rename_at_end) {
         written = std::fflush(temp.file) == 0 && !std::ferror(temp.file) && written;
         written = std::fclose(temp.file) == 0 && written;
-        if (written && rename(temp.path.c_str(), output_name.c_str()) != 0)
+        if (written && rename(temp.path.c_str(), final_name.c_str()) != 0)
             written = false;
         if (!written)
             unlink(temp.path.c_str());

@@ -1124,6 +1124,28 @@ TEST_F(PlexonTest, HeldBackElementsLargerThanMemoryStayWhole)
     EXPECT_EQ(doc.count(S_ENT + "/*"), 2);
 }
 
+TEST_F(PlexonTest, ReplacedOutputKeepsItsModeAndLinks)
+{
+    spill(path("in.dxf"), dxf(ENTITIES + "0|POINT|10|3|" + END));
+    spill(path("out.xml"), "earlier");
+    ASSERT_EQ(chmod(path("out.xml").c_str(), 0640), 0);
+    run_result r = run({plexon_program, "in.dxf", "out.xml"});
+    EXPECT_EQ(r.status, 0);
+    struct stat st;
+    ASSERT_EQ(stat(path("out.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dxfxml_doc(slurp(path("out.xml"))).eval(S_ENT + "/dxf:point/@x"), "3");
+
+    // Through a symbolic link: the file it names is replaced, the link stays.
+    spill(path("target.xml"), "earlier");
+    ASSERT_EQ(symlink("target.xml", path("link.xml").c_str()), 0);
+    r = run({plexon_program, "in.dxf", "link.xml"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(lstat(path("link.xml").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dxfxml_doc(slurp(path("target.xml"))).eval(S_ENT + "/dxf:point/@x"), "3");
+}
+
 TEST_F(PlexonTest, OutputNameAppearsOnlyOnceTheInputIsRead)
 {
     int fds[2];
