@@ -195,7 +195,8 @@ int run(int argc, char **argv)
     bool made = false;
     if (output_name != "-" && (!exists || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
         made = make_temporary_beside(final_name, exists ? &st : nullptr, temp);
-    else
+    // A file that may be written in a folder that may not: written over at the end.
+    if (!made && (output_name == "-" || (exists && !S_ISDIR(st.st_mode))))
         made = make_private_temporary(temp);
     if (!made) {
         if (input != stdin)
@@ -246,7 +247,7 @@ int run(int argc, char **argv)
     } else {
         FILE *to = stdout;
         if (output_name != "-")
-            to = std::fopen(output_name.c_str(), "wb");
+            to = std::fopen(final_name.c_str(), "wb");
         written = written && to && copy_file(temp.file, to);
         if (to && to != stdout && std::fclose(to) != 0)
             written = false;
