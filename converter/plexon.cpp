@@ -1,13 +1,8 @@
 #include "plexon.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-#include <libxml/dict.h>
-#include <libxml/xmlIO.h>
-#include <libxml/xmlsave.h>
 
 #include "dxfxml_names.h"
 
@@ -15,31 +10,8 @@ namespace plexon {
 
 namespace {
 
-const xmlChar *X(const char *s)
-{
-    return reinterpret_cast<const xmlChar *>(s);
-}
-
-const char *C(const xmlChar *s)
-{
-    return reinterpret_cast<const char *>(s);
-}
-
-// The attribute of that name on the element, or null.
-xmlAttrPtr find_attribute(xmlNodePtr element, const char *name)
-{
-    for (xmlAttrPtr a = element->properties; a; a = a->next)
-        if (std::strcmp(C(a->name), name) == 0)
-            return a;
-    return nullptr;
-}
-
-const char *attribute_text(xmlAttrPtr a)
-{
-    if (a->children && a->children->type == XML_TEXT_NODE && a->children->content)
-        return C(a->children->content);
-    return "";
-}
+// Held-back content stays in memory up to this size.
+constexpr size_t held_memory = 4 << 20;
 
 bool is_value_blank(unsigned char c)
 {
@@ -57,136 +29,51 @@ std::string lowercase_name(const char *name)
     return out;
 }
 
-void latin1_to_utf8(const char *text, size_t length, std::string &out)
+converter::held::held(const std::string &folder) : body(held_memory, folder) {}
+
+converter::converter(FILE *in, const converter_options &options)
+    : reader_(in), options_(options), tables_(options.temp_folder), block_(options.temp_folder),
+      entry_(options.temp_folder), entity_(options.temp_folder)
 {
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    decoder_.set_mode(options.force_utf8 ? text_decoder::mode::utf8 : text_decoder::mode::codepage);
 }
 
-bool is_xml_utf8(const char *text, size_t length)
+void converter::fail(const std::string &message)
 {
-    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
-    size_t i = 0;
-    while (i < length) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                return false;
-            ++i;
-            continue;
-        }
-        unsigned long cp;
-        size_t extra;
-        if (c >= 0xC2 && c <= 0xDF) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (i + extra >= length)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            unsigned char d = s[i + k];
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Lines
-
-line_reader::line_reader(FILE *in) : in_(in), buf_(1 << 20) {}
-
-bool line_reader::next_line(const char *&line, size_t &length)
-{
-    size_t scan = pos_;
-    for (;;) {
-        const char *start = buf_.data() + pos_;
-        const void *nl = scan < end_ ? std::memchr(buf_.data() + scan, '\n', end_ - scan) : nullptr;
-        if (nl) {
-            const char *e = static_cast<const char *>(nl);
-            line = start;
-            length = static_cast<size_t>(e - start);
-            pos_ = static_cast<size_t>(e - buf_.data()) + 1;
-            return true;
-        }
-        if (at_eof_) {
-            if (pos_ >= end_)
-                return false;
-            line = start;
-            length = end_ - pos_;
-            pos_ = end_;
-            return true;
-        }
-        // No line end in what is buffered: keep the partial line at the
-        // front, make room (a long line makes the buffer grow) and read on.
-        size_t kept = end_ - pos_;
-        if (pos_ > 0) {
-            std::memmove(buf_.data(), buf_.data() + pos_, kept);
-            pos_ = 0;
-            end_ = kept;
-        }
-        if (end_ == buf_.size())
-            buf_.resize(buf_.size() * 2);
-        scan = end_;
-        size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, in_);
-        if (got == 0)
-            at_eof_ = true;
-        end_ += got;
+    if (!failed_) {
+        failed_ = true;
+        error_ = message;
     }
 }
 
 // ---------------------------------------------------------------------------
 // Groups
 
-converter::converter(FILE *in, bool force_utf8, FILE *warnings)
-    : reader_(in), force_utf8_(force_utf8), warnings_(warnings),
-      encoding_(force_utf8 ? input_encoding::utf8 : input_encoding::undecided)
-{
-}
-
-converter::~converter()
-{
-    if (doc_)
-        xmlFreeDoc(doc_);
-}
-
 bool converter::read_raw_group()
 {
     group_.code = -1;
+    if (failed_)
+        return false;
     const char *line;
     size_t length;
-    if (!reader_.next_line(line, length))
+    line_reader::result got = reader_.next_line(line, length);
+    if (got == line_reader::result::too_long) {
+        fail("Error: line " + std::to_string(reader_.line_number()) + " of the input file is longer than " +
+             std::to_string(max_line_length) + " bytes !\n");
         return false;
-    if (encoding_ == input_encoding::undecided) {
+    }
+    if (got == line_reader::result::end)
+        return false;
+    if (first_line_) {
+        first_line_ = false;
         if (length >= 3 && static_cast<unsigned char>(line[0]) == 0xEF &&
             static_cast<unsigned char>(line[1]) == 0xBB && static_cast<unsigned char>(line[2]) == 0xBF) {
-            encoding_ = input_encoding::utf8;
+            // A byte-order mark: UTF-8, and the mark is no part of the code.
+            decoder_.set_mode(text_decoder::mode::utf8);
             line += 3;
             length -= 3;
-        } else {
-            encoding_ = input_encoding::latin1;
+        } else if (length >= 18 && std::memcmp(line, "AutoCAD Binary DXF", 18) == 0) {
+            binary_ = true;
         }
     }
 
@@ -213,12 +100,18 @@ bool converter::read_raw_group()
     if (code < INT_MIN)
         code = INT_MIN;
 
-    if (!reader_.next_line(line, length))
+    got = reader_.next_line(line, length);
+    if (got == line_reader::result::too_long) {
+        fail("Error: line " + std::to_string(reader_.line_number()) + " of the input file is longer than " +
+             std::to_string(max_line_length) + " bytes !\n");
+        return false;
+    }
+    if (got == line_reader::result::end)
         return false;
     group_.code = static_cast<int>(code);
 
     // The value: leading white space skipped, cut at its first control
-    // character (the line end included); trailing blanks stay.
+    // character; trailing blanks stay.
     i = 0;
     while (i < length && is_value_blank(static_cast<unsigned char>(line[i])))
         ++i;
@@ -229,19 +122,7 @@ bool converter::read_raw_group()
             break;
         ++e;
     }
-    const char *value = line + i;
-    size_t n = e - i;
-
-    // Latin-1 input is converted.  A value of UTF-8 input that is not valid
-    // UTF-8 (a drawing that claims UTF-8 but holds single-byte text) is taken
-    // as Latin-1 too, so the document always stays readable.
-    bool convert = n > 0 && (encoding_ == input_encoding::latin1 || !is_xml_utf8(value, n));
-    if (convert) {
-        group_.value.clear();
-        latin1_to_utf8(value, n, group_.value);
-    } else {
-        group_.value.assign(value, n);
-    }
+    decoder_.decode(line + i, e - i, group_.value);
     return true;
 }
 
@@ -263,256 +144,453 @@ bool converter::is_zero(const char *keyword) const
 }
 
 // ---------------------------------------------------------------------------
-// Elements and attributes
+// Writing
 
-xmlNodePtr converter::new_element(xmlNodePtr parent, const char *name)
+void converter::write_element(spool &sink, const char *name, const attribute_list &attributes, spool *body)
 {
-    xmlNodePtr node = xmlNewDocNode(doc_, dxf_namespace_, X(name), nullptr);
-    xmlAddChild(parent, node);
-    return node;
-}
-
-xmlNodePtr converter::new_typed_element(xmlNodePtr parent, const std::string &type)
-{
-    return new_element(parent, dxfxml::dxfxml_element_name(type.data(), type.size()).c_str());
-}
-
-void converter::set_attribute_from_table(xmlNodePtr element, const attr_row *row)
-{
-    const char *value = group_.value.c_str();
-    xmlAttrPtr a = find_attribute(element, row->name);
-    if (!a) {
-        xmlNewProp(element, X(row->name), X(value));
-        if (row->type && !find_attribute(element, "type"))
-            xmlNewProp(element, X("type"), X(row->type));
+    if (failed_)
+        return;
+    tag_.clear();
+    const attribute *too_long = nullptr;
+    if (!write_start_tag(tag_, name, attributes, &too_long)) {
+        fail("Error: the value of '" + too_long->name + "' on '" + name + "' is too long for the document !\n");
         return;
     }
-    const char *old = attribute_text(a);
-    if (group_.code == 5 || group_.code == 100) {
-        std::string joined(old);
-        joined += ", ";
-        joined += group_.value;
-        xmlSetProp(element, X(row->name), X(joined.c_str()));
+    if (!body || body->empty()) {
+        tag_ += "/>";
+        sink.append(tag_);
         return;
     }
-    if (std::strcmp(old, value) == 0)
-        return;
-    if (warnings_)
-        std::fprintf(warnings_, "Duplicate '%s' on '%s' values = '%s' was '%s'\n", row->name,
-                     C(element->name), value, old);
-    xmlSetProp(element, X(row->name), X(value));
+    tag_ += '>';
+    sink.append(tag_);
+    body->drain_into(sink);
+    sink.append("</dxf:", 6);
+    sink.append(name, std::strlen(name));
+    sink.append('>');
 }
 
-void converter::set_group_attribute(xmlNodePtr element, const attr_table *table)
+void converter::close_held(held &e, spool &sink)
 {
+    if (!e.open)
+        return;
+    e.open = false;
+    write_element(sink, e.name.c_str(), e.attributes, &e.body);
+}
+
+void converter::begin(streamed &e, spool &sink, const char *name, const attribute_list &attributes)
+{
+    e.sink = &sink;
+    e.name = name;
+    e.children = false;
+    if (failed_)
+        return;
+    const attribute *too_long = nullptr;
+    tag_.clear();
+    if (!write_start_tag(tag_, name, attributes, &too_long)) {
+        fail("Error: the value of '" + too_long->name + "' on '" + name + "' is too long for the document !\n");
+        return;
+    }
+    sink.append(tag_);
+}
+
+spool &converter::content(streamed &e)
+{
+    if (!e.children) {
+        e.children = true;
+        e.sink->append('>');
+    }
+    return *e.sink;
+}
+
+void converter::end(streamed &e)
+{
+    if (!e.sink)
+        return;
+    if (e.children) {
+        e.sink->append("</dxf:", 6);
+        e.sink->append(e.name, std::strlen(e.name));
+        e.sink->append('>');
+    } else {
+        e.sink->append("/>", 2);
+    }
+    e.sink = nullptr;
+}
+
+// A value that has grown past what a reader takes ends the conversion at
+// once, before it can take up memory.
+void converter::check_length(const attribute &a, const char *element_name)
+{
+    if (a.value.size() > max_start_tag_length)
+        fail("Error: the value of '" + a.name + "' on '" + element_name + "' at line " +
+             std::to_string(reader_.line_number()) + " is too long for the document !\n");
+}
+
+void converter::put_group(attribute_list &attributes, const char *element_name, const attr_table *table)
+{
+    const std::string &value = group_.value;
     const attr_row *row = table ? table->find(group_.code) : nullptr;
     if (!row)
         row = common_table.find(group_.code);
     if (row) {
-        set_attribute_from_table(element, row);
+        attribute *a = attributes.find(row->name);
+        if (!a) {
+            attribute &made = attributes.add(row->name, value);
+            check_length(made, element_name);
+            if (row->type && !attributes.find("type"))
+                attributes.add("type", row->type, std::strlen(row->type));
+            return;
+        }
+        if (group_.code == 5 || group_.code == 100) {
+            // Handles and subclass markers accumulate.
+            a->value.append(", ", 2);
+            a->value += value;
+            check_length(*a, element_name);
+            return;
+        }
+        if (a->value == value)
+            return;
+        if (options_.warnings)
+            std::fprintf(options_.warnings, "Duplicate '%s' on '%s' values = '%s' was '%s'\n", row->name,
+                         element_name, value.c_str(), a->value.c_str());
+        a->value = value;
         return;
     }
-    std::string name = "undef-value-" + std::to_string(group_.code);
-    xmlAttrPtr a = find_attribute(element, name.c_str());
+    char name[32];
+    std::snprintf(name, sizeof name, "undef-value-%d", group_.code);
+    attribute *a = attributes.find(name);
     if (!a) {
-        xmlNewProp(element, X(name.c_str()), X(group_.value.c_str()));
+        check_length(attributes.add(name, value), element_name);
         return;
     }
-    // Extended data can run to thousands of groups: add to the text in place.
-    if (a->children && a->children->type == XML_TEXT_NODE && !a->children->next) {
-        xmlNodeAddContentLen(a->children, X(", "), 2);
-        xmlNodeAddContentLen(a->children, X(group_.value.data()), static_cast<int>(group_.value.size()));
-    } else {
-        std::string joined(attribute_text(a));
-        joined += ", ";
-        joined += group_.value;
-        xmlSetProp(element, X(name.c_str()), X(joined.c_str()));
-    }
+    // Extended data can run to millions of groups: appended in place.
+    a->value.append(", ", 2);
+    a->value += value;
+    check_length(*a, element_name);
 }
 
-// A drawing of AutoCAD 2007 (AC1021) or later is written in UTF-8: from its
-// $ACADVER on, values are no longer converted from Latin-1.
-void converter::check_drawing_version(xmlNodePtr variable)
+// $ACADVER of AutoCAD 2007 (AC1021) or later: the drawing is in UTF-8 from
+// there on.  $DWGCODEPAGE of an older drawing: its text is in that code page.
+void converter::check_header_variable()
 {
-    if (force_utf8_ || encoding_ != input_encoding::latin1 || group_.code != 1)
+    if (options_.force_utf8 || decoder_.current_mode() != text_decoder::mode::codepage)
         return;
-    xmlChar *name = xmlGetProp(variable, X("name"));
-    bool acadver = name && same_keyword(C(name), "$ACADVER");
-    xmlFree(name);
-    if (!acadver)
+    if (group_.code == 3 && same_keyword(variable_name_.c_str(), "$DWGCODEPAGE")) {
+        decoder_.set_codepage(group_.value);
+        return;
+    }
+    if (group_.code != 1 || !same_keyword(variable_name_.c_str(), "$ACADVER"))
         return;
     const char *v = group_.value.c_str();
     if ((v[0] != 'A' && v[0] != 'a') || (v[1] != 'C' && v[1] != 'c') || v[2] < '0' || v[2] > '9')
         return;
     long version = std::strtol(v + 2, nullptr, 10);
     if (version >= 1021)
-        encoding_ = input_encoding::utf8;
+        decoder_.set_mode(text_decoder::mode::utf8);
+}
+
+const converter::entity_type &converter::type_of(const std::string &type)
+{
+    auto it = types_.find(type);
+    if (it != types_.end())
+        return it->second;
+    if (types_.size() > 4096)
+        types_.clear();  // only junk has that many types
+    entity_type t;
+    t.element = dxfxml::dxfxml_element_name(type.data(), type.size());
+    t.table = entity_attribute_table(type.c_str());
+    if (same_keyword(type.c_str(), "LWPOLYLINE")) {
+        t.what = kind::counted;
+        t.count_code = 90;
+    } else if (same_keyword(type.c_str(), "LEADER")) {
+        t.what = kind::counted;
+        t.count_code = 76;
+    } else if (same_keyword(type.c_str(), "SPLINE")) {
+        t.what = kind::spline;
+    }
+    return types_.emplace(type, std::move(t)).first->second;
+}
+
+// ---------------------------------------------------------------------------
+// Entity children
+
+converter::child *converter::new_child(const char *name)
+{
+    child *c;
+    if (free_children_.empty()) {
+        child_store_.push_back(std::make_unique<child>());
+        c = child_store_.back().get();
+    } else {
+        c = free_children_.back();
+        free_children_.pop_back();
+    }
+    c->name = name;
+    c->attributes.clear();
+    c->open = true;
+    children_.push_back(c);
+    return c;
+}
+
+void converter::release(child *&c)
+{
+    if (!c)
+        return;
+    c->open = false;
+    c = nullptr;
+    flush_children(entity_.body);
+}
+
+void converter::flush_children(spool &sink)
+{
+    while (!children_.empty() && !children_.front()->open) {
+        child *c = children_.front();
+        children_.pop_front();
+        write_element(sink, c->name, c->attributes, nullptr);
+        free_children_.push_back(c);
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Sections
 
-xmlDocPtr converter::convert_dxf()
+outcome converter::convert(spool &out)
 {
-    doc_ = xmlNewDoc(X("1.0"));
-    doc_->dict = xmlDictCreate();
-    xmlNodePtr root = xmlNewDocNode(doc_, nullptr, X("file"), nullptr);
-    xmlDocSetRootElement(doc_, root);
-    dxf_namespace_ = xmlNewNs(root, X(dxfxml::dxfxml_namespace_uri), X(dxfxml::dxfxml_prefix));
-    xmlSetNs(root, dxf_namespace_);
-    std::string comment = std::string(" DXF-XML document written by plexon ") + plexon_version + " ";
-    xmlAddChild(root, xmlNewDocComment(doc_, X(comment.c_str())));
-
-    xmlNodePtr section = nullptr;
+    out.append(std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<dxf:file xmlns:dxf=\"") +
+               dxfxml::dxfxml_namespace_uri + "\"><!-- DXF-XML document written by plexon " + plexon_version +
+               " -->");
+    bool section_open = false;
     while (read_group()) {
         if (is_zero("EOF"))
             break;
-        if (!section) {
-            if (is_zero("SECTION"))
-                section = new_element(root, "section");
+        if (!section_open) {
+            if (is_zero("SECTION")) {
+                section_open = true;
+                ++sections_;
+            }
             continue;
         }
         if (group_.code != 2)
             continue;
         std::string name = lowercase_name(group_.value.c_str());
-        xmlNewProp(section, X("name"), X(name.c_str()));
+        section_open = false;
         stop how;
-        if (name == "header")
-            how = parse_header_section(section);
-        else if (name == "classes")
-            how = parse_classes_section(section);
-        else if (name == "tables")
-            how = parse_tables_section(section);
-        else if (name == "blocks")
-            how = parse_blocks_section(section);
-        else if (name == "entities")
-            how = parse_entities(section, nullptr);
-        else
-            how = parse_generic_section(section);
-        section = nullptr;
+        if (name == "tables") {
+            how = parse_tables_section(out, name);
+        } else {
+            scratch_.clear();
+            scratch_.add("name", name);
+            streamed section;
+            begin(section, out, "section", scratch_);
+            if (name == "header")
+                how = parse_header_section(section);
+            else if (name == "classes")
+                how = parse_classes_section(section);
+            else if (name == "blocks")
+                how = parse_blocks_section(section);
+            else if (name == "entities")
+                how = parse_entities(false, &section, nullptr);
+            else
+                how = parse_generic_section(section);
+            end(section);
+        }
         if (how == stop::eof || how == stop::end_of_input)
             break;
     }
-    xmlDocPtr doc = doc_;
-    doc_ = nullptr;
-    return doc;
+    if (section_open)
+        out.append("<dxf:section/>", 14);
+    out.append("</dxf:file>\n", 12);
+    if (failed_)
+        return outcome::failed;
+    if (sections_ == 0) {
+        error_ = binary_ ? "Error: the input file is a binary DXF drawing, only ASCII DXF can be read !\n"
+                         : "Error: no DXF section in the input file !\n";
+        return outcome::not_a_drawing;
+    }
+    return outcome::converted;
 }
 
-converter::stop converter::parse_header_section(xmlNodePtr section)
+converter::stop converter::parse_header_section(streamed &section)
 {
-    xmlNodePtr variable = nullptr;
+    attribute_list &variable = scratch_;
+    bool open = false;
+    stop how = stop::end_of_input;
     while (read_group()) {
-        if (is_zero("ENDSEC"))
-            return stop::endsec;
+        if (is_zero("ENDSEC")) {
+            how = stop::endsec;
+            break;
+        }
         if (group_.code == 9) {
-            variable = new_element(section, "variable");
-            xmlNewProp(variable, X("name"), X(group_.value.c_str()));
+            if (open)
+                write_element(content(section), "variable", variable, nullptr);
+            variable.clear();
+            variable.add("name", group_.value);
+            variable_name_ = group_.value;
+            open = true;
             continue;
         }
-        if (!variable)
+        if (!open)
             continue;
-        set_group_attribute(variable, &header_table);
-        check_drawing_version(variable);
+        put_group(variable, "variable", &header_table);
+        check_header_variable();
     }
-    return stop::end_of_input;
+    if (open)
+        write_element(content(section), "variable", variable, nullptr);
+    variable_name_.clear();
+    return how;
 }
 
-converter::stop converter::parse_classes_section(xmlNodePtr section)
+converter::stop converter::parse_classes_section(streamed &section)
 {
-    xmlNodePtr cls = nullptr;
+    attribute_list &cls = scratch_;
+    bool open = false;
+    stop how = stop::end_of_input;
     while (read_group()) {
         if (group_.code == 0) {
-            if (is_zero("ENDSEC"))
-                return stop::endsec;
-            if (is_zero("EOF"))
-                return stop::eof;
-            if (is_zero("CLASS"))
-                cls = new_element(section, "class");
+            if (is_zero("ENDSEC")) {
+                how = stop::endsec;
+                break;
+            }
+            if (is_zero("EOF")) {
+                how = stop::eof;
+                break;
+            }
+            if (is_zero("CLASS")) {
+                if (open)
+                    write_element(content(section), "class", cls, nullptr);
+                cls.clear();
+                open = true;
+            }
             continue;
         }
-        if (cls)
-            set_group_attribute(cls, &class_table);
+        if (open)
+            put_group(cls, "class", &class_table);
     }
-    return stop::end_of_input;
+    if (open)
+        write_element(content(section), "class", cls, nullptr);
+    return how;
 }
 
-converter::stop converter::parse_tables_section(xmlNodePtr section)
+// The tables section is held back: groups between a TABLE and its name go
+// on the section element.
+converter::stop converter::parse_tables_section(spool &out, const std::string &name)
 {
-    xmlNodePtr table = nullptr;  // a table still waiting for its name
+    tables_.name = "section";
+    tables_.attributes.clear();
+    tables_.attributes.add("name", name);
+    tables_.open = true;
+    bool table_waiting = false;  // a table still waiting for its name
+    stop how = stop::end_of_input;
     while (read_group()) {
         if (group_.code == 0) {
-            if (is_zero("ENDSEC"))
-                return stop::endsec;
-            if (is_zero("EOF"))
-                return stop::eof;
-            if (is_zero("TABLE"))
-                table = new_element(section, "table");
+            if (is_zero("ENDSEC")) {
+                how = stop::endsec;
+                break;
+            }
+            if (is_zero("EOF")) {
+                how = stop::eof;
+                break;
+            }
+            if (is_zero("TABLE")) {
+                if (table_waiting)
+                    tables_.body.append("<dxf:table/>", 12);
+                table_waiting = true;
+            }
             continue;
         }
-        if (!table)
+        if (!table_waiting)
             continue;  // a name with no table open, or groups after ENDTAB
         if (group_.code != 2) {
-            set_group_attribute(section, &table_header_table);
+            put_group(tables_.attributes, "section", &table_header_table);
             continue;
         }
-        xmlNewProp(table, X("name"), X(lowercase_name(group_.value.c_str()).c_str()));
-        stop how = parse_table_entries(table);
-        table = nullptr;
-        if (how == stop::eof || how == stop::end_of_input)
-            return how;
+        table_waiting = false;
+        scratch_.clear();
+        scratch_.add("name", lowercase_name(group_.value.c_str()));
+        streamed table;
+        begin(table, tables_.body, "table", scratch_);
+        stop entries = parse_table_entries(table);
+        end(table);
+        if (entries == stop::eof || entries == stop::end_of_input) {
+            how = entries;
+            break;
+        }
     }
-    return stop::end_of_input;
+    if (table_waiting)
+        tables_.body.append("<dxf:table/>", 12);
+    close_held(tables_, out);
+    return how;
 }
 
-converter::stop converter::parse_table_entries(xmlNodePtr table)
+converter::stop converter::parse_table_entries(streamed &table)
 {
-    xmlNodePtr entry = nullptr;
     const attr_table *entry_table = nullptr;
     bool dimstyle = false, ltype = false;
+    entry_.open = false;
+    stop how = stop::end_of_input;
     while (read_group()) {
         if (group_.code == 0) {
-            if (is_zero("ENDTAB"))
-                return stop::endtab;
-            if (is_zero("EOF"))
-                return stop::eof;
-            entry = new_typed_element(table, group_.value);
+            if (is_zero("ENDTAB")) {
+                how = stop::endtab;
+                break;
+            }
+            if (is_zero("EOF")) {
+                how = stop::eof;
+                break;
+            }
+            if (entry_.open)
+                close_held(entry_, content(table));
+            entry_.name = dxfxml::dxfxml_element_name(group_.value.data(), group_.value.size());
+            entry_.attributes.clear();
+            entry_.open = true;
             entry_table = entry_attribute_table(group_.value.c_str());
             dimstyle = same_keyword(group_.value.c_str(), "DIMSTYLE");
             ltype = same_keyword(group_.value.c_str(), "LTYPE");
             continue;
         }
-        if (!entry)
+        if (!entry_.open)
             continue;  // the table's own handle, owner, subclass and count
         if (dimstyle) {
             if (const char *variable_name = dimstyle_variable_name(group_.code)) {
-                xmlNodePtr variable = new_element(entry, "variable");
-                xmlNewProp(variable, X("name"), X(variable_name));
-                xmlNewProp(variable, X("value"), X(group_.value.c_str()));
+                scratch_.clear();
+                scratch_.add("name", variable_name, std::strlen(variable_name));
+                scratch_.add("value", group_.value);
+                write_element(entry_.body, "variable", scratch_, nullptr);
                 continue;
             }
         } else if (ltype && group_.code == 49) {
-            xmlNodePtr element = new_element(entry, "element");
-            xmlNewProp(element, X("value"), X(group_.value.c_str()));
+            scratch_.clear();
+            scratch_.add("value", group_.value);
+            write_element(entry_.body, "element", scratch_, nullptr);
             continue;
         }
-        set_group_attribute(entry, entry_table);
+        put_group(entry_.attributes, entry_.name.c_str(), entry_table);
     }
-    return stop::end_of_input;
+    if (entry_.open)
+        close_held(entry_, content(table));
+    return how;
 }
 
-converter::stop converter::parse_blocks_section(xmlNodePtr section)
+converter::stop converter::parse_blocks_section(streamed &section)
 {
     // What the groups after a 0-group belong to.
     enum class state { none, block, after_endblk } where = state::none;
-    xmlNodePtr block = nullptr;
+    block_.open = false;
+    stop how = stop::end_of_input;
     while (read_group()) {
         if (group_.code == 0) {
-            if (is_zero("ENDSEC"))
-                return stop::endsec;
-            if (is_zero("EOF"))
-                return stop::eof;
+            if (is_zero("ENDSEC")) {
+                how = stop::endsec;
+                break;
+            }
+            if (is_zero("EOF")) {
+                how = stop::eof;
+                break;
+            }
             if (is_zero("BLOCK")) {
-                block = new_element(section, "block");
+                if (block_.open)
+                    close_held(block_, content(section));
+                block_.name = "block";
+                block_.attributes.clear();
+                block_.open = true;
                 where = state::block;
                 continue;
             }
@@ -523,217 +601,189 @@ converter::stop converter::parse_blocks_section(xmlNodePtr section)
                 continue;
             }
             std::string first = group_.value;
-            stop how = parse_entities(block, first.c_str());
-            if (how != stop::endblk)
-                return how;
+            stop list = parse_entities(true, nullptr, first.c_str());
+            if (list != stop::endblk) {
+                how = list;
+                break;
+            }
             where = state::after_endblk;  // the ENDBLK record's groups
             continue;
         }
         if (where != state::none)
-            set_group_attribute(block, &block_table);
+            put_group(block_.attributes, "block", &block_table);
     }
-    return stop::end_of_input;
+    if (block_.open)
+        close_held(block_, content(section));
+    return how;
 }
 
-converter::stop converter::parse_entities(xmlNodePtr parent, const char *first_type)
+converter::stop converter::parse_entities(bool in_block, streamed *section, const char *first_type)
 {
-    xmlNodePtr entity = nullptr;
     const attr_table *table = nullptr;
-    xmlNodePtr vertex = nullptr;          // opened by 0/VERTEX
-    enum class kind { plain, counted, spline } what = kind::plain;
+    const char *element = nullptr;
+    child *vertex = nullptr;          // opened by 0/VERTEX
+    kind what = kind::plain;
     int count_code = 0;
     enum class counting { before, counting, done } count_state = counting::before;
     long long remaining = 0;
-    xmlNodePtr counted_vertex = nullptr;  // the newest counted vertex
-    xmlNodePtr control = nullptr, fit = nullptr;
+    child *counted_vertex = nullptr;  // the newest counted vertex
+    child *control = nullptr, *fit = nullptr;
 
+    auto close_entity = [&]() {
+        if (!entity_.open)
+            return;
+        vertex = counted_vertex = control = fit = nullptr;
+        for (child *c : children_)
+            c->open = false;
+        flush_children(entity_.body);
+        close_held(entity_, in_block ? block_.body : content(*section));
+    };
     auto open_entity = [&](const std::string &type) {
-        entity = new_typed_element(parent, type);
-        table = entity_attribute_table(type.c_str());
-        vertex = nullptr;
-        counted_vertex = nullptr;
-        control = fit = nullptr;
+        close_entity();
+        const entity_type &t = type_of(type);
+        entity_.name = t.element;
+        entity_.attributes.clear();
+        entity_.open = true;
+        element = entity_.name.c_str();
+        table = t.table;
+        what = t.what;
+        count_code = t.count_code;
         count_state = counting::before;
         remaining = 0;
-        what = kind::plain;
-        if (same_keyword(type.c_str(), "LWPOLYLINE")) {
-            what = kind::counted;
-            count_code = 90;
-        } else if (same_keyword(type.c_str(), "LEADER")) {
-            what = kind::counted;
-            count_code = 76;
-        } else if (same_keyword(type.c_str(), "SPLINE")) {
-            what = kind::spline;
-        }
     };
 
+    entity_.open = false;
     if (first_type)
         open_entity(first_type);
 
+    stop how = stop::end_of_input;
     while (read_group()) {
         const int code = group_.code;
         if (code == 0) {
-            if (is_zero("ENDSEC"))
-                return stop::endsec;
-            if (is_zero("ENDBLK"))
-                return stop::endblk;
-            if (is_zero("EOF"))
-                return stop::eof;
-            if (entity && is_zero("VERTEX")) {
-                vertex = new_element(entity, "vertex");
+            if (is_zero("ENDSEC")) {
+                how = stop::endsec;
+                break;
+            }
+            if (is_zero("ENDBLK")) {
+                how = stop::endblk;
+                break;
+            }
+            if (is_zero("EOF")) {
+                how = stop::eof;
+                break;
+            }
+            if (entity_.open && is_zero("VERTEX")) {
+                release(vertex);
+                vertex = new_child("vertex");
                 continue;
             }
-            if (entity && is_zero("SEQEND")) {
-                vertex = nullptr;
+            if (entity_.open && is_zero("SEQEND")) {
+                release(vertex);
                 continue;
             }
             open_entity(group_.value);
             continue;
         }
-        if (!entity)
+        if (!entity_.open)
             continue;
         if (vertex) {
-            set_group_attribute(vertex, &vertex_table);
+            put_group(vertex->attributes, "vertex", &vertex_table);
             continue;
         }
         if (what == kind::counted) {
             if (count_state == counting::before && code == count_code) {
-                set_group_attribute(entity, table);
+                put_group(entity_.attributes, element, table);
                 remaining = std::strtoll(group_.value.c_str(), nullptr, 10);
                 count_state = counting::counting;
                 continue;
             }
             if (count_state == counting::counting) {
                 if (code == 10 && remaining > 0) {
-                    counted_vertex = new_element(entity, "vertex");
+                    release(counted_vertex);
+                    counted_vertex = new_child("vertex");
                     --remaining;
-                    set_group_attribute(counted_vertex, &vertex_table);
+                    put_group(counted_vertex->attributes, "vertex", &vertex_table);
                     continue;
                 }
                 if (remaining > 0) {
                     if (counted_vertex)
-                        set_group_attribute(counted_vertex, &vertex_table);
+                        put_group(counted_vertex->attributes, "vertex", &vertex_table);
                     else
-                        set_group_attribute(entity, table);
+                        put_group(entity_.attributes, element, table);
                     continue;
                 }
                 if ((code == 10 || code == 20 || code == 30) && counted_vertex) {
-                    set_group_attribute(counted_vertex, &vertex_table);
+                    put_group(counted_vertex->attributes, "vertex", &vertex_table);
                     continue;
                 }
                 count_state = counting::done;
+                release(counted_vertex);
             }
-            set_group_attribute(entity, table);
+            put_group(entity_.attributes, element, table);
             continue;
         }
         if (what == kind::spline) {
             switch (code) {
             case 10:
-                control = new_element(entity, "control");
-                fit = nullptr;
-                set_group_attribute(control, &control_table);
+                release(control);
+                release(fit);
+                control = new_child("control");
+                put_group(control->attributes, "control", &control_table);
                 continue;
             case 20:
             case 30:
                 if (!control)
-                    control = new_element(entity, "control");
-                set_group_attribute(control, &control_table);
+                    control = new_child("control");
+                put_group(control->attributes, "control", &control_table);
                 continue;
             case 11:
-                fit = new_element(entity, "fit");
-                control = nullptr;
-                set_group_attribute(fit, &fit_table);
+                release(fit);
+                release(control);
+                fit = new_child("fit");
+                put_group(fit->attributes, "fit", &fit_table);
                 continue;
             case 21:
             case 31:
                 if (!fit)
-                    fit = new_element(entity, "fit");
-                set_group_attribute(fit, &fit_table);
+                    fit = new_child("fit");
+                put_group(fit->attributes, "fit", &fit_table);
                 continue;
             case 40: {
-                xmlNodePtr knot = new_element(entity, "knot");
-                xmlNewProp(knot, X("value"), X(group_.value.c_str()));
-                control = fit = nullptr;
+                release(control);
+                release(fit);
+                child *knot = new_child("knot");
+                knot->attributes.add("value", group_.value);
+                check_length(knot->attributes[0], "knot");
+                release(knot);
                 continue;
             }
             case 41:
                 if (control)
-                    set_group_attribute(control, &control_table);
+                    put_group(control->attributes, "control", &control_table);
                 else if (fit)
-                    set_group_attribute(fit, &fit_table);
+                    put_group(fit->attributes, "fit", &fit_table);
                 continue;
             default:
                 break;
             }
         }
-        set_group_attribute(entity, table);
+        put_group(entity_.attributes, element, table);
     }
-    return stop::end_of_input;
+    close_entity();
+    return how;
 }
 
-converter::stop converter::parse_generic_section(xmlNodePtr section)
+converter::stop converter::parse_generic_section(streamed &section)
 {
     while (read_group()) {
         if (is_zero("ENDSEC"))
             return stop::endsec;
-        xmlNodePtr g = new_element(section, "group");
-        xmlNewProp(g, X("type"), X(std::to_string(group_.code).c_str()));
-        xmlNewProp(g, X("value"), X(group_.value.c_str()));
+        scratch_.clear();
+        scratch_.add("type", std::to_string(group_.code));
+        scratch_.add("value", group_.value);
+        write_element(content(section), "group", scratch_, nullptr);
     }
     return stop::end_of_input;
-}
-
-// ---------------------------------------------------------------------------
-// Saving
-
-namespace {
-
-struct output_sink {
-    FILE *file = nullptr;
-    bool failed = false;
-};
-
-int write_output(void *context, const char *buffer, int length)
-{
-    output_sink *sink = static_cast<output_sink *>(context);
-    if (length > 0 && std::fwrite(buffer, 1, static_cast<size_t>(length), sink->file) != static_cast<size_t>(length)) {
-        sink->failed = true;
-        return -1;
-    }
-    return length;
-}
-
-int close_output(void *context)
-{
-    output_sink *sink = static_cast<output_sink *>(context);
-    if (std::fflush(sink->file) != 0 || std::ferror(sink->file))
-        sink->failed = true;
-    if (sink->file != stdout && std::fclose(sink->file) != 0)
-        sink->failed = true;
-    sink->file = nullptr;
-    return sink->failed ? -1 : 0;
-}
-
-}  // namespace
-
-bool save_document(xmlDocPtr doc, const std::string &output_name)
-{
-    xmlSetDocCompressMode(doc, 0);
-    output_sink sink;
-    sink.file = output_name == "-" ? stdout : std::fopen(output_name.c_str(), "wb");
-    if (!sink.file) {
-        xmlFreeDoc(doc);
-        return false;
-    }
-    xmlOutputBufferPtr out = xmlOutputBufferCreateIO(write_output, close_output, &sink, nullptr);
-    if (!out) {
-        close_output(&sink);
-        xmlFreeDoc(doc);
-        return false;
-    }
-    int written = xmlSaveFormatFileTo(out, doc, "utf-8", 0);  // closes `out`
-    xmlFreeDoc(doc);
-    return written >= 0 && !sink.failed;
 }
 
 }  // namespace plexon

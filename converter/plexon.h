@@ -1,52 +1,59 @@
 // The DXF-to-XML converter: reads an ASCII DXF drawing group by group and
-// builds the DXF-XML document (element and attribute names: dxfxml_names.h
-// and dxf_tables.cpp).
+// writes the DXF-XML document as it goes (element and attribute names:
+// dxfxml_names.h and dxf_tables.cpp).
+//
+// Only what is still open is kept: the section, table or block, the current
+// entity and its children.  An element that can still receive attributes
+// after its children (an entity after its vertices or SEQEND, a block after
+// ENDBLK, the tables section after a table's header groups) is held back
+// until it closes; what it holds moves to a temporary file once it is large,
+// so memory does not grow with the drawing.
 #ifndef QUENDAL_PLEXON_H
 #define QUENDAL_PLEXON_H
 
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include <libxml/tree.h>
-
+#include "dxf_input.h"
 #include "dxf_tables.h"
+#include "xml_output.h"
 
 namespace plexon {
 
 constexpr const char *plexon_version = "1.0.8";
 
-enum class input_encoding { undecided, utf8, latin1 };
+struct converter_options {
+    // The "-utf8" option: values are taken as UTF-8, the encoding is never
+    // guessed.
+    bool force_utf8 = false;
+    // Where duplicate warnings go (none when null).
+    FILE *warnings = stderr;
+    // Where held-back content goes once it is large (the system's temporary
+    // folder when empty).
+    std::string temp_folder;
+};
 
-// Reads lines of any length from a stream.  A line ends at a line feed (kept
-// out of the line) or at the end of the stream.
-class line_reader {
-public:
-    explicit line_reader(FILE *in);
-    // The next line, valid until the next call; false at end of input.
-    bool next_line(const char *&line, size_t &length);
-
-private:
-    FILE *in_;
-    std::vector<char> buf_;
-    size_t pos_ = 0, end_ = 0;
-    bool at_eof_ = false;
+// How a conversion ended.
+enum class outcome {
+    converted,       // the document is complete (also for input that ended early)
+    not_a_drawing,   // no section could be read: nothing worth writing
+    failed,          // a line or a value too long: the document is unusable
 };
 
 class converter {
 public:
-    // force_utf8: the "-utf8" option (values are taken as UTF-8 and the
-    // encoding is never guessed).  Duplicate warnings go to `warnings`.
-    converter(FILE *in, bool force_utf8, FILE *warnings = stderr);
-    ~converter();
+    converter(FILE *in, const converter_options &options);
     converter(const converter &) = delete;
     converter &operator=(const converter &) = delete;
 
-    // Builds the document from the whole input; the caller owns it.  Input
-    // that ends early gives the document built so far.
-    xmlDocPtr convert_dxf();
-
-    input_encoding encoding() const { return encoding_; }
+    // Reads the whole input and writes the document to `out`.
+    outcome convert(spool &out);
+    // The log line of a conversion that was not `converted`.
+    const std::string &error() const { return error_; }
 
 private:
     // How a section or list reader ended.
@@ -57,47 +64,92 @@ private:
         std::string value;
     };
 
+    // An element written as soon as its attributes are known: its children
+    // follow straight in the parent's content.
+    struct streamed {
+        spool *sink = nullptr;
+        const char *name = nullptr;
+        bool children = false;
+    };
+
+    // An element held back until it closes.
+    struct held {
+        explicit held(const std::string &folder);
+        std::string name;
+        attribute_list attributes;
+        spool body;
+        bool open = false;
+    };
+
+    // A child of the current entity (vertex, control, fit, knot): written
+    // once it is closed and every child before it is written.
+    struct child {
+        const char *name = nullptr;
+        attribute_list attributes;
+        bool open = false;
+    };
+
+    // What an entity type makes of its groups.
+    enum class kind { plain, counted, spline };
+    struct entity_type {
+        std::string element;
+        const attr_table *table = nullptr;
+        kind what = kind::plain;
+        int count_code = 0;
+    };
+
     bool read_raw_group();
     bool read_group();
     bool is_zero(const char *keyword) const;
+    void fail(const std::string &message);
 
-    stop parse_header_section(xmlNodePtr section);
-    stop parse_classes_section(xmlNodePtr section);
-    stop parse_tables_section(xmlNodePtr section);
-    stop parse_table_entries(xmlNodePtr table);
-    stop parse_blocks_section(xmlNodePtr section);
-    stop parse_entities(xmlNodePtr parent, const char *first_type);
-    stop parse_generic_section(xmlNodePtr section);
+    stop parse_header_section(streamed &section);
+    stop parse_classes_section(streamed &section);
+    stop parse_tables_section(spool &out, const std::string &name);
+    stop parse_table_entries(streamed &table);
+    stop parse_blocks_section(streamed &section);
+    stop parse_entities(bool in_block, streamed *section, const char *first_type);
+    stop parse_generic_section(streamed &section);
 
-    xmlNodePtr new_element(xmlNodePtr parent, const char *name);
-    xmlNodePtr new_typed_element(xmlNodePtr parent, const std::string &type);
-    void set_group_attribute(xmlNodePtr element, const attr_table *table);
-    void set_attribute_from_table(xmlNodePtr element, const attr_row *row);
-    void check_drawing_version(xmlNodePtr variable);
+    // Writing.
+    void begin(streamed &e, spool &sink, const char *name, const attribute_list &attributes);
+    spool &content(streamed &e);
+    void end(streamed &e);
+    void write_element(spool &sink, const char *name, const attribute_list &attributes, spool *body);
+    void close_held(held &e, spool &sink);
+
+    // Entity children.
+    child *new_child(const char *name);
+    void release(child *&c);
+    void flush_children(spool &sink);
+
+    void put_group(attribute_list &attributes, const char *element_name, const attr_table *table);
+    void check_length(const attribute &a, const char *element_name);
+    void check_header_variable();
+    const entity_type &type_of(const std::string &type);
 
     line_reader reader_;
-    bool force_utf8_;
-    FILE *warnings_;
-    input_encoding encoding_;
+    converter_options options_;
+    text_decoder decoder_;
+    bool first_line_ = true;
+    bool binary_ = false;
+    bool failed_ = false;
+    std::string error_;
+    unsigned sections_ = 0;
     group group_;
-    std::string converted_;
-    xmlDocPtr doc_ = nullptr;
-    xmlNsPtr dxf_namespace_ = nullptr;
+
+    std::string tag_;                  // the start tag being written
+    attribute_list scratch_;           // attributes of elements written at once
+    std::string variable_name_;        // the open header variable
+    held tables_, block_, entry_, entity_;
+    std::deque<child *> children_;     // the current entity's children not yet written
+    std::vector<std::unique_ptr<child>> child_store_;
+    std::vector<child *> free_children_;
+    std::unordered_map<std::string, entity_type> types_;
 };
 
 // ASCII lower-casing.
 std::string lowercase_name(const char *name);
-
-// Converts Latin-1 text to UTF-8, appending to `out`.
-void latin1_to_utf8(const char *text, size_t length, std::string &out);
-
-// True when the text is well-formed UTF-8 made of characters XML allows.
-bool is_xml_utf8(const char *text, size_t length);
-
-// Saves the document uncompressed with the encoding "utf-8" under the output
-// name ("-" is standard output) and frees it.  False when the output could not
-// be written completely.
-bool save_document(xmlDocPtr doc, const std::string &output_name);
 
 }  // namespace plexon
 

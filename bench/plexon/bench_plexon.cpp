@@ -1,12 +1,15 @@
-// Converts a DXF drawing of at least 100 MB with plexon and prints the time
-// and peak memory next to `cat FILE > /dev/null` (reading the input) and
-// `xmllint --noout` on plexon's output (libxml2 parsing the same document).
+// Converts DXF drawings of the sizes given (in MB; default 28 and 110) with
+// plexon and prints the time and peak memory next to `cat FILE > /dev/null`
+// (reading the input), `xmllint --stream --noout` on plexon's output
+// (libxml2 reading the same document as a stream) and python3-ezdxf (Debian's
+// python3-ezdxf, run by /usr/bin/python3) reading the drawing.  Targets: peak
+// memory under 64 MiB whatever the size, at least 10 times faster than
+// ezdxf, within 2x of `xmllint --stream`.
 //
-// The drawing is made at run time in the private temporary folder: the
+// Each drawing is made at run time in the private temporary folder: the
 // header, tables and blocks of a real drawing, then the entities of several
 // real drawings (Debian's openscad-testing-data) repeated until the file has
-// the wanted size (first argument, in MB; default 110).  The big files are
-// deleted afterwards.
+// the wanted size.  The big files are deleted afterwards.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -128,14 +131,74 @@ void print_row(const char *what, const measure &m)
                 m.ok ? "" : "   (failed)");
 }
 
+// One drawing of `wanted_mb` MB: converts it and prints the figures.  False
+// when something failed.
+bool bench_size(long long wanted_mb, const std::vector<std::string> &frame, size_t frame_begin, size_t frame_end,
+                const std::string &chunk, int chunk_entities, const std::string &folder)
+{
+    const long long wanted = wanted_mb * 1024 * 1024;
+    const std::string dxf_file = folder + "/big.dxf";
+    const std::string xml_file = folder + "/big.xml";
+    long long entities = 0;
+    {
+        std::FILE *out = std::fopen(dxf_file.c_str(), "wb");
+        if (!out) {
+            std::fprintf(stderr, "bench_plexon: cannot write %s\n", dxf_file.c_str());
+            return false;
+        }
+        for (size_t i = 0; i < frame_begin; ++i)
+            std::fprintf(out, "%s\r\n", frame[i].c_str());
+        long long written = 0;
+        while (written < wanted) {
+            std::fwrite(chunk.data(), 1, chunk.size(), out);
+            written += static_cast<long long>(chunk.size());
+            entities += chunk_entities;
+        }
+        for (size_t i = frame_end; i < frame.size(); ++i)
+            std::fprintf(out, "%s\r\n", frame[i].c_str());
+        if (std::fclose(out) != 0) {
+            std::fprintf(stderr, "bench_plexon: cannot write %s\n", dxf_file.c_str());
+            return false;
+        }
+    }
+
+    const std::string plexon = quendal::program_path("plexon");
+    run_measured({"cat", dxf_file}, "/dev/null");  // into the page cache
+    measure cat = run_measured({"cat", dxf_file}, "/dev/null");
+    measure conv = run_measured({plexon, dxf_file, xml_file}, "/dev/null");
+    measure stream = conv.ok ? run_measured({"xmllint", "--stream", "--noout", xml_file}, "/dev/null") : measure();
+    measure ezdxf = run_measured({"/usr/bin/python3", "-c", "import sys, ezdxf; ezdxf.readfile(sys.argv[1])", dxf_file},
+                                 "/dev/null");
+
+    std::printf("plexon: DXF %.1f MB (%lld entities of real drawings, CRLF) -> DXF-XML %.1f MB\n",
+                file_size(dxf_file) / 1048576.0, entities, file_size(xml_file) / 1048576.0);
+    std::printf("  %-34s %10s %12s\n", "", "time", "peak memory");
+    print_row("cat FILE > /dev/null", cat);
+    print_row("plexon FILE OUT", conv);
+    print_row("xmllint --stream --noout OUT", stream);
+    print_row("python3 ezdxf.readfile(FILE)", ezdxf);
+    if (conv.ok && stream.ok && stream.seconds > 0)
+        std::printf("  plexon / xmllint --stream time: %.2fx (target: within 2x)\n", conv.seconds / stream.seconds);
+    if (conv.ok && ezdxf.ok && conv.seconds > 0)
+        std::printf("  ezdxf / plexon time: %.1fx (target: at least 10x)\n", ezdxf.seconds / conv.seconds);
+    if (conv.ok)
+        std::printf("  plexon peak memory: %.1f MiB (target: under 64 MiB)\n", conv.peak_kb / 1024.0);
+
+    std::remove(xml_file.c_str());
+    std::remove(dxf_file.c_str());
+    return conv.ok && stream.ok && cat.ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    long long wanted_mb = argc > 1 ? std::atoll(argv[1]) : 110;
-    if (wanted_mb < 1)
-        wanted_mb = 110;
-    const long long wanted = wanted_mb * 1024 * 1024;
+    std::vector<long long> sizes;
+    for (int i = 1; i < argc; ++i)
+        if (std::atoll(argv[i]) > 0)
+            sizes.push_back(std::atoll(argv[i]));
+    if (sizes.empty())
+        sizes = {28, 110};
 
     // Frame: everything of a real drawing up to its entities, and after them.
     std::vector<std::string> frame = lines_of(slurp(drawings + "dxf/transform-insert.dxf"));
@@ -170,47 +233,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_plexon: no temporary folder\n");
         return 1;
     }
-    const std::string dxf_file = folder + "/big.dxf";
-    const std::string xml_file = folder + "/big.xml";
-    long long entities = 0;
-    {
-        std::FILE *out = std::fopen(dxf_file.c_str(), "wb");
-        if (!out) {
-            std::fprintf(stderr, "bench_plexon: cannot write %s\n", dxf_file.c_str());
-            return 1;
-        }
-        for (size_t i = 0; i < frame_begin; ++i)
-            std::fprintf(out, "%s\r\n", frame[i].c_str());
-        long long written = 0;
-        while (written < wanted) {
-            std::fwrite(chunk.data(), 1, chunk.size(), out);
-            written += static_cast<long long>(chunk.size());
-            entities += chunk_entities;
-        }
-        for (size_t i = frame_end; i < frame.size(); ++i)
-            std::fprintf(out, "%s\r\n", frame[i].c_str());
-        if (std::fclose(out) != 0) {
-            std::fprintf(stderr, "bench_plexon: cannot write %s\n", dxf_file.c_str());
-            return 1;
-        }
-    }
-
-    const std::string plexon = quendal::program_path("plexon");
-    run_measured({"cat", dxf_file}, "/dev/null");  // into the page cache
-    measure cat = run_measured({"cat", dxf_file}, "/dev/null");
-    measure conv = run_measured({plexon, dxf_file, xml_file}, "/dev/null");
-    measure lint = conv.ok ? run_measured({"xmllint", "--noout", xml_file}, "/dev/null") : measure();
-
-    std::printf("plexon: DXF %.1f MB (%lld entities of real drawings, CRLF) -> DXF-XML %.1f MB\n",
-                file_size(dxf_file) / 1048576.0, entities, file_size(xml_file) / 1048576.0);
-    std::printf("  %-34s %10s %12s\n", "", "time", "peak memory");
-    print_row("cat FILE > /dev/null", cat);
-    print_row("plexon FILE OUT", conv);
-    print_row("xmllint --noout OUT", lint);
-    if (conv.ok && lint.ok && lint.seconds > 0)
-        std::printf("  plexon / xmllint time: %.2fx (target: within 4x)\n", conv.seconds / lint.seconds);
-
-    std::remove(xml_file.c_str());
-    std::remove(dxf_file.c_str());
-    return conv.ok && lint.ok && cat.ok ? 0 : 1;
+    bool ok = true;
+    for (long long mb : sizes)
+        ok = bench_size(mb, frame, frame_begin, frame_end, chunk, chunk_entities, folder) && ok;
+    return ok ? 0 : 1;
 }

@@ -3,8 +3,11 @@
 // drawings from other programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -531,14 +534,12 @@ TEST_F(PlexonTest, ByteOrderMarkMeansUtf8)
     ASSERT_TRUE(doc.ok()) << doc.errors();
     EXPECT_EQ(doc.eval(S_ENT + "/dxf:line/@layer"), "caf\xc3\xa9");
 
-    // With -utf8 the mark stays on the first code line, which is then no
-    // number: nothing is read.
-    r = convert("\xef\xbb\xbf" + dxf(ENTITIES + "0|LINE|" + END), true);
+    // With -utf8 the mark is removed too: the drawing is read.
+    r = convert("\xef\xbb\xbf" + dxf(ENTITIES + "0|LINE|8|caf\xc3\xa9|" + END), true);
     ASSERT_EQ(r.status, 0);
-    dxfxml_doc empty(r.out);
-    ASSERT_TRUE(empty.ok()) << empty.errors();
-    EXPECT_EQ(empty.count("/dxf:file/*"), 0);
-    EXPECT_EQ(empty.count("/dxf:file/comment()"), 1);
+    dxfxml_doc with_option(r.out);
+    ASSERT_TRUE(with_option.ok()) << with_option.errors();
+    EXPECT_EQ(with_option.eval(S_ENT + "/dxf:line/@layer"), "caf\xc3\xa9");
 }
 
 TEST_F(PlexonTest, Utf8OptionTakesValuesAsTheyAre)
@@ -852,6 +853,358 @@ TEST_F(PlexonTest, RealDrawingsConvert)
                   doc.count("/dxf:file/dxf:section[@name='tables']/dxf:table[@name='layer']/*"));
         EXPECT_GE(doc.count("/dxf:file/dxf:section[@name='tables']/dxf:table[@name='layer']/dxf:layer[@name]"), 1);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The document as written before the converter streamed: stored expected
+// files, byte for byte
+
+TEST_F(PlexonTest, DocumentsAreByteForByteTheStoredOnes)
+{
+    const std::string here = std::string(QUENDAL_SOURCE_DIR) + "/tests/converter/";
+    const std::string scad = "/usr/share/openscad/testdata/";
+    const std::pair<std::string, std::string> cases[] = {
+        {here + "drawings/entities.dxf", "entities.xml"},
+        {here + "drawings/tables-blocks.dxf", "tables-blocks.xml"},
+        {scad + "dxf/arc.dxf", "openscad-arc.xml"},
+        {scad + "dxf/lwpolyline2.dxf", "openscad-lwpolyline2.xml"},
+        {scad + "dxf/polygon-mesh.dxf", "openscad-polygon-mesh.xml"},
+        {scad + "dxf/transform-insert.dxf", "openscad-transform-insert.xml"},
+        {scad + "dxf/ellipse-arc-rot.dxf", "openscad-ellipse-arc-rot.xml"},
+        {scad + "scad/misc/dim-all.dxf", "openscad-dim-all.xml"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        if (!exists(c.first)) {
+            ADD_FAILURE() << c.first << " is missing: run scripts/install-deps (openscad-testing-data)";
+            continue;
+        }
+        const std::string expected = slurp(here + "expected/" + c.second);
+        ASSERT_FALSE(expected.empty());
+        run_result r = run({plexon_program, c.first, "out.xml"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(slurp(path("out.xml")) == expected) << "differs from expected/" << c.second;
+        r = run({plexon_program}, slurp(c.first));
+        ASSERT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out == expected) << "standard output differs from expected/" << c.second;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Input that is no drawing, line ends, long lines and values
+
+// The names in a folder, sorted.
+std::vector<std::string> folder_names(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(PlexonTest, InputWithoutAnySectionIsStatus2AndWritesNothing)
+{
+    const std::string no_section = "Error: no DXF section in the input file !\n";
+    const std::string binary = "Error: the input file is a binary DXF drawing, only ASCII DXF can be read !\n";
+    struct unreadable_case {
+        const char *what;
+        std::string input;
+        bool utf8;
+        std::string log;
+    } cases[] = {
+        {"an empty file", "", false, no_section},
+        {"a binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\x02HEADER\0", 35), false, binary},
+        {"a binary DXF, -utf8", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), true, binary},
+        {"a PNG image", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, no_section},
+        {"text of another kind", "hello\nworld\n", false, no_section},
+        {"groups but no section", dxf("999|comment|0|LINE|8|0|0|EOF"), false, no_section},
+        {"a byte-order mark alone, -utf8", "\xef\xbb\xbf", true, no_section},
+    };
+    for (const unreadable_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink((root_ + "/logs/plexon.log").c_str());
+        spill(path("in.dxf"), c.input);
+        spill(path("out.xml"), "earlier");
+        std::vector<std::string> args = {plexon_program};
+        if (c.utf8)
+            args.push_back("-utf8");
+        args.push_back("in.dxf");
+        args.push_back("out.xml");
+        run_result r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(log_text(), "Starting plexon...\n" + c.log);
+        EXPECT_EQ(slurp(path("out.xml")), "earlier");
+        // To standard output: nothing at all.
+        args.pop_back();
+        args.pop_back();
+        r = run(args, c.input);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(folder_names(dir_),
+              (std::vector<std::string>{"in.dxf", "out.xml", "root", "stderr", "stdin", "stdout"}));
+
+    // Partial drawings still convert, as callers rely on.
+    run_result r = convert(dxf(ENTITIES + "0|LINE|8|0|nonsense|5|0|CIRCLE|" + END));
+    EXPECT_EQ(r.status, 0);
+    r = convert(dxf(ENTITIES + "0|LINE|8|0"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dxfxml_doc(r.out).count(S_ENT + "/dxf:line"), 1);
+}
+
+TEST_F(PlexonTest, AnyLineEndGivesTheSameDocument)
+{
+    // An empty value and blanks around values, so that a line end read
+    // wrongly would shift the groups.
+    const std::string groups = HEADER + "9|$ACADVER|1|AC1015|0|ENDSEC|" + ENTITIES +
+                               "0|TEXT|8|  L1  |1||40|2.5|0|LWPOLYLINE|90|2|10|0|20|0|10|1|20|1|" + END;
+    run_result lf = convert(dxf(groups, "\n"));
+    ASSERT_EQ(lf.status, 0);
+    dxfxml_doc doc(lf.out);
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc.eval(S_ENT + "/dxf:text/@layer"), "L1  ");
+    EXPECT_EQ(doc.eval(S_ENT + "/dxf:text/@height"), "2.5");
+    EXPECT_EQ(doc.count(S_ENT + "/dxf:lwpolyline/dxf:vertex"), 2);
+    for (const char *end : {"\r\n", "\r", "\r\r\n"}) {
+        SCOPED_TRACE(std::string(end) == "\r" ? "CR" : std::string(end) == "\r\n" ? "CR LF" : "CR CR LF");
+        run_result r = convert(dxf(groups, end));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, lf.out);
+    }
+    // Without a final line end.
+    run_result r = convert(dxf(groups, "\r").substr(0, dxf(groups, "\r").size() - 1));
+    EXPECT_EQ(r.out, lf.out);
+}
+
+TEST_F(PlexonTest, OverlongLinesAndValuesAreStatus2)
+{
+    const size_t max_line = 16u << 20;
+    struct long_case {
+        const char *what;
+        std::string input;
+        std::string log;  // empty: converts
+    } cases[] = {
+        {"a value line of 16 MiB and one byte",
+         dxf(ENTITIES + "0|TEXT|1|" + std::string(max_line + 1, 'a') + "|" + END),
+         "Error: line 8 of the input file is longer than 16777216 bytes !\n"},
+        {"an endless line", dxf(ENTITIES + "0|TEXT|1") + std::string(max_line + (3u << 20), 'b'),
+         "Error: line 8 of the input file is longer than 16777216 bytes !\n"},
+        {"a value that a reader still takes", dxf(ENTITIES + "0|TEXT|1|" + std::string(9900000, 'c') + "|" + END),
+         ""},
+        {"a value longer than libxml2 reads", dxf(ENTITIES + "0|TEXT|1|" + std::string(10000001, 'c') + "|" + END),
+         "Error: the value of 'string' on 'text' at line 8 is too long for the document !\n"},
+        {"a value too long once escaped", dxf(ENTITIES + "0|TEXT|1|" + std::string(2000001, '&') + "|" + END),
+         "Error: the value of 'string' on 'text' is too long for the document !\n"},
+        {"joined extended data growing too long",
+         dxf(ENTITIES + "0|LINE|1000|" + std::string(5000000, 'd') + "|1000|" + std::string(5000000, 'e') + "|" + END),
+         "Error: the value of 'undef-value-1000' on 'line' at line 10 is too long for the document !\n"},
+    };
+    for (const long_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink((root_ + "/logs/plexon.log").c_str());
+        unlink(path("out.xml").c_str());
+        spill(path("in.dxf"), c.input);
+        run_result r = run({plexon_program, "in.dxf", "out.xml"});
+        if (c.log.empty()) {
+            EXPECT_EQ(r.status, 0);
+            dxfxml_doc doc(slurp(path("out.xml")));
+            ASSERT_TRUE(doc.ok()) << doc.errors().substr(0, 200);
+            EXPECT_EQ(doc.eval("string-length(" + S_ENT + "/dxf:text/@string)"), "9900000");
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(log_text(), "Starting plexon...\n" + c.log);
+        EXPECT_FALSE(exists(path("out.xml")));
+    }
+    EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"in.dxf", "root", "stderr", "stdin", "stdout"}));
+}
+
+TEST_F(PlexonTest, OldDrawingsAreReadInTheirCodePage)
+{
+    struct codepage_case {
+        const char *codepage;  // $DWGCODEPAGE, or none
+        const char *version;
+        std::string bytes;     // the text in the drawing
+        std::string expected;  // in the document
+    } cases[] = {
+        {"ANSI_1251", "AC1015", "\xcb\xe8\xf1\xf2", "\xd0\x9b\xd0\xb8\xd1\x81\xd1\x82"},    // Лист
+        {"ansi_1251", "AC1009", "\xcb\xe8\xf1\xf2", "\xd0\x9b\xd0\xb8\xd1\x81\xd1\x82"},
+        {"ANSI_1252", "AC1015", "\x80 5 caf\xe9", "\xe2\x82\xac 5 caf\xc3\xa9"},                  // € 5 café
+        {nullptr, "AC1015", "\x80\x81\x9f", "\xe2\x82\xac\xc2\x81\xc5\xb8"},                     // € U+0081 Ÿ
+        {"ANSI_9999", "AC1015", "\x93q\x94", "\xe2\x80\x9cq\xe2\x80\x9d"},                        // “q”
+        {"ANSI_1253", "AC1015", "\xd9", "\xce\xa9"},                                                 // Ω
+        {"ANSI_932", "AC1015", "\x93\xfa\x96\x7b", "\xe6\x97\xa5\xe6\x9c\xac"},                  // 日本
+        {"ANSI_932", "AC1015", "\x93", "\xe2\x80\x9c"},  // a lead byte alone: Windows-1252
+        // From AutoCAD 2007 on the drawing is UTF-8 whatever its code page.
+        {"ANSI_1251", "AC1021", "\xd0\x9b", "\xd0\x9b"},
+    };
+    for (const codepage_case &c : cases) {
+        SCOPED_TRACE(std::string(c.codepage ? c.codepage : "none") + " " + c.version);
+        std::string header = HEADER + "9|$ACADVER|1|" + c.version + "|";
+        if (c.codepage)
+            header += std::string("9|$DWGCODEPAGE|3|") + c.codepage + "|";
+        std::string text = dxf(header + "0|ENDSEC|0|SECTION|2|TABLES|0|TABLE|2|LAYER|0|LAYER|2|" + c.bytes +
+                               "|0|ENDTAB|0|ENDSEC|" + ENTITIES + "0|TEXT|8|" + c.bytes + "|1|" + c.bytes + "|" + END);
+        run_result r = convert(text);
+        ASSERT_EQ(r.status, 0);
+        dxfxml_doc doc(r.out);
+        ASSERT_TRUE(doc.ok()) << doc.errors();
+        EXPECT_EQ(doc.eval("//dxf:layer/@name"), c.expected);
+        EXPECT_EQ(doc.eval(S_ENT + "/dxf:text/@layer"), c.expected);
+        EXPECT_EQ(doc.eval(S_ENT + "/dxf:text/@string"), c.expected);
+    }
+    // -utf8 takes the text as it is, whatever the code page.
+    run_result r = convert(dxf(HEADER + "9|$ACADVER|1|AC1015|9|$DWGCODEPAGE|3|ANSI_1251|0|ENDSEC|" + ENTITIES +
+                               "0|TEXT|1|\xd0\x9b|" + END),
+                           true);
+    EXPECT_EQ(dxfxml_doc(r.out).eval(S_ENT + "/dxf:text/@string"), "\xd0\x9b");
+}
+
+TEST_F(PlexonTest, MillionsOfJoinedGroupsConvertInLinearTime)
+{
+    // One entity with a million extended-data groups and 200000 handles: a
+    // join that copied the whole value each time would take hours.
+    std::string text = dxf(ENTITIES + "0|LINE|8|0");
+    const int groups = 1000000, handles = 200000;
+    text.reserve(text.size() + groups * 8 + handles * 6);
+    for (int i = 0; i < groups; ++i)
+        text += "1000\nab\n";
+    for (int i = 0; i < handles; ++i)
+        text += "5\nF0\n";
+    text += dxf(END);
+    spill(path("in.dxf"), text);
+    run_result r = run({plexon_program, "in.dxf", "out.xml"});
+    ASSERT_EQ(r.status, 0);
+    dxfxml_doc doc(slurp(path("out.xml")));
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc.eval("string-length(" + S_ENT + "/dxf:line/@undef-value-1000)"), std::to_string(groups * 4 - 2));
+    EXPECT_EQ(doc.eval("string-length(" + S_ENT + "/dxf:line/@entity-handle)"), std::to_string(handles * 4 - 2));
+    EXPECT_EQ(doc.eval("substring(" + S_ENT + "/dxf:line/@undef-value-1000, 1, 10)"), "ab, ab, ab");
+}
+
+TEST_F(PlexonTest, HeldBackElementsLargerThanMemoryStayWhole)
+{
+    // A block, a polyline and a tables section each of several megabytes:
+    // held back until they close, partly in temporary files.
+    const int lines = 80000, vertices = 80000, layers = 40000;
+    std::string text = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
+    for (int i = 0; i < layers; ++i)
+        text += "0\nLAYER\n2\nL" + std::to_string(i) + "\n62\n7\n6\nCONTINUOUS\n";
+    text += "0\nENDTAB\n0\nTABLE\n70\n99\n2\nLTYPE\n0\nENDTAB\n0\nENDSEC\n";
+    text += "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nBIG\n";
+    for (int i = 0; i < lines; ++i)
+        text += "0\nLINE\n8\nlayer\n10\n" + std::to_string(i) + "\n20\n1.5\n11\n2\n21\n3\n";
+    text += "0\nENDBLK\n5\nAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n66\n1\n";
+    for (int i = 0; i < vertices; ++i)
+        text += "0\nVERTEX\n10\n" + std::to_string(i) + "\n20\n2\n42\n0.5\n";
+    text += "0\nSEQEND\n5\nFF\n0\nPOINT\n" + dxf(END);
+    spill(path("in.dxf"), text);
+    run_result r = run({plexon_program, "in.dxf", "out.xml"});
+    ASSERT_EQ(r.status, 0);
+    dxfxml_doc doc(slurp(path("out.xml")));
+    ASSERT_TRUE(doc.ok()) << doc.errors();
+    const std::string tables = "/dxf:file/dxf:section[@name='tables']";
+    EXPECT_EQ(doc.eval(tables + "/@max_elements"), "99");
+    EXPECT_EQ(doc.count(tables + "/dxf:table[1]/dxf:layer"), layers);
+    EXPECT_EQ(doc.eval(tables + "/dxf:table[1]/dxf:layer[last()]/@name"), "L" + std::to_string(layers - 1));
+    EXPECT_EQ(doc.eval(tables + "/dxf:table[2]/@name"), "ltype");
+    EXPECT_EQ(doc.eval("//dxf:block/@entity-handle"), "AB");
+    EXPECT_EQ(doc.count("//dxf:block/dxf:line"), lines);
+    EXPECT_EQ(doc.eval("//dxf:block/dxf:line[last()]/@x"), std::to_string(lines - 1));
+    EXPECT_EQ(doc.eval(S_ENT + "/dxf:polyline/@entity-handle"), "FF");
+    EXPECT_EQ(doc.count(S_ENT + "/dxf:polyline/dxf:vertex"), vertices);
+    EXPECT_EQ(doc.eval(S_ENT + "/dxf:polyline/dxf:vertex[last()]/@x"), std::to_string(vertices - 1));
+    EXPECT_EQ(doc.count(S_ENT + "/*"), 2);
+}
+
+TEST_F(PlexonTest, ReplacedOutputKeepsItsModeAndLinks)
+{
+    spill(path("in.dxf"), dxf(ENTITIES + "0|POINT|10|3|" + END));
+    spill(path("out.xml"), "earlier");
+    ASSERT_EQ(chmod(path("out.xml").c_str(), 0640), 0);
+    run_result r = run({plexon_program, "in.dxf", "out.xml"});
+    EXPECT_EQ(r.status, 0);
+    struct stat st;
+    ASSERT_EQ(stat(path("out.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dxfxml_doc(slurp(path("out.xml"))).eval(S_ENT + "/dxf:point/@x"), "3");
+
+    // Through a symbolic link: the file it names is replaced, the link stays.
+    spill(path("target.xml"), "earlier");
+    ASSERT_EQ(symlink("target.xml", path("link.xml").c_str()), 0);
+    r = run({plexon_program, "in.dxf", "link.xml"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(lstat(path("link.xml").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dxfxml_doc(slurp(path("target.xml"))).eval(S_ENT + "/dxf:point/@x"), "3");
+}
+
+TEST_F(PlexonTest, OutputNameAppearsOnlyOnceTheInputIsRead)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (fds[0] != 0) {
+            dup2(fds[0], 0);
+            close(fds[0]);
+        }
+        close(fds[1]);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(dir_.c_str()) != 0)
+            _exit(126);
+        std::vector<char *> envp;
+        for (const std::string &e : env_)
+            envp.push_back(const_cast<char *>(e.c_str()));
+        envp.push_back(nullptr);
+        const char *argv[] = {plexon_program.c_str(), "/dev/stdin", "out.xml", nullptr};
+        execve(plexon_program.c_str(), const_cast<char **>(argv), envp.data());
+        _exit(127);
+    }
+    close(fds[0]);
+    signal(SIGPIPE, SIG_IGN);  // a converter that ended early fails the test, not the run
+    auto send = [&](const std::string &text) {
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+            ASSERT_GT(n, 0);
+            done += static_cast<size_t>(n);
+        }
+    };
+    std::string part = dxf("0|SECTION|2|ENTITIES");
+    for (int i = 0; i < 100000; ++i)
+        part += "0\nLINE\n8\nlayer\n10\n" + std::to_string(i) + "\n20\n2.5\n";
+    send(part);
+    // Wait until the converter has written a good part of the document
+    // somewhere: the output name must still be free.
+    bool writing = false;
+    for (int i = 0; i < 6000 && !writing; ++i) {
+        for (const std::string &name : folder_names(dir_)) {
+            struct stat st;
+            if (name.rfind(".out.xml", 0) == 0 && stat(path(name).c_str(), &st) == 0 && st.st_size > (1 << 20))
+                writing = true;
+        }
+        if (!writing)
+            usleep(10000);
+    }
+    EXPECT_TRUE(writing);
+    EXPECT_FALSE(exists(path("out.xml")));
+    send(dxf(END));
+    close(fds[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(dxfxml_doc(slurp(path("out.xml"))).count(S_ENT + "/dxf:line"), 100000);
+    EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"out.xml", "root"}));
 }
 
 }  // namespace
