@@ -478,12 +478,17 @@ void settle_objects_read(VCAMModel *doc, col_list &objects, ownership &owners, c
                 doom(line);
         }
     });
+    int dropped = 0;
     for_each_in<storable>(objects, [&](storable *o) {
-        if (loose(o))
+        if (loose(o)) {
             doom(o);
+            ++dropped;
+        }
     });
     if (doc->lost.count > 0)
         log_printf("Error: %d objects of the file belong to no part of the model !\n", doc->lost.count);
+    if (dropped > 0)
+        log_printf("Error: %d objects of the file belong to nothing of the model, dropped !\n", dropped);
 
     remove_entries<storable>(objects, [&](storable *o) { return doomed.count(o) > 0; });
     delete_with_links_cut(going, [&](const void *p) { return in(read, p) || in(doomed, p); });
