@@ -776,6 +776,18 @@ col_list *read_parts_into_model(col_list *result, storable_io *reader)
             });
         }
     }
+    // Everything else of the file goes now (its documents, CAM parts,
+    // models, tables and unused lines), letting go of what the new parts
+    // took, so that nothing of it outlives this read.
+    object_set read, doomed;
+    std::vector<storable *> going;
+    for_each_in<storable>(objects, [&](storable *o) { read.insert(o); });
+    for_each_in<storable>(objects, [&](storable *o) {
+        if (!owners.held.count(o) && doomed.insert(o).second)
+            going.push_back(o);
+    });
+    remove_entries<storable>(objects, [&](storable *o) { return doomed.count(o) > 0; });
+    delete_with_links_cut(going, [&](const void *p) { return in(read, p) || in(doomed, p); });
     purge_attachment_groups();
 
     for_each_in<VCAMPart>(*result, [&](VCAMPart *cam) {
