@@ -1,10 +1,15 @@
-# Front door for users and CI: `make run`, `make test`, `make bench`.
+# Front door for users and CI: `make run`, `make test`, `make bench`, `make fuzz`.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench fuzz clean
+
+# Fuzzing: clang's libFuzzer with the sanitizers, in a build folder of its own;
+# each harness runs FUZZ_SECONDS (`make fuzz FUZZ_SECONDS=600`).
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 180
 
 all: build
 
@@ -30,6 +35,11 @@ test: build
 
 bench: build
 	@cmake --build $(BUILD_DIR) --target run-bench
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	@bash scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -62,6 +62,9 @@ public:
     int read(int rebase = 1);
     storable *readSingle();
     storable *readMainObject();
+    // Deletes the objects read one after another: only for objects that
+    // own none of one another.  Objects that may (a model document) go
+    // through the model's delete_objects, which cuts their links first.
     void deleteReadObjects();
 
     bool failed() const { return state == STORABLE_IO_FAILED; }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cam_part.h"
+#include "model_io.h"
 #include "geometry.h"
 #include "model.h"
 #include "part.h"
@@ -98,7 +99,7 @@ storable *VCAMModel::create()
 
 VCAMModel::VCAMModel(bare)
     : server_id(-1), model(nullptr), cam_parts(0), grading_table(nullptr), local_tables(0), notes(nullptr),
-      client(nullptr), order(nullptr), modified(false)
+      client(nullptr), order(nullptr), modified(false), lost(0)
 {
 }
 
@@ -114,6 +115,8 @@ VCAMModel::VCAMModel() : VCAMModel(bare())
 
 VCAMModel::~VCAMModel()
 {
+    // What it did not hold goes first, letting go of anything of ours.
+    delete_objects(&lost);
     while (cam_parts.count > 0)
         delete static_cast<VCAMPart *>(cam_parts.removeNode(cam_parts.first));
     while (local_tables.count > 0)

@@ -7,7 +7,8 @@
 //
 // Ownership: the document deletes its CAM parts (and through them every
 // VPart, size and line), its local tables, its VModel (with its property
-// table) and its main table.  The VModel's part list owns nothing.
+// table) and its main table.  The VModel's part list owns nothing.  It also
+// owns the objects of its file that it does not hold (lost).
 //
 // The functions in lower case work on the shell's document, current_model.
 // Reading, merging, checking and repairing documents are in model_io.h.
@@ -35,6 +36,10 @@ public:
     char *client;
     char *order;
     bool modified;               // changes not yet saved; not stored
+    // Objects read with the document that it does not hold (CAM parts,
+    // pattern parts and lines of no part), owned until the repair before a
+    // save takes them back (model_io.h); not stored.
+    col_list lost;
 
     static storableClass record;
     // The storable factory of "cam.model": a bare document, to be filled by

@@ -76,18 +76,6 @@ template <class T> std::vector<T *> live_objects_of()
     return found;
 }
 
-std::unordered_set<storable *> live_set()
-{
-    std::unordered_set<storable *> live;
-    if (!storable_objects)
-        return live;
-    live.reserve(static_cast<size_t>(storable_objects->count) * 2);
-    col_node *node = storable_objects->first;
-    for (int i = 0; i < storable_objects->count; ++i, node = node->next)
-        live.insert(static_cast<storable *>(node->data));
-    return live;
-}
-
 template <class T, class F> void for_each_in(const col_list &list, F f)
 {
     col_node *node = list.first;
@@ -163,65 +151,165 @@ void set_line_flags(VPolyline *line, int flag)
 
 }  // namespace
 
+// ---------------------------------------------------------------- links between objects
+
+namespace {
+
+typedef std::unordered_set<storable *> object_set;
+
+bool in(const object_set &set, const void *p)
+{
+    return p && set.count(static_cast<storable *>(const_cast<void *>(p))) > 0;
+}
+
+// Calls f for every object that o owns: what goes when o is deleted.  A
+// group's master attachments go with it too (they leave their slaves).
+template <class F> void for_each_owned(storable *o, F f)
+{
+    auto list = [&](col_list &l) { for_each_in<storable>(l, [&](storable *x) { f(x); }); };
+    if (auto *doc = dynamic_cast<VCAMModel *>(o)) {
+        if (doc->model)
+            f(doc->model);
+        if (doc->grading_table)
+            f(doc->grading_table);
+        list(doc->cam_parts);
+        list(doc->local_tables);
+        list(doc->lost);
+    } else if (auto *cam = dynamic_cast<VCAMPart *>(o)) {
+        if (cam->part)
+            f(cam->part);
+        list(cam->aux_lines);
+    } else if (auto *model = dynamic_cast<VModel *>(o)) {
+        if (model->props)
+            f(model->props);
+    } else if (auto *pattern = dynamic_cast<VPart *>(o)) {
+        list(pattern->scaled);
+    } else if (auto *size = dynamic_cast<VScaledPart *>(o)) {
+        list(size->lines);
+        if (size->offset_outline)
+            f(size->offset_outline);
+    } else if (auto *hide = dynamic_cast<VMaterial *>(o)) {
+        list(hide->hidearea);
+    } else if (auto *line = dynamic_cast<VPolyline *>(o)) {
+        if (line->atts)
+            f(line->atts);
+    } else if (auto *group = dynamic_cast<VCAMAttachmentGroup *>(o)) {
+        list(group->sl_atts);
+        list(group->ms_atts);
+    }
+}
+
+// Everything the roots own, directly or not, the roots included.
+template <class Roots> object_set owned_from(const Roots &roots)
+{
+    object_set seen;
+    std::vector<storable *> stack(roots.begin(), roots.end());
+    while (!stack.empty()) {
+        storable *o = stack.back();
+        stack.pop_back();
+        if (!o || !seen.insert(o).second)
+            continue;
+        for_each_owned(o, [&](storable *x) { stack.push_back(x); });
+    }
+    return seen;
+}
+
+// Drops every link of o to an object for which cut answers true.  When o
+// is going, its links that own nothing go too.
+template <class Cut> void drop_links(storable *o, Cut cut, bool going)
+{
+    auto prune = [&](col_list &list) { remove_entries<storable>(list, [&](storable *x) { return cut(x); }); };
+    if (auto *doc = dynamic_cast<VCAMModel *>(o)) {
+        if (cut(doc->model))
+            doc->model = nullptr;
+        if (cut(doc->grading_table))
+            doc->grading_table = nullptr;
+        prune(doc->cam_parts);
+        prune(doc->local_tables);
+        prune(doc->lost);
+    } else if (auto *cam = dynamic_cast<VCAMPart *>(o)) {
+        if (cut(cam->part))
+            cam->part = nullptr;
+        if (going || cut(cam->base_spart))
+            cam->base_spart = nullptr;
+        if (cut(cam->local_grading))
+            cam->local_grading = nullptr;
+        if (going || cut(cam->snap_line))
+            cam->snap_line = nullptr;
+        prune(cam->aux_lines);
+        if (going)
+            cam->selection.clear();
+        else
+            prune(cam->selection);
+    } else if (auto *model = dynamic_cast<VModel *>(o)) {
+        if (cut(model->props))
+            model->props = nullptr;
+        if (going)
+            model->parts.clear();
+        else
+            prune(model->parts);
+    } else if (auto *pattern = dynamic_cast<VPart *>(o)) {
+        prune(pattern->scaled);
+    } else if (auto *size = dynamic_cast<VScaledPart *>(o)) {
+        prune(size->lines);
+        if (going || cut(size->parent))
+            size->parent = nullptr;
+    } else if (auto *hide = dynamic_cast<VMaterial *>(o)) {
+        prune(hide->hidearea);
+    } else if (auto *line = dynamic_cast<VPolyline *>(o)) {
+        if (cut(line->atts))
+            line->atts = nullptr;
+    } else if (auto *group = dynamic_cast<VCAMAttachmentGroup *>(o)) {
+        prune(group->sl_atts);
+        prune(group->ms_atts);
+    } else if (auto *attachment = dynamic_cast<VCAMAttachment *>(o)) {
+        if (cut(attachment->master))
+            attachment->master = nullptr;
+        if (cut(attachment->slave))
+            attachment->slave = nullptr;
+        if (cut(attachment->local_table))
+            attachment->local_table = nullptr;
+    }
+}
+
+// Deletes the objects of the list, each once.  First they let go of every
+// object for which cut answers true; then every live object that stays lets
+// go of them and of what goes with them.
+template <class Cut> void delete_with_links_cut(const std::vector<storable *> &objects, Cut cut)
+{
+    if (objects.empty())
+        return;
+    for (storable *o : objects)
+        drop_links(o, cut, true);
+    object_set going = owned_from(objects);
+    if (storable_objects) {
+        col_node *node = storable_objects->first;
+        for (int i = 0; i < storable_objects->count; ++i, node = node->next) {
+            storable *o = static_cast<storable *>(node->data);
+            if (!going.count(o))
+                drop_links(o, [&](const void *p) { return in(going, p); }, false);
+        }
+    }
+    for (storable *o : objects)
+        delete o;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- deleting objects
 
 void delete_objects(col_list *list)
 {
-    if (!list)
+    if (!list || list->count == 0)
         return;
-    col_list &objects = *list;
-    std::unordered_set<storable *> doomed;
-    for_each_in<storable>(objects, [&](storable *o) { doomed.insert(o); });
-    auto read = [&](const void *p) { return p && doomed.count(static_cast<storable *>(const_cast<void *>(p))) > 0; };
-    auto prune = [&](col_list &list) { remove_entries<storable>(list, [&](storable *o) { return read(o); }); };
-
-    for_each_in<storable>(objects, [&](storable *o) {
-        if (auto *doc = dynamic_cast<VCAMModel *>(o)) {
-            if (read(doc->model))
-                doc->model = nullptr;
-            if (read(doc->grading_table))
-                doc->grading_table = nullptr;
-            prune(doc->cam_parts);
-            prune(doc->local_tables);
-        } else if (auto *cam = dynamic_cast<VCAMPart *>(o)) {
-            if (read(cam->part))
-                cam->part = nullptr;
-            cam->base_spart = nullptr;
-            prune(cam->aux_lines);
-            cam->selection.clear();
-            cam->snap_line = nullptr;
-        } else if (auto *model = dynamic_cast<VModel *>(o)) {
-            if (read(model->props))
-                model->props = nullptr;
-            model->parts.clear();
-        } else if (auto *pattern = dynamic_cast<VPart *>(o)) {
-            prune(pattern->scaled);
-        } else if (auto *size = dynamic_cast<VScaledPart *>(o)) {
-            prune(size->lines);
-            size->parent = nullptr;
-        } else if (auto *hide = dynamic_cast<VMaterial *>(o)) {
-            prune(hide->hidearea);
-        } else if (auto *line = dynamic_cast<VPolyline *>(o)) {
-            if (read(line->atts)) {
-                line->atts = nullptr;
-            } else if (line->atts) {
-                // A group made while restoring: it goes with its line, and
-                // must not reach for the attachments read.
-                prune(line->atts->sl_atts);
-                prune(line->atts->ms_atts);
-            }
-        } else if (auto *group = dynamic_cast<VCAMAttachmentGroup *>(o)) {
-            prune(group->sl_atts);
-            prune(group->ms_atts);
-        } else if (auto *attachment = dynamic_cast<VCAMAttachment *>(o)) {
-            if (read(attachment->master))
-                attachment->master = nullptr;
-            if (read(attachment->slave))
-                attachment->slave = nullptr;
-        }
+    std::vector<storable *> objects;
+    object_set doomed;
+    for_each_in<storable>(*list, [&](storable *o) {
+        if (doomed.insert(o).second)
+            objects.push_back(o);
     });
-    while (objects.count > 0)
-        delete static_cast<storable *>(objects.removeNode(objects.first));
+    list->clear();
+    delete_with_links_cut(objects, [&](const void *p) { return in(doomed, p); });
 }
 
 namespace {
@@ -233,10 +321,11 @@ namespace {
 // one object: the first reference found keeps it, the others are dropped.
 class ownership {
 public:
-    std::unordered_set<storable *> held;
+    object_set held;
 
     void document(VCAMModel *doc)
     {
+        held.insert(doc);
         if (doc->model && !claim(doc->model))
             doc->model = nullptr;
         if (doc->model && doc->model->props && !claim(doc->model->props))
@@ -259,22 +348,8 @@ public:
     {
         if (!claim(p))
             return false;
-        if (p->part && !claim(p->part))
+        if (p->part && !pattern(p->part))
             p->part = nullptr;
-        if (VPart *pattern = p->part) {
-            remove_entries<VScaledPart>(pattern->scaled, [&](VScaledPart *s) {
-                if (!claim(s))
-                    return true;
-                s->parent = pattern;
-                remove_entries<VPolyline>(s->lines, [&](VPolyline *l) {
-                    if (!claim(l))
-                        return true;
-                    line(l);
-                    return false;
-                });
-                return false;
-            });
-        }
         if (p->base_spart && (!p->part || !p->part->scaled.findNode(p->base_spart))) {
             log_printf("Error: the base size of part '%s' is not one of its sizes !\n", part_name(p));
             p->base_spart = nullptr;
@@ -283,12 +358,36 @@ public:
             p->local_grading = nullptr;
         p->selection.clear();
         p->snap_line = nullptr;
-        remove_entries<VPolyline>(p->aux_lines, [&](VPolyline *l) {
-            if (!claim(l))
+        remove_entries<VPolyline>(p->aux_lines, [&](VPolyline *l) { return !line(l); });
+        return true;
+    }
+
+    // Claims a pattern part with its sizes and their lines; false when
+    // another holds it already.
+    bool pattern(VPart *pattern)
+    {
+        if (!claim(pattern))
+            return false;
+        remove_entries<VScaledPart>(pattern->scaled, [&](VScaledPart *s) {
+            if (!claim(s))
                 return true;
-            line(l);
+            s->parent = pattern;
+            remove_entries<VPolyline>(s->lines, [&](VPolyline *l) { return !line(l); });
             return false;
         });
+        return true;
+    }
+
+    // Claims a line, its attachment group and the attachments the group
+    // owns; false when another holds the line already.
+    bool line(VPolyline *l)
+    {
+        if (!claim(l))
+            return false;
+        if (l->atts && !claim(l->atts))
+            l->atts = nullptr;
+        if (VCAMAttachmentGroup *group = l->atts)
+            remove_entries<VCAMAttachment>(group->sl_atts, [&](VCAMAttachment *a) { return !claim(a); });
         return true;
     }
 
@@ -303,17 +402,11 @@ private:
                    static_cast<long>(object->id));
         return false;
     }
-
-    void line(VPolyline *l)
-    {
-        if (l->atts && !claim(l->atts))
-            l->atts = nullptr;
-    }
 };
 
 // The model's part list holds the VPart of every CAM part once, and
 // nothing that is no longer alive.
-void mend_part_list(VCAMModel *doc, const std::unordered_set<storable *> *live)
+void mend_part_list(VCAMModel *doc, const object_set *live)
 {
     if (!doc->model)
         return;
@@ -328,58 +421,77 @@ void mend_part_list(VCAMModel *doc, const std::unordered_set<storable *> *live)
     });
 }
 
-// Deletes a further document of a file after taking from it everything the
-// kept document holds; then drops the references of the live attachments
-// to what went with it.
-void delete_extra_document(VCAMModel *kept, VCAMModel *extra, ownership &owners)
+// After a read, every object read has one owner of the document kept, or
+// goes.  What further documents (extra) hold and the kept one does not goes
+// with them.  Of the rest, CAM parts, pattern parts and lines that hold
+// something become the document's lost objects, for the repair before a
+// save to take back; everything else goes.  What goes lets go of every
+// object read first, and what stays lets go of it, so that nothing is
+// freed twice or left pointing at what went.
+void settle_objects_read(VCAMModel *doc, col_list &objects, ownership &owners, const std::vector<storable *> &extra)
 {
-    if (extra->model && owners.held.count(extra->model))
-        extra->model = nullptr;
-    if (extra->model && extra->model->props && owners.held.count(extra->model->props))
-        extra->model->props = nullptr;
-    if (extra->grading_table && owners.held.count(extra->grading_table))
-        extra->grading_table = nullptr;
-    remove_entries<VCAMGrading>(extra->local_tables, [&](VCAMGrading *t) { return owners.held.count(t) > 0; });
-    std::unordered_set<storable *> taken;
-    remove_entries<VCAMPart>(extra->cam_parts, [&](VCAMPart *p) {
-        if (owners.held.count(p) || !taken.insert(p).second)
-            return true;
-        if (p->part && (owners.held.count(p->part) || !taken.insert(p->part).second))
-            p->part = nullptr;
-        p->base_spart = nullptr;
-        if (p->part)
-            remove_entries<VScaledPart>(p->part->scaled, [&](VScaledPart *s) {
-                if (owners.held.count(s) || !taken.insert(s).second)
-                    return true;
-                remove_entries<VPolyline>(s->lines, [&](VPolyline *l) {
-                    if (owners.held.count(l) || !taken.insert(l).second)
-                        return true;
-                    if (l->atts && (owners.held.count(l->atts) || !taken.insert(l->atts).second))
-                        l->atts = nullptr;
-                    return false;
-                });
-                return false;
-            });
-        remove_entries<VPolyline>(p->aux_lines, [&](VPolyline *l) {
-            if (owners.held.count(l) || !taken.insert(l).second)
-                return true;
-            if (l->atts && (owners.held.count(l->atts) || !taken.insert(l->atts).second))
-                l->atts = nullptr;
-            return false;
-        });
-        p->selection.clear();
-        return false;
-    });
-    delete extra;
+    object_set read;
+    for_each_in<storable>(objects, [&](storable *o) { read.insert(o); });
+    read.insert(doc);
+    owners.held.insert(doc);
 
-    std::unordered_set<storable *> live = live_set();
-    mend_part_list(kept, &live);
-    for (VCAMAttachment *a : live_objects_of<VCAMAttachment>()) {
-        if (a->master && !live.count(a->master))
-            a->master = nullptr;
-        if (a->local_table && !live.count(a->local_table))
-            a->local_table = nullptr;
-    }
+    object_set doomed;
+    std::vector<storable *> going;
+    auto doom = [&](storable *o) {
+        if (doomed.insert(o).second)
+            going.push_back(o);
+    };
+    for (storable *o : owned_from(extra))
+        if (read.count(o) && !owners.held.count(o))
+            doom(o);
+    for (storable *o : extra)
+        doom(o);
+
+    auto loose = [&](storable *o) { return !owners.held.count(o) && !doomed.count(o); };
+    for_each_in<storable>(objects, [&](storable *o) {
+        if (loose(o) && is_a<VCAMPart>(o)) {
+            VCAMPart *p = static_cast<VCAMPart *>(o);
+            owners.cam_part(doc, p);
+            if (p->part || p->aux_lines.count > 0)
+                doc->lost.append(p);
+            else
+                doom(p);
+        }
+    });
+    for_each_in<storable>(objects, [&](storable *o) {
+        if (loose(o) && is_a<VPart>(o)) {
+            VPart *pattern = static_cast<VPart *>(o);
+            owners.pattern(pattern);
+            if (pattern->scaled.count > 0)
+                doc->lost.append(pattern);
+            else
+                doom(pattern);
+        }
+    });
+    for_each_in<storable>(objects, [&](storable *o) {
+        if (loose(o) && is_a<VPolyline>(o)) {
+            VPolyline *line = static_cast<VPolyline *>(o);
+            owners.line(line);
+            if (line->npts > 0 && line->points)
+                doc->lost.append(line);
+            else
+                doom(line);
+        }
+    });
+    int dropped = 0;
+    for_each_in<storable>(objects, [&](storable *o) {
+        if (loose(o)) {
+            doom(o);
+            ++dropped;
+        }
+    });
+    if (doc->lost.count > 0)
+        log_printf("Error: %d objects of the file belong to no part of the model !\n", doc->lost.count);
+    if (dropped > 0)
+        log_printf("Error: %d objects of the file belong to nothing of the model, dropped !\n", dropped);
+
+    remove_entries<storable>(objects, [&](storable *o) { return doomed.count(o) > 0; });
+    delete_with_links_cut(going, [&](const void *p) { return in(read, p) || in(doomed, p); });
 }
 
 // ---------------------------------------------------------------- upgrading a plain model
@@ -464,12 +576,10 @@ VCAMModel *upgrade_plain_model(storable_io *reader)
             plain = static_cast<VModel *>(o);
             return false;
         }
+        // It goes when the objects read are settled, after the document
+        // has taken what it holds.
         log_printf("Error: Read more than one Model !\n");
-        VModel *extra = static_cast<VModel *>(o);
-        if (extra->props == plain->props)
-            extra->props = nullptr;
-        delete extra;
-        return true;
+        return false;
     });
     if (!plain) {
         delete_objects(&objects);
@@ -506,6 +616,7 @@ VCAMModel *upgrade_plain_model(storable_io *reader)
 
     ownership owners;
     owners.document(doc);
+    settle_objects_read(doc, objects, owners, {});
     mend_part_list(doc, nullptr);
 
     if (c != DBL_MAX && !(d < 0) && doc->grading_table && std::isfinite(c) && std::isfinite(d))
@@ -558,7 +669,7 @@ VCAMModel *read_model(storable_io *reader)
         }
         log_printf("Error: Read more than one CAMModel !\n");
         extra.push_back(static_cast<VCAMModel *>(o));
-        return true;
+        return false;
     });
 
     if (!doc)
@@ -566,13 +677,7 @@ VCAMModel *read_model(storable_io *reader)
 
     ownership owners;
     owners.document(doc);
-    for (VCAMModel *other : extra)
-        delete_extra_document(doc, other, owners);
-    if (!extra.empty()) {
-        // What went with them is no longer among the objects read.
-        std::unordered_set<storable *> live = live_set();
-        remove_entries<storable>(objects, [&](storable *o) { return !live.count(o); });
-    }
+    settle_objects_read(doc, objects, owners, std::vector<storable *>(extra.begin(), extra.end()));
     mend_part_list(doc, nullptr);
     purge_attachment_groups();
     return doc;
@@ -671,6 +776,18 @@ col_list *read_parts_into_model(col_list *result, storable_io *reader)
             });
         }
     }
+    // Everything else of the file goes now (its documents, CAM parts,
+    // models, tables and unused lines), letting go of what the new parts
+    // took, so that nothing of it outlives this read.
+    object_set read, doomed;
+    std::vector<storable *> going;
+    for_each_in<storable>(objects, [&](storable *o) { read.insert(o); });
+    for_each_in<storable>(objects, [&](storable *o) {
+        if (!owners.held.count(o) && doomed.insert(o).second)
+            going.push_back(o);
+    });
+    remove_entries<storable>(objects, [&](storable *o) { return doomed.count(o) > 0; });
+    delete_with_links_cut(going, [&](const void *p) { return in(read, p) || in(doomed, p); });
     purge_attachment_groups();
 
     for_each_in<VCAMPart>(*result, [&](VCAMPart *cam) {
@@ -767,33 +884,58 @@ VCAMPart *recover_lost_lines(bool *created)
     if (!doc)
         return nullptr;
 
+    // What the document holds (its lost objects aside): a lost part comes
+    // back only when none of its objects is held already, or the document
+    // would free them twice.
+    std::vector<storable *> roots = {doc->model, doc->grading_table};
+    for_each_in<storable>(doc->cam_parts, [&](storable *p) { roots.push_back(p); });
+    for_each_in<storable>(doc->local_tables, [&](storable *t) { roots.push_back(t); });
+    object_set held = owned_from(roots);
+    auto shares = [&](storable *root) {
+        object_set mine = owned_from(std::vector<storable *>{root});
+        for (storable *o : mine)
+            if (held.count(o))
+                return true;
+        return false;
+    };
+    auto take = [&](storable *root) {
+        for (storable *o : owned_from(std::vector<storable *>{root}))
+            held.insert(o);
+        doc->lost.remove(root);
+    };
+
     // 1. Lost CAM parts come back, or stay out of the file with everything
     //    they own when their own check fails.
-    std::unordered_set<VCAMPart *> in_document;
-    for_each_in<VCAMPart>(doc->cam_parts, [&](VCAMPart *p) { in_document.insert(p); });
     for (VCAMPart *p : live_objects_of<VCAMPart>()) {
-        if (!p->save_flag || in_document.count(p))
+        if (!p->save_flag || held.count(p))
             continue;
-        if (const char *problem = p->check()) {
+        if (shares(p)) {
+            log_printf("Error: lost part '%s' shares objects with the model, left out !\n", part_name(p));
+            p->save_flag = 0;
+        } else if (const char *problem = p->check()) {
             log_printf("Error: %s\n", problem);
             set_part_save_flags(p, 0);
         } else {
             log_printf("Error: Found one lost Part '%s'\n", part_name(p));
             doc->addPart(p);
-            in_document.insert(p);
+            take(p);
         }
     }
 
     // 2. Pattern parts that no CAM part of the document holds: without
     //    lines they stay out of the file; with lines they come back as a
     //    lost part of their own, so that no line is held twice.
-    std::unordered_set<VPart *> held;
+    std::unordered_set<VPart *> in_parts;
     for_each_in<VCAMPart>(doc->cam_parts, [&](VCAMPart *p) {
         if (p->part)
-            held.insert(p->part);
+            in_parts.insert(p->part);
     });
+    // Those that a CAM part outside the document holds are that part's.
+    for (VCAMPart *p : live_objects_of<VCAMPart>())
+        if (p->part && !held.count(p))
+            in_parts.insert(p->part);
     for (VPart *pattern : live_objects_of<VPart>()) {
-        if (!pattern->save_flag || held.count(pattern))
+        if (!pattern->save_flag || in_parts.count(pattern) || held.count(pattern))
             continue;
         if (!part_has_lines(pattern)) {
             if (doc->model) {
@@ -802,6 +944,12 @@ VCAMPart *recover_lost_lines(bool *created)
                 while (doc->model->parts.remove(pattern)) {
                 }
             }
+            continue;
+        }
+        if (shares(pattern)) {
+            log_printf("Error: lost part '%s' shares objects with the model, left out !\n",
+                       pattern->name ? pattern->name : "");
+            pattern->save_flag = 0;
             continue;
         }
         VCAMPart *wrapper = new VCAMPart;
@@ -813,21 +961,36 @@ VCAMPart *recover_lost_lines(bool *created)
         if (const char *problem = wrapper->check()) {
             log_printf("Error: %s\n", problem);
             set_part_save_flags(wrapper, 0);
+            // Kept with the document's lost objects, so that it goes with it.
+            if (doc->lost.remove(pattern))
+                doc->lost.append(wrapper);
         } else {
             log_printf("Error: Found one lost Part '%s'\n", part_name(wrapper));
             doc->addPart(wrapper);
+            take(wrapper);
+            doc->lost.remove(pattern);
         }
-        held.insert(pattern);
+        in_parts.insert(pattern);
     }
 
-    // 3. The lines in use are marked; the others are lost.
+    // 3. The lines in use are marked; the others are lost, unless something
+    //    outside the document holds them.
     std::vector<VPolyline *> all_lines = live_objects_of<VPolyline>();
     for (VPolyline *line : all_lines)
         line->flags &= ~LINE_REPAIR_MARK;
     for_each_in<VCAMPart>(doc->cam_parts, [](VCAMPart *p) { p->markLinesInUse(); });
+    object_set listed;
+    for (storable *o : live_objects_of<VScaledPart>())
+        for_each_in<storable>(static_cast<VScaledPart *>(o)->lines, [&](storable *l) { listed.insert(l); });
+    for (storable *o : live_objects_of<VCAMPart>())
+        for_each_in<storable>(static_cast<VCAMPart *>(o)->aux_lines, [&](storable *l) { listed.insert(l); });
+    for (storable *o : live_objects_of<VMaterial>())
+        for_each_in<storable>(static_cast<VMaterial *>(o)->hidearea, [&](storable *l) { listed.insert(l); });
     std::vector<VPolyline *> lost;
     for (VPolyline *line : all_lines) {
         if ((line->flags & LINE_REPAIR_MARK) || !line->save_flag)
+            continue;
+        if (listed.count(line) || held.count(line))
             continue;
         if (line->npts <= 0 || !line->points) {
             // An empty line (read from a file and let go by its size) is
@@ -856,8 +1019,10 @@ VCAMPart *recover_lost_lines(bool *created)
         }
         doc->addPart(found);
     }
-    for (VPolyline *line : lost)
+    for (VPolyline *line : lost) {
         found->aux_lines.append(line);
+        doc->lost.remove(line);
+    }
     return found;
 }
 

@@ -5,8 +5,15 @@
 // programs and older versions write it.  A document is written by writing
 // every live storable whose save flag is set, so the repair before a save
 // works on the whole set of live objects and keeps objects out of the next
-// file by clearing their save flag.  Objects read from a document stay alive
-// until something deletes them.  Main program only.
+// file by clearing their save flag.
+//
+// Ownership after a read: before anything else runs, every object the
+// reader made is owned by exactly one owner of the document kept, or
+// deleted.  An object listed by two owners stays with the first; objects
+// that go let go of every object read before any is deleted, so that none
+// is freed twice.  CAM parts, pattern parts and lines of the file that the
+// document does not hold are kept in its lost list (they go with it), for
+// the repair before a save to take back.  Main program only.
 #ifndef QUENDAL_MODEL_MODEL_IO_H
 #define QUENDAL_MODEL_MODEL_IO_H
 
@@ -31,8 +38,7 @@ VCAMModel *read_model(storable_io *reader);
 // nesting directions, grading-code place, notes and properties of the CAM
 // part that held it in the file), renamed "new NAME" while its name is
 // taken, with the model's base size as its base.  Everything else of the
-// file but the parts' sizes, their lines and attachments is kept out of the
-// next save.  Empties result, fills it with the new parts (added to
+// file but the parts' sizes, their lines and attachments is deleted.  Empties result, fills it with the new parts (added to
 // current_model, which is marked modified when the read succeeded) and
 // returns it; empty when nothing could be read.
 col_list *read_parts_into_model(col_list *result, storable_io *reader);
@@ -47,8 +53,10 @@ const char *check_model();
 // into current_model (or are kept out of the file when their check fails),
 // pattern parts of no CAM part that hold no lines are kept out of the file,
 // and live lines of no part go to the aux lines of the part "Lost&Found"
-// (made when missing; *created tells).  Answers that part, or null when no
-// line was lost.  The undo list must be empty.
+// (made when missing; *created tells).  A lost part or line comes back only
+// when none of its objects is held by the document or by another part
+// already.  Answers that part, or null when no line was lost.  The undo
+// list must be empty.
 VCAMPart *recover_lost_lines(bool *created);
 
 // Deletes every live attachment group that no live line refers to.
@@ -57,7 +65,8 @@ void purge_attachment_groups();
 // Deletes every object of the list (the objects read from a document, say)
 // and empties it.  The links between them are cut first, so that none is
 // freed twice whatever a damaged document made of them; what they own
-// outside the list goes with them.
+// outside the list goes with them, and the live objects that stay let go
+// of everything that goes.
 void delete_objects(col_list *objects);
 
 #endif

@@ -11,6 +11,7 @@
 
 #include "platform.h"
 #include "shell.h"
+#include "model_io.h"
 #include "storable_io.h"
 
 #define KORVEL_TEXT(text) dgettext("korvel", text)
@@ -460,15 +461,14 @@ VPrefs *read_prefs_file(const std::string &path)
 {
     struct stat st;
     bool exists = !path.empty() && lstat(path.c_str(), &st) == 0;
+    storable_libxml_file io(path.c_str());
     if (exists) {
-        storable_libxml_file io(path.c_str());
         storable *object = io.readSingle();
         VPrefs *result = nullptr;
         if (object && !strcmp(object->classId(), "korvel_prefs"))
             result = dynamic_cast<VPrefs *>(object);
         if (result)
             return result;
-        io.deleteReadObjects();
     }
     log_printf("Error reading preferences file !\n");
     if (exists) {
@@ -481,6 +481,9 @@ VPrefs *read_prefs_file(const std::string &path)
             protected_paths().insert(path);
         }
     }
+    // The file is set aside first; what was read then goes, each object
+    // once, whatever its class and however the objects point at one another.
+    delete_objects(&io.objects_read);
     return new VPrefs;
 }
 

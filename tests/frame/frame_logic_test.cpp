@@ -130,6 +130,47 @@ TEST_F(ModelSave, OpenDropsPreferencesReadFromAModelFile)
     part = nullptr;
 }
 
+// Damaged and hostile files through the program's own File > Open, Save,
+// New and Save: nothing is freed twice, and nothing of the file outlives
+// its model (the sanitizer build runs this too).
+TEST_F(ModelSave, DamagedFilesOpenSaveNewSave)
+{
+    const char *files[] = {"prefs-holding-model.rc", "plain-two-models.vmd", "documents-sharing-a-part.vmd",
+                           "stray-cam-part.vmd",     "stray-scaledpart.vmd", "stray-model.vmd",
+                           "stray-part.vmd"};
+    std::string dir = fresh_folder("damaged");
+    on_new_file_activate(nullptr, nullptr);
+    part = nullptr;
+    const int live = storable_objects->count;
+    for (const char *name : files) {
+        SCOPED_TRACE(name);
+        std::string path = dir + "/" + name;
+        write_text(path, read_text(std::string(QUENDAL_SOURCE_DIR "/tests/fixtures/read/") + name));
+        open_model(false, path.c_str());
+        ASSERT_NE(current_model, nullptr);
+        ASSERT_NE(current_part, nullptr);
+        EXPECT_STREQ(static_cast<VCAMPart *>(current_model->cam_parts.first->data)->part->name, "Vamp");
+        on_save_activate(nullptr, nullptr);
+        file_contents saved = read_back(path);
+        EXPECT_TRUE(saved.read_ok);
+        EXPECT_EQ(saved.classes["cam.model"], 1);
+        EXPECT_EQ(saved.classes["model"], 1);
+        on_new_file_activate(nullptr, nullptr);
+        // A part drawn in the new model, saved under a name of its own.
+        current_part = VCAMPart::newPart();
+        current_model->addPart(current_part);
+        current_file_name = dir + "/new.vmd";
+        on_save_activate(nullptr, nullptr);
+        file_contents next = read_back(current_file_name);
+        EXPECT_TRUE(next.read_ok);
+        EXPECT_EQ(next.classes["cam.part"], 1) << "nothing of the file reached the new model";
+        EXPECT_EQ(next.classes["polyline"], 0);
+        current_model->modified = false;
+        on_new_file_activate(nullptr, nullptr);
+        EXPECT_EQ(storable_objects->count, live) << "objects of the file outlived its model";
+    }
+}
+
 TEST(ModelBackup, MissingFileGivesNoBackupAndOldBackupIsReplaced)
 {
     std::string dir = fresh_folder("backup");

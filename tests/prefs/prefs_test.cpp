@@ -465,6 +465,10 @@ TEST_F(PrefsFile, BrokenOrForeignFilesAreKeptAside)
          "<?xml version=\"1.0\"?><storable-file><object id=\"0\" class=\"STORABLE-HEADER\">"
          "<int name=\"num-objects\">3</int></object><object id=\"1\" class=\"korvel_prefs\"></object>"
          "<object id=\"2\" class=\"korvel_prefs\"></object></storable-file>"},
+        // A model whose property table, part, size and line point at one
+        // another: each goes once.
+        {"a model document", slurp(QUENDAL_SOURCE_DIR "/tests/fixtures/read/prefs-holding-model.rc")},
+        {"a document of many classes", slurp(QUENDAL_SOURCE_DIR "/tests/fixtures/read/documents-sharing-a-part.vmd")},
     };
     int live = storable_objects->count;
     for (const Case &c : cases) {
