@@ -63,6 +63,15 @@ void on_password_entry_activate(GtkEntry *entry, gpointer user_data);
 void on_username_entry_activate(GtkEntry *entry, gpointer user_data);
 void on_login_cancel_button_clicked(GtkButton *button, gpointer user_data);
 void on_login_ok_button_clicked(GtkButton *button, gpointer user_data);
+void on_button42_clicked(GtkButton *button, gpointer user_data);
+void on_server_models_open_clicked(GtkButton *button, gpointer user_data);
+void on_server_models_list_row_activated(GtkTreeView *view, GtkTreePath *path, GtkTreeViewColumn *column,
+                                         gpointer user_data);
+void on_server_models_list_selection_changed(GtkTreeSelection *selection, gpointer user_data);
+void on_scanner_combo_entry_changed(GtkEditable *editable, gpointer user_data);
+void on_file_browse_clicked(GtkButton *button, gpointer user_data);
+void on_scanner_selection_dialog_apply_button_clicked(GtkButton *button, gpointer user_data);
+void on_okbutton3_clicked(GtkButton *button, gpointer user_data);
 
 // Drawing, editing and grading commands (commands/)
 

@@ -27,4 +27,11 @@ GtkWidget *create_value_dialog();
 // The model-server login window `login_dialog`.
 GtkWidget *create_login_dialog();
 
+// The list of models stored on the model server `server_models_dialog`.
+GtkWidget *create_server_models_dialog();
+
+// The scanner selection `scanner_selection_dialog`: a device or an image
+// file, and the vectorizer's options.
+GtkWidget *create_scanner_selection_dialog();
+
 #endif
