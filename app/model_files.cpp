@@ -155,18 +155,25 @@ int drop_read_prefs()
     return dropped;
 }
 
-bool write_model_file(const std::string &path)
+bool write_model_document(storable_io *document)
 {
-    if (path.empty() || !storable_objects)
+    if (!document || !storable_objects)
         return false;
-    // The preferences live in their own file, never in a model file.
+    // The preferences live in their own file, never in a model document.
     col_list *all_prefs = storable::objectsOfClass(&VPrefs::record);
     col_node *node = all_prefs->first;
     for (int i = 0; i < all_prefs->count; ++i, node = node->next)
         static_cast<storable *>(node->data)->save_flag = 0;
+    int written = document->write(storable_objects);
+    return written && !document->failed();
+}
+
+bool write_model_file(const std::string &path)
+{
+    if (path.empty())
+        return false;
     storable_libxml_file file(path.c_str());
-    int written = file.write(storable_objects);
-    return written && !file.failed();
+    return write_model_document(&file);
 }
 
 void register_part_properties()

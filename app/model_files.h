@@ -34,6 +34,10 @@ bool make_backup(const std::string &path);
 // object) to the file.  False when the write failed; the file that was
 // there is then untouched.
 bool write_model_file(const std::string &path);
+// Writes the same objects to any document (a file, or an upload to the
+// model server).  False when the write failed.
+class storable_io;
+bool write_model_document(storable_io *document);
 // Deletes the preferences objects a document brought along (every live
 // "korvel_prefs" object but the program's own); the number deleted.
 int drop_read_prefs();

@@ -3,6 +3,7 @@
 // time, and delete it from this file when it is built.
 #include "callbacks.h"
 #include "modal_windows.h"
+#include "support.h"
 
 void on_merge_model_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
@@ -153,4 +154,26 @@ void on_scanner_scan_image_clicked(GtkButton *button, gpointer user_data)
 void on_scanner_stop_scan_clicked(GtkButton *button, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(button));
+}
+
+// The scanner selection dialog's own handlers (device and file modes).
+void on_scanner_combo_entry_changed(GtkEditable *editable, gpointer user_data)
+{
+}
+
+void on_file_browse_clicked(GtkButton *button, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(button));
+}
+
+void on_scanner_selection_dialog_apply_button_clicked(GtkButton *button, gpointer user_data)
+{
+    show_not_available(GTK_WIDGET(button));
+}
+
+void on_okbutton3_clicked(GtkButton *button, gpointer user_data)
+{
+    GtkWidget *dialog = lookup_widget(GTK_WIDGET(button), "scanner_selection_dialog");
+    if (dialog)
+        gtk_widget_hide(dialog);
 }

@@ -168,7 +168,11 @@ void storable_libxml_http::endWrite()
         state = STORABLE_IO_FAILED;
         return;
     }
-    free(client->post(text.data(), send_method, text.size()));
+    reply.clear();
+    char *answer = client->post(text.data(), send_method, text.size());
+    if (answer)
+        reply = answer;
+    free(answer);
     // A document the server did not accept is not written.
     if (!client->succeeded())
         state = STORABLE_IO_FAILED;

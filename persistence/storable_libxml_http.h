@@ -3,6 +3,8 @@
 #ifndef QUENDAL_STORABLE_LIBXML_HTTP_H
 #define QUENDAL_STORABLE_LIBXML_HTTP_H
 
+#include <string>
+
 #include "http_client.h"
 #include "storable_io.h"
 
@@ -11,6 +13,9 @@ public:
     minihttp *client;
     // The method a written document is sent with (POST).
     int send_method;
+    // The body of the server's answer to the last document written (empty
+    // when it sent none).
+    std::string reply;
 
     // The transport for url; the user agent of every request becomes the
     // application name (storable_app_name), which must be set before.

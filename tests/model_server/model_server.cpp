@@ -8,6 +8,9 @@
 //   GET  BASE/model?action=get&workplace=W&model=ID    download
 //   POST BASE/model/putRaw?workplace=W                 new upload
 //   POST BASE/model/updateRaw?workplace=W&model=ID     update
+//                                                      (both answer with the model's
+//                                                      "cg.model" entry, unless
+//                                                      MODEL_SERVER_BARE_UPLOADS is set)
 //   GET  BASE/storage?action=getWorkplaceFile&workplace=W&name=N&revision=R
 //                                                      a file from FOLDER/storage/W/N
 //
@@ -470,7 +473,9 @@ std::string judge_authorization(const request &req)
 
 reply test_request(const request &req, const query_pairs &q)
 {
+    // /test/NAME, also with more path after it (/test/status/model).
     std::string name = req.path.substr(req.path.rfind("/test/") + 6);
+    name = name.substr(0, name.find('/'));
     std::string value;
     if (name == "echo") {
         std::string o = "<object id=\"1\" class=\"test.echo\">";
@@ -574,6 +579,12 @@ reply upload_request(const request &req, const query_pairs &q, bool update)
         return status_reply(400);
     if (!model_reference(req.body, reference))
         return status_reply(400, "not an object document");
+    // MODEL_SERVER_UPLOAD_STATUS makes every upload fail with that status.
+    if (const char *forced = getenv("MODEL_SERVER_UPLOAD_STATUS")) {
+        int code = atoi(forced);
+        if (code >= 400 && code <= 599)
+            return status_reply(code);
+    }
     std::string dir = models_folder(workplace);
     long id;
     if (update) {
@@ -593,7 +604,13 @@ reply upload_request(const request &req, const query_pairs &q, bool update)
     }
     if (!write_file(dir + "/" + std::to_string(id) + ".vmd", req.body))
         return status_reply(500);
-    return document_reply(document({}, "OK"));
+    // The answer names the model it stored, unless the environment asks
+    // for bare answers (MODEL_SERVER_BARE_UPLOADS), as some servers give.
+    if (getenv("MODEL_SERVER_BARE_UPLOADS"))
+        return document_reply(document({}, "OK"));
+    return document_reply(document({"<object id=\"" + std::to_string(id) + "\" class=\"cg.model\"><string name=\"name\">" +
+                                    xml_escape(reference) + "</string></object>"},
+                                   "OK"));
 }
 
 reply storage_request(const request &req, const query_pairs &q)

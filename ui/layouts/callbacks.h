@@ -79,6 +79,15 @@ void on_prev_button_clicked(GtkButton *button, gpointer user_data);
 void on_model_dialog_ok_button_clicked(GtkButton *button, gpointer user_data);
 void on_vis_dialog_apply_button_clicked(GtkButton *button, gpointer user_data);
 void on_vis_dialog_ok_button_clicked(GtkButton *button, gpointer user_data);
+void on_button42_clicked(GtkButton *button, gpointer user_data);
+void on_server_models_open_clicked(GtkButton *button, gpointer user_data);
+void on_server_models_list_row_activated(GtkTreeView *view, GtkTreePath *path, GtkTreeViewColumn *column,
+                                         gpointer user_data);
+void on_server_models_list_selection_changed(GtkTreeSelection *selection, gpointer user_data);
+void on_scanner_combo_entry_changed(GtkEditable *editable, gpointer user_data);
+void on_file_browse_clicked(GtkButton *button, gpointer user_data);
+void on_scanner_selection_dialog_apply_button_clicked(GtkButton *button, gpointer user_data);
+void on_okbutton3_clicked(GtkButton *button, gpointer user_data);
 
 // Drawing, editing and grading commands (commands/)
 

@@ -38,5 +38,11 @@ GtkWidget *create_model_dialog();
 
 // The line visibility dialog `vis_dialog` (not modal).
 GtkWidget *create_vis_dialog();
+// The list of models stored on the model server `server_models_dialog`.
+GtkWidget *create_server_models_dialog();
+
+// The scanner selection `scanner_selection_dialog`: a device or an image
+// file, and the vectorizer's options.
+GtkWidget *create_scanner_selection_dialog();
 
 #endif
