@@ -98,18 +98,44 @@ VPart *place_template(VModel *model, VPart *tmpl, VScaledPart *tmpl_size, xmlNod
     return part;
 }
 
+const std::vector<xmlNodePtr> no_elements;
+
 }  // namespace
 
-void corlith_import_block_lines(VScaledPart *size, const char *block_name, dxf_document *document, int quality)
+corlith_block::corlith_block(dxf_document *doc, const std::string &block_name) : document(doc), name(block_name)
 {
+    dxf_entity_filter filter;
+    filter.block = name;
+    filter.skip_attdef = true;
+    for (xmlNodePtr element : document->index->select(filter)) {
+        std::optional<std::string> colour = dxf_attribute(element, "color");
+        if (!colour)
+            continue;
+        by_colour[*colour].push_back(element);
+        std::optional<std::string> layer = dxf_attribute(element, "layer");
+        if (layer)
+            by_layer_colour[std::make_pair(*layer, *colour)].push_back(element);
+    }
+}
+
+void corlith_import_block_lines(VScaledPart *size, const corlith_block &block, int quality)
+{
+    const std::string layer = "Q" + std::to_string(quality);
     for (int colour = 0; colour <= LAST_COLOUR; ++colour) {
-        dxf_entity_filter filter;
-        filter.block = std::string(block_name);
-        if (quality >= 0)
-            filter.layer = "Q" + std::to_string(quality);
-        filter.colour(colour);
-        filter.skip_attdef = true;
-        col_list *chains = dxf_read_selection(document, filter, true, nullptr);
+        const std::string colour_text = std::to_string(colour);
+        const std::vector<xmlNodePtr> *elements = &no_elements;
+        if (quality >= 0) {
+            auto found = block.by_layer_colour.find(std::make_pair(layer, colour_text));
+            if (found != block.by_layer_colour.end())
+                elements = &found->second;
+        } else {
+            auto found = block.by_colour.find(colour_text);
+            if (found != block.by_colour.end())
+                elements = &found->second;
+        }
+        if (elements->empty())
+            continue;
+        col_list *chains = dxf_read_elements(block.document->context, *elements, true, nullptr);
         if (!chains)
             continue;
         int tool = colour >= 1 && colour <= 5 ? colour : 0;
@@ -168,13 +194,13 @@ void corlith_import_block_lines(VScaledPart *size, const char *block_name, dxf_d
     }
 }
 
-void corlith_import_part(VScaledPart *size, const char *block_name, dxf_document *document)
+void corlith_import_part(VScaledPart *size, const corlith_block &block)
 {
     log_printf("Reading part '%s'\n", size->parent && size->parent->name ? size->parent->name : "");
     for (int quality = 0; quality <= 6; ++quality)
-        corlith_import_block_lines(size, block_name, document, quality);
+        corlith_import_block_lines(size, block, quality);
     if (size->lines.count == 0)
-        corlith_import_block_lines(size, block_name, document, -1);
+        corlith_import_block_lines(size, block, -1);
     if (size->lines.count == 0)
         return;
     size->lines.sort(compare_line_area);
@@ -213,7 +239,7 @@ bool corlith_import_model(VModel *model, const char *file_name)
         placed.swap(model->parts);
         VPart *tmpl = tmpl_size->parent;
         tmpl->parity = false;
-        corlith_import_part(tmpl_size, name->c_str(), document);
+        corlith_import_part(tmpl_size, corlith_block(document, *name));
         tmpl->save_flag = 0;
         tmpl_size->save_flag = 0;
         col_node *node = tmpl_size->lines.first;
