@@ -17,7 +17,8 @@
 // BASE is any path prefix.  Models are kept as FOLDER/models/W/ID.vmd; every
 // request is recorded in FOLDER/requests.log (method, target, whether the
 // authorization was missing, valid or invalid, and the body length; never
-// the credentials).  A few paths under /test/ help the client's tests:
+// the credentials), and its user agent in FOLDER/user-agents.log.  A few
+// paths under /test/ help the client's tests:
 //
 //   /test/echo                 a document describing the request
 //   /test/status?code=N        a reply with status N
@@ -707,6 +708,16 @@ void log_request(const request &req)
     fprintf(log, "%s %s auth=%s body=%zu\n", req.method.c_str(), target.c_str(), req.authorization.c_str(),
             req.body.size());
     fclose(log);
+    // The user agent of each request, one line each, for the programs'
+    // tests (FOLDER/user-agents.log).
+    FILE *agents = fopen((folder + "/user-agents.log").c_str(), "a");
+    if (!agents)
+        return;
+    std::string agent;
+    for (char c : header(req, "user-agent"))
+        agent += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    fprintf(agents, "%s\n", agent.c_str());
+    fclose(agents);
 }
 
 // Reads one request; false on a broken or oversized one (answered already

@@ -1,0 +1,258 @@
+#include "corlith.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "importer_framework.h"
+#include "part.h"
+#include "shell.h"
+
+namespace {
+
+const int LAST_COLOUR = 254;
+const double Z_TOLERANCE = 1e-6;
+// Filtering of marking lines (colour 5) and of text outlines.
+const double MARK_FILTER = 0.025;
+const double TEXT_FILTER = 0.01;
+
+bool template_name(const std::string &name)
+{
+    if (name.empty())
+        return false;
+    unsigned char c = static_cast<unsigned char>(name[0]);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// A chain as a layer-6 line of the tool, filtered like add_lines does but
+// never joined with others.
+void add_marking_line(VScaledPart *size, point3d_array *chain, double distance)
+{
+    VPolyline *line = new VPolyline(LINE_NOT_CUTTABLE, *chain);
+    bool closed = line->isClosed();
+    filter_spikes(line->npts, line->points, distance, closed);
+    remove_close_points(line->npts, line->points, closed, IMPORT_CLOSE_POINT_DISTANCE);
+    simplify_points(line->npts, line->points, distance, IMPORT_TURN_LIMIT);
+    line->flags = (line->flags & ~LINE_TOOL_MASK) | 5;
+    line->area(true);
+    line->cached_centre = point3d();
+    point3d centre;
+    line->center(centre);
+    size->lines.append(line);
+}
+
+double first_z(const point3d_array *chain) { return chain->count > 0 ? chain->points[0].z : 0; }
+double last_z(const point3d_array *chain) { return chain->count > 0 ? chain->points[chain->count - 1].z : 0; }
+
+bool touches_height(const point3d_array *chain, double v)
+{
+    return std::fabs(first_z(chain) - v) < Z_TOLERANCE || std::fabs(last_z(chain) - v) < Z_TOLERANCE;
+}
+
+// The part placed by one INSERT: the template's fields, one size of the
+// template's size whose lines are copies of the template's (layer 0)
+// transformed by the placement.
+VPart *place_template(VModel *model, VPart *tmpl, VScaledPart *tmpl_size, xmlNodePtr insert)
+{
+    double x = getNumberAttr(insert, "x", 0);
+    double y = getNumberAttr(insert, "y", 0);
+    double z = getNumberAttr(insert, "z", 0);
+    double angle = getNumberAttr(insert, "rotation", 0) * M_PI / 180.0;
+    // Row vectors: the turn about z (counter-clockwise for a positive
+    // angle), then the move.
+    matrix4 m = matrix4::identity();
+    m[0] = std::cos(angle);
+    m[1] = std::sin(angle);
+    m[4] = -std::sin(angle);
+    m[5] = std::cos(angle);
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+
+    VPart *part = new VPart;
+    replace_member_string(&part->name, tmpl->name);
+    replace_member_string(&part->type, tmpl->type);
+    part->mult = tmpl->mult;
+    part->parity = tmpl->parity;
+    part->sp_layer = tmpl->sp_layer;
+    part->rot_tolerance = tmpl->rot_tolerance;
+    part->rotation[0] = tmpl->rotation[0];
+    part->rotation[1] = tmpl->rotation[1];
+    VScaledPart *size = new VScaledPart;
+    size->size = tmpl_size->size;
+    size->gradingsystem = tmpl_size->gradingsystem;
+    size->parent = part;
+    col_node *node = tmpl_size->lines.first;
+    for (int i = 0; i < tmpl_size->lines.count; ++i, node = node->next) {
+        VPolyline *copy = static_cast<VPolyline *>(VPolyline::create());
+        *copy = *static_cast<VPolyline *>(node->data);
+        copy->layer = 0;
+        size->lines.append(copy);
+    }
+    node = size->lines.first;
+    for (int i = 0; i < size->lines.count; ++i, node = node->next)
+        static_cast<VPolyline *>(node->data)->transform(m);
+    part->scaled.append(size);
+    model->parts.append(part);
+    log_printf("Inserted part %s\n", part->name ? part->name : "");
+    return part;
+}
+
+const std::vector<xmlNodePtr> no_elements;
+
+}  // namespace
+
+corlith_block::corlith_block(dxf_document *doc, const std::string &block_name) : document(doc), name(block_name)
+{
+    dxf_entity_filter filter;
+    filter.block = name;
+    filter.skip_attdef = true;
+    for (xmlNodePtr element : document->index->select(filter)) {
+        std::optional<std::string> colour = dxf_attribute(element, "color");
+        if (!colour)
+            continue;
+        by_colour[*colour].push_back(element);
+        std::optional<std::string> layer = dxf_attribute(element, "layer");
+        if (layer)
+            by_layer_colour[std::make_pair(*layer, *colour)].push_back(element);
+    }
+}
+
+void corlith_import_block_lines(VScaledPart *size, const corlith_block &block, int quality)
+{
+    const std::string layer = "Q" + std::to_string(quality);
+    for (int colour = 0; colour <= LAST_COLOUR; ++colour) {
+        const std::string colour_text = std::to_string(colour);
+        const std::vector<xmlNodePtr> *elements = &no_elements;
+        if (quality >= 0) {
+            auto found = block.by_layer_colour.find(std::make_pair(layer, colour_text));
+            if (found != block.by_layer_colour.end())
+                elements = &found->second;
+        } else {
+            auto found = block.by_colour.find(colour_text);
+            if (found != block.by_colour.end())
+                elements = &found->second;
+        }
+        if (elements->empty())
+            continue;
+        col_list *chains = dxf_read_elements(block.document->context, *elements, true, nullptr);
+        if (!chains)
+            continue;
+        int tool = colour >= 1 && colour <= 5 ? colour : 0;
+        while (chains->count > 0) {
+            point3d_array *head = static_cast<point3d_array *>(chains->first->data);
+            double v = first_z(head);
+            double end = last_z(head);
+            if (std::fabs(end - v) > Z_TOLERANCE && std::fabs(end) > std::fabs(v))
+                v = std::fabs(end);
+            col_list group(0);
+            col_node *node = chains->first;
+            int n = chains->count;
+            for (int i = 0; i < n; ++i) {
+                col_node *next = node->next;
+                if (touches_height(static_cast<point3d_array *>(node->data), v))
+                    group.append(chains->removeNode(node));
+                node = next;
+            }
+            // A chain whose height v matches neither end (z 10 to z -30
+            // gives 30) is a group of its own, so that grouping always ends.
+            if (group.count == 0)
+                group.append(chains->removeNode(chains->first));
+            log_printf("process %d lines v=%.1lf\n", group.count, v);
+            if (colour == 5) {
+                while (group.count > 0) {
+                    point3d_array *chain = static_cast<point3d_array *>(group.removeNode(group.first));
+                    if (chain->count > 0)
+                        add_marking_line(size, chain, MARK_FILTER);
+                    delete chain;
+                }
+            } else {
+                col_list *cut = new col_list(0);
+                while (group.count > 0) {
+                    point3d_array *chain = static_cast<point3d_array *>(group.removeNode(group.first));
+                    if (chain->kind == DXF_KIND_TEXT) {
+                        if (chain->count > 0)
+                            add_marking_line(size, chain, TEXT_FILTER);
+                        delete chain;
+                    } else {
+                        cut->append(chain);
+                    }
+                }
+                add_lines(size, cut, false, tool, IMPORT_FILTER_NONE, true, false);
+                delete cut;
+            }
+            col_node *line_node = size->lines.first;
+            for (int i = 0; i < size->lines.count; ++i, line_node = line_node->next) {
+                VPolyline *line = static_cast<VPolyline *>(line_node->data);
+                if (line->layer == LINE_NOT_CUTTABLE) {
+                    line->layer = quality;
+                    line->vert_angle = v;
+                }
+            }
+        }
+        dxf_free_chains(chains);
+    }
+}
+
+void corlith_import_part(VScaledPart *size, const corlith_block &block)
+{
+    log_printf("Reading part '%s'\n", size->parent && size->parent->name ? size->parent->name : "");
+    for (int quality = 0; quality <= 6; ++quality)
+        corlith_import_block_lines(size, block, quality);
+    if (size->lines.count == 0)
+        corlith_import_block_lines(size, block, -1);
+    if (size->lines.count == 0)
+        return;
+    size->lines.sort(compare_line_area);
+    int tool = static_cast<VPolyline *>(size->lines.last()->data)->tool();
+    VPolyline *outline = select_outline(size, true);
+    if (!outline)
+        return;
+    outline->flags = (outline->flags & ~LINE_TOOL_MASK) | tool;
+    if (outline->layer == LINE_NOT_CUTTABLE || outline->layer == -1)
+        outline->layer = 0;
+}
+
+bool corlith_import_model(VModel *model, const char *file_name)
+{
+    std::string error;
+    dxf_document *document = dxf_open_document(file_name, &error);
+    if (!document) {
+        log_printf("%s", error.c_str());
+        return false;
+    }
+    const std::vector<xmlNodePtr> blocks = document->index->blocks();
+    if (blocks.empty()) {
+        log_printf(DXF_NO_BLOCKS_LIST, file_name);
+        dxf_close_document(document);
+        return false;
+    }
+    for (xmlNodePtr block : blocks) {
+        std::optional<std::string> name = dxf_attribute(block, "block-name");
+        if (!name || !template_name(*name))
+            continue;
+        // The template is made apart from the parts placed so far, so that
+        // a part of the same name read before is never taken for it.
+        col_list placed(0);
+        placed.swap(model->parts);
+        VScaledPart *tmpl_size = add_scaled_part(model, name->c_str(), 0, 1);
+        placed.swap(model->parts);
+        VPart *tmpl = tmpl_size->parent;
+        tmpl->parity = false;
+        corlith_import_part(tmpl_size, corlith_block(document, *name));
+        tmpl->save_flag = 0;
+        tmpl_size->save_flag = 0;
+        col_node *node = tmpl_size->lines.first;
+        for (int i = 0; i < tmpl_size->lines.count; ++i, node = node->next)
+            static_cast<VPolyline *>(node->data)->save_flag = 0;
+
+        dxf_entity_filter inserts;
+        inserts.element = "insert";
+        inserts.block_name = *name;
+        for (xmlNodePtr insert : document->index->select(inserts))
+            place_template(model, tmpl, tmpl_size, insert);
+    }
+    dxf_close_document(document);
+    storable::renumberAll();
+    return true;
+}

@@ -1,0 +1,50 @@
+// corlith: DXF drawings in which every part is drawn once as a block and
+// placed by INSERT entities of the ENTITIES section.
+//
+// Every block whose name begins with an ASCII letter or digit is a part
+// template; each INSERT of it becomes one part of the model, turned about z
+// by the INSERT's rotation and moved to its position.  Within a block the
+// layers "Q0" to "Q6" give a line's quality, the colours 1 to 5 its tool
+// (colour 5: marking lines, never joined; TEXT outlines: tool-5 marking
+// lines too) and the z of a chain's ends its vertical cutting angle.
+// Templates are never written; lines of placed parts get layer 0.
+#ifndef QUENDAL_CORLITH_H
+#define QUENDAL_CORLITH_H
+
+#include <libxml/tree.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct dxf_document;
+class VModel;
+class VScaledPart;
+
+// The entities of one block (attribute definitions left out), sorted once
+// by their layer and colour texts, each list in document order: the
+// selections a block needs, 8 x 255 of them, without walking the block
+// each time.  Layers and colours compare as text, as the XPath tests
+// @layer="Q1" and @color="3" do.
+struct corlith_block {
+    corlith_block(dxf_document *document, const std::string &name);
+    dxf_document *document;
+    std::string name;
+    std::map<std::pair<std::string, std::string>, std::vector<xmlNodePtr>> by_layer_colour;
+    std::map<std::string, std::vector<xmlNodePtr>> by_colour;
+};
+
+// Reads one DXF-XML file ("-": standard input) into the model.  false, with
+// the reason in the log, for a document that cannot be used.
+bool corlith_import_model(VModel *model, const char *file_name);
+
+// Reads the block into the size (qualities 0 to 6, then any layer when
+// nothing was found) and chooses its outline.
+void corlith_import_part(VScaledPart *size, const corlith_block &block);
+
+// Reads the block's entities on layer "Q<quality>" (any layer for a
+// negative quality), colour by colour, into lines of the size.
+void corlith_import_block_lines(VScaledPart *size, const corlith_block &block, int quality);
+
+#endif

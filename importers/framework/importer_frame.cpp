@@ -1,0 +1,244 @@
+#include "importer_frame.h"
+
+#include <curl/curl.h>
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "importer_config.h"
+#include "model.h"
+#include "model_building.h"
+#include "platform.h"
+#include "shell.h"
+#include "storable_io.h"
+#include "storable_libxml_http.h"
+
+const char *const IMPORTER_VERSION = "1.2.4";
+
+namespace {
+
+const char *const started = "Starting trovex version 1.2.4...\n";
+const char *const usage_o = "usage: %s model [infile] [-o outfile]\n";
+const char *const usage_s = "usage: %s model [infile] [-s user pass server-url]\n";
+const char *const version_line = "\n%s version %s\n";
+const char *const author = "Quendal";
+const char *const copyright = "Copyright (C) Quendal";
+
+}  // namespace
+
+const importer_program importer_programs[12] = {
+    {"arvesk", "trovex.arvesk", true, started, "usage: %s [-paper] [infile ... ] [-o outfile]\n",
+     "usage: %s [-paper] [infile ... ] [-s user pass server-url]\n", version_line, "arvesk-model"},
+    {"belvane", "trovex.import_multiple_parts_dxf", false, started, usage_o, usage_s, version_line, nullptr},
+    {"corlith", "trovex.corlith", true, started, usage_o, usage_s, version_line, nullptr},
+    {"dravik", "trovex.arvesk", false, "Starting trovex...\n", "usage: %s [infile ... ] [-o outfile]\n",
+     "usage: %s [infile ... ] [-s user pass server-url]\n", version_line, "arvesk-model"},
+    {"esquor", "trovex.esquor", true, started, usage_o, usage_s, "\n%s version %s (ANSI/AAMA292 compatible)\n",
+     nullptr},
+    {"fennox", "trovex.fennox", true, started, "usage: %s [-nodoublemarking] [-defined_color_quals] model [infile] [-o outfile]\n",
+     "usage: %s [-nodoublemarking] [-defined_color_quals] model [infile] [-s user pass server-url]\n", version_line,
+     nullptr},
+    {"galdric", "trovex.galdrim", true, started, usage_o, usage_s, version_line, nullptr},
+    {"harvune", "trovex.harvune", true, started, usage_o, usage_s, version_line, nullptr},
+    {"istrel", "trovex.istrel", false, started, usage_o, usage_s, version_line, nullptr},
+    {"jorvath", "trovex.jorvath", true, started, usage_o, usage_s, version_line, nullptr},
+    {"kelmish", "trovex.kelmish", false, started, usage_o, usage_s, version_line, nullptr},
+    {"lorvane", "trovex.lorvane", false, started, usage_o, usage_s, version_line, nullptr},
+};
+
+const importer_program *importer_program_named(const std::string &name)
+{
+    for (const importer_program &row : importer_programs)
+        if (name == row.name)
+            return &row;
+    return nullptr;
+}
+
+bool importer_run::readInput(const char *file_name)
+{
+    if (failed)
+        return false;
+    if (!reader || !reader(model, file_name))
+        failed = true;
+    return !failed;
+}
+
+std::string importer_url_for_log(const std::string &url)
+{
+    std::string shown;
+    CURLU *handle = curl_url();
+    if (handle && curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        curl_url_set(handle, CURLUPART_USER, nullptr, 0);
+        curl_url_set(handle, CURLUPART_PASSWORD, nullptr, 0);
+        char *text = nullptr;
+        if (curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK && text)
+            shown = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(handle);
+    if (shown.empty()) {
+        // Not a URL curl can take apart: everything up to the last "@" of
+        // the authority goes.
+        shown = url;
+        size_t scheme = shown.find("://");
+        size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+        size_t end = shown.find_first_of("/?#", start);
+        size_t at = shown.rfind('@', end == std::string::npos ? std::string::npos : end);
+        if (at != std::string::npos && at >= start)
+            shown.erase(start, at + 1 - start);
+    }
+    return shown;
+}
+
+namespace {
+
+void write_usage(const importer_program &program, const std::string &name)
+{
+    log_printf(program.usage_file, name.c_str());
+    log_printf(program.usage_server, name.c_str());
+    log_printf(program.version_line, name.c_str(), IMPORTER_VERSION);
+    log_printf("%s\n%s\n", author, copyright);
+}
+
+// The arguments to the log, a password of "-s USER PASS URL" hidden.  Every
+// word that could be taken as such a password is hidden, whatever the
+// program's own rules make of the words around it.
+void log_arguments(const std::vector<std::string> &args)
+{
+    std::vector<bool> hidden(args.size(), false);
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "-s" && i + 3 < args.size())
+            hidden[i + 2] = true;
+    for (size_t i = 1; i < args.size(); ++i)
+        log_printf("Arg[%d]='%s'\n", static_cast<int>(i), hidden[i] ? "****" : args[i].c_str());
+}
+
+void wipe(std::string &text)
+{
+    std::fill(text.begin(), text.end(), '\0');
+    text.clear();
+}
+
+// Writes every live object whose save flag is set to the run's output.
+bool write_output(importer_run &run)
+{
+    if (run.output == importer_run::OUTPUT_SERVER) {
+        storable_libxml_http out(run.output_name.c_str());
+        storable_libxml_http::setCredentials(run.user.c_str(), run.password.c_str());
+        bool ok = out.write(storable_objects) != 0;
+        storable_libxml_http::setCredentials(nullptr, nullptr);
+        wipe(run.password);
+        if (!ok)
+            log_printf("Error writing model to '%s'\n", importer_url_for_log(run.output_name).c_str());
+        return ok;
+    }
+    std::string name = run.output == importer_run::OUTPUT_FILE ? run.output_name : std::string("-");
+    storable_libxml_file out(name.c_str());
+    // Standard output gets plain XML unless "-o -" asked for it.
+    if (run.output == importer_run::OUTPUT_NONE)
+        out.compression = 0;
+    bool ok = out.write(storable_objects) != 0;
+    if (!ok)
+        log_printf("Error writing model to '%s'\n", name.c_str());
+    return ok;
+}
+
+int run_frame(int argc, char **argv, const importer_program &program, importer_reader reader,
+              const importer_hooks &hooks)
+{
+    importer_run run;
+    run.program = &program;
+    run.reader = std::move(reader);
+    run.args = quendal::program_arguments(argc, argv);
+    if (run.args.empty())
+        run.args.push_back(program.name);
+
+    log_printf("%s", program.start_line);
+    log_arguments(run.args);
+    if (run.args.size() < 2 || run.args[1] == "-h" || run.args[1] == "--help") {
+        write_usage(program, run.args[0]);
+        return 1;
+    }
+
+    srand(static_cast<unsigned>(time(nullptr)));
+    storable_app_name = program.module_id;
+    storable_app_version = IMPORTER_VERSION;
+    storable_app_author = author;
+    storable_app_copyright = copyright;
+
+    importer_config = program.configuration ? read_importer_config(importer_config_path(program.name)) : nullptr;
+
+    if (program.fixed_reference) {
+        run.reference = program.fixed_reference;
+        run.first_walked = 1;
+    } else {
+        run.reference = run.args[1];
+        run.first_walked = 2;
+    }
+    if (hooks.configured)
+        hooks.configured(run);
+    run.model = new_model(run.reference.c_str());
+
+    const std::vector<std::string> &args = run.args;
+    size_t i = run.first_walked;
+    while (i < args.size() && !run.failed) {
+        if (args[i] == "-o" && i + 1 < args.size()) {
+            run.output = importer_run::OUTPUT_FILE;
+            run.output_name = args[i + 1];
+            i += 2;
+            continue;
+        }
+        if (args[i] == "-s") {
+            if (i + 3 < args.size()) {
+                run.output = importer_run::OUTPUT_SERVER;
+                run.user = args[i + 1];
+                wipe(run.password);
+                run.password = args[i + 2];
+                run.output_name = args[i + 3];
+                i += 4;
+            } else {
+                ++i;  // not enough words: the "-s" is passed over
+            }
+            continue;
+        }
+        size_t taken = hooks.argument ? hooks.argument(run, i) : 0;
+        if (taken > 0) {
+            i += taken;
+            continue;
+        }
+        run.readInput(args[i].c_str());
+        ++i;
+    }
+    if (!run.failed && run.model->parts.count == 0 && (!hooks.standard_input || hooks.standard_input(run)))
+        run.readInput("-");
+    if (run.failed)
+        return 1;
+    if (hooks.inputs_read)
+        hooks.inputs_read(run);
+    return write_output(run) ? 0 : 3;
+}
+
+}  // namespace
+
+int importer_main(int argc, char **argv, const importer_program &program, importer_reader reader,
+                  const importer_hooks &hooks)
+{
+    LIBXML_TEST_VERSION
+    quendal::use_c_numbers();
+    // A closed pipe on the output is a failed write (status 3), not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    FILE *log = quendal::open_log("trovex");
+    // Without a writable log folder the log goes to standard error: standard
+    // output may carry the document.
+    log_file = log ? log : stderr;
+    int status = run_frame(argc, argv, program, std::move(reader), hooks);
+    fflush(stdout);
+    if (log)
+        fclose(log);
+    log_file = nullptr;
+    return status;
+}

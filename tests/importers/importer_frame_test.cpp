@@ -1,0 +1,287 @@
+// The importer program frame, run on corlith: command line and usage,
+// standard input and output, output files, bad inputs, the configuration
+// file, the log, and the upload to the model-server stand-in.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <string>
+#include <vector>
+
+#include "importer_run_support.h"
+#include "model_server_process.h"
+
+namespace {
+
+using namespace importer_test;
+
+const std::string kDrawing = dxf(
+    "0|SECTION|2|BLOCKS|0|BLOCK|8|0|2|P1|70|0|10|0|20|0|30|0|"
+    "0|LWPOLYLINE|8|Q0|62|1|90|4|70|1|10|0|20|0|10|10|20|0|10|10|20|10|10|0|20|10|0|ENDBLK|8|0|0|ENDSEC|"
+    "0|SECTION|2|ENTITIES|0|INSERT|8|0|2|P1|10|0|20|0|0|ENDSEC|0|EOF");
+
+size_t count(const std::string &text, const std::string &piece)
+{
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+class ImporterFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        xml = box.convert(kDrawing);
+        ASSERT_FALSE(xml.empty());
+    }
+    Sandbox box;
+    std::string xml;
+};
+
+TEST_F(ImporterFrame, UsageGoesToTheLogOnly)
+{
+    const std::string program = stage() + "/bin/corlith";
+    const std::string out = box.file("x.vmd");
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{}, {"--help"}, {"-h", "extra"}, {"-h", xml, "-o", out}}) {
+        box.clear_log();
+        Result r = box.run("corlith", args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_TRUE(r.err.empty());
+        std::string log = box.log();
+        EXPECT_EQ(log.rfind("Starting trovex version 1.2.4...\n", 0), 0u) << log;
+        EXPECT_NE(log.find("usage: " + program + " model [infile] [-o outfile]\n"
+                           "usage: " + program + " model [infile] [-s user pass server-url]\n"
+                           "\n" + program + " version 1.2.4\n"),
+                  std::string::npos)
+            << log;
+    }
+    EXPECT_FALSE(exists(out));
+}
+
+TEST_F(ImporterFrame, StandardInputAndOutput)
+{
+    // No input file: standard input; no output: plain XML on standard output.
+    Result plain = box.run("corlith", {"name"}, xml);
+    ASSERT_EQ(plain.status, 0) << box.log();
+    EXPECT_FALSE(is_gzip(plain.out));
+    VmdXml doc(plain.out, true);
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc.header()->get("application"), "trovex.corlith");
+    EXPECT_EQ(doc.of_class("part").size(), 1u);
+
+    // "-o -": gzip on standard output.
+    Result gz = box.run("corlith", {"name", xml, "-o", "-"});
+    ASSERT_EQ(gz.status, 0);
+    EXPECT_TRUE(is_gzip(gz.out));
+    std::string path = box.write("stdout.vmd", gz.out);
+    EXPECT_EQ(read_vmd(path).parts.size(), 1u);
+
+    // The last "-o" decides; an input file after it is still read.
+    std::string first = box.file("first.vmd"), second = box.file("second.vmd");
+    ASSERT_EQ(box.run("corlith", {"name", "-o", first, xml, "-o", second}).status, 0);
+    EXPECT_FALSE(exists(first));
+    EXPECT_EQ(read_vmd(second).parts.size(), 1u);
+}
+
+// "-s" with fewer than three words after it is passed over and the words are
+// inputs; a last "-o" is an input file like any other word.
+TEST_F(ImporterFrame, IncompleteOptions)
+{
+    std::string other = box.convert(kDrawing, "other");
+    Result r = box.run("corlith", {"name", "-s", xml, other});
+    ASSERT_EQ(r.status, 0) << box.log();
+    EXPECT_EQ(VmdXml(r.out, true).of_class("part").size(), 2u);
+
+    std::string out = box.file("out.vmd");
+    box.clear_log();
+    r = box.run("corlith", {"name", xml, "-o"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(box.log().find("Error parsing document '-o'\n"), std::string::npos) << box.log();
+}
+
+// A document that cannot be used ends the program with status 1 and its log
+// line; nothing is written and an older output file stays as it was.
+TEST_F(ImporterFrame, BadInputsWriteNothing)
+{
+    std::string full = read_text(xml);
+    struct Case {
+        const char *what;
+        std::string text;  // the input file's text ("" with from_stdin: no file at all)
+        std::string line;  // the log line, %s for the file name
+    } cases[] = {
+        {"not XML", "this is no document", "Error parsing document '%s'\n"},
+        {"no dxf prefix", "<?xml version=\"1.0\"?><file><section name=\"blocks\"/></file>",
+         "Cannot find dxf namespace in document '%s'\n"},
+        {"no blocks", "<?xml version=\"1.0\"?><dxf:file xmlns:dxf=\"urn:x\"><dxf:section name=\"entities\"/></dxf:file>",
+         "Cannot find blocks list in document '%s'\n"},
+        {"truncated", full.substr(0, full.size() / 2), "Error parsing document '%s'\n"},
+        {"no INSERT (standard input is read in its place)",
+         read_text(box.convert(dxf("0|SECTION|2|BLOCKS|0|BLOCK|8|0|2|P1|70|0|10|0|20|0|30|0|0|LINE|8|Q0|10|0|20|0|11|"
+                                   "5|21|5|0|ENDBLK|8|0|0|ENDSEC|0|SECTION|2|ENTITIES|0|ENDSEC|0|EOF"),
+                               "noinsert")),
+         "Error parsing document '-'\n"},
+        {"empty", "", "Error parsing document '%s'\n"},
+    };
+    std::string out = box.file("out.vmd");
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string in = box.write("bad.xml", k.text);
+        write_text(out, "older model");
+        box.clear_log();
+        Result r = box.run("corlith", {"name", in, "-o", out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.empty());
+        std::string line = k.line;
+        size_t at = line.find("%s");
+        if (at != std::string::npos)
+            line.replace(at, 2, in);
+        EXPECT_NE(box.log().find(line), std::string::npos) << box.log();
+        EXPECT_EQ(read_text(out), "older model");
+    }
+    // Nothing at all on standard input.
+    box.clear_log();
+    Result r = box.run("corlith", {"name", "-o", box.file("none.vmd")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(box.log().find("Error parsing document '-'\n"), std::string::npos);
+    EXPECT_FALSE(exists(box.file("none.vmd")));
+}
+
+TEST_F(ImporterFrame, FailedWriteIsStatusThree)
+{
+    std::string out = box.file("no/such/folder/out.vmd");
+    Result r = box.run("corlith", {"name", xml, "-o", out});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(box.log().find("Error writing model to '" + out + "'\n"), std::string::npos) << box.log();
+    // The document replaces an older file whole, with that file's mode.
+    std::string older = box.file("older.vmd");
+    write_text(older, "older model");
+    chmod(older.c_str(), 0640);
+    ASSERT_EQ(box.run("corlith", {"name", xml, "-o", older}).status, 0);
+    EXPECT_EQ(read_vmd(older).parts.size(), 1u);
+    struct stat st;
+    ASSERT_EQ(stat(older.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A configuration file the program cannot use gives the defaults; whatever
+// objects it held never reach the output.
+TEST_F(ImporterFrame, RejectedConfigurationStaysOutOfTheOutput)
+{
+    box.install_configuration(
+        "corlith",
+        "<?xml version=\"1.0\"?><storable-file><object id=\"0\" class=\"STORABLE-HEADER\"><int "
+        "name=\"num-objects\">3</int></object><object id=\"1\" class=\"trovex-config\"><int "
+        "name=\"size_system\">2</int></object><object id=\"2\" class=\"model\"><string "
+        "name=\"reference\">FROMCONFIG</string></object></storable-file>");
+    Result r = box.run("corlith", {"name", xml});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("FROMCONFIG"), std::string::npos);
+    EXPECT_EQ(r.out.find("trovex-config"), std::string::npos);
+    VmdXml doc(r.out, true);
+    EXPECT_EQ(doc.of_class("model").size(), 1u);
+    EXPECT_TRUE(r.err.empty()) << "no message about the configuration: " << r.err;
+    // Missing: the defaults, silently.
+    box.install_configuration("corlith", "");
+    r = box.run("corlith", {"name", xml});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.empty());
+}
+
+// Without a writable log folder the log goes to standard error, never to
+// standard output, which may carry the document.
+TEST_F(ImporterFrame, NoLogFolder)
+{
+    std::string blocked = box.root() + "/blocked";
+    write_text(blocked, "a file, not a folder");
+    Sandbox other;
+    // The sandbox's logs folder made a file, the fallback below a file too.
+    std::string logs = other.root() + "/logs";
+    ASSERT_EQ(system(("rm -rf '" + logs + "'").c_str()), 0);
+    write_text(logs, "a file");
+    Result r = other.run("corlith", {}, "/dev/null", {"XDG_STATE_HOME=" + blocked + "/state"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("usage: "), std::string::npos) << r.err;
+    r = other.run("corlith", {"name", xml}, "/dev/null", {"XDG_STATE_HOME=" + blocked + "/state"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("Arg[1]='name'"), std::string::npos);
+    EXPECT_EQ(r.out.find("Arg["), std::string::npos);
+    EXPECT_TRUE(VmdXml(r.out, true).ok());
+}
+
+// ---------------------------------------------------------------- upload
+
+TEST_F(ImporterFrame, UploadToTheModelServer)
+{
+    model_server_process server("maker", "s3cret!");
+    ASSERT_TRUE(server.running());
+    std::string url = server.url() + "/model/putRaw?workplace=w1";
+    Result r = box.run("corlith", {"name", xml, "-s", "maker", "s3cret!", url});
+    ASSERT_EQ(r.status, 0) << box.log();
+    EXPECT_TRUE(r.out.empty()) << "nothing on standard output";
+    std::vector<std::string> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("POST /model/putRaw?workplace=w1 auth=valid body=", 0), 0u) << requests[0];
+    EXPECT_EQ(read_text(server.folder() + "/user-agents.log"), "trovex.corlith\n");
+    // The body is the document.
+    std::string stored = server.folder() + "/models/w1/1.vmd";
+    VmdXml doc(stored);
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc.header()->get("application"), "trovex.corlith");
+    EXPECT_EQ(doc.of_class("model")[0]->get("reference"), "name");
+    EXPECT_EQ(read_vmd(stored).parts.size(), 1u);
+    // The password shows as "****" in the log and nowhere else.
+    std::string log = box.log();
+    EXPECT_NE(log.find("Arg[3]='-s'\nArg[4]='maker'\nArg[5]='****'\nArg[6]='" + url + "'\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("s3cret!"), std::string::npos);
+    EXPECT_EQ(r.err.find("s3cret!"), std::string::npos);
+}
+
+TEST_F(ImporterFrame, UploadNotAcceptedIsStatusThree)
+{
+    model_server_process server("maker", "s3cret!");
+    ASSERT_TRUE(server.running());
+    // A port nothing listens on.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+    std::string closed = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/model/putRaw?workplace=w";
+    close(fd);
+
+    std::string port = std::to_string(server.port());
+    struct Case {
+        const char *what;
+        std::string url;
+        std::string pass;
+        std::string shown;  // the URL in the log line
+    } cases[] = {
+        {"401", server.url() + "/model/putRaw?workplace=w", "wrong", server.url() + "/model/putRaw?workplace=w"},
+        {"401, credentials in the URL", "http://maker:inurl@127.0.0.1:" + port + "/model/putRaw?workplace=w", "wrong",
+         "http://127.0.0.1:" + port + "/model/putRaw?workplace=w"},
+        {"500", server.url() + "/test/status?code=500", "s3cret!", server.url() + "/test/status?code=500"},
+        {"no listener", closed, "s3cret!", closed},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        box.clear_log();
+        Result r = box.run("corlith", {"name", xml, "-s", "maker", k.pass, k.url});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_TRUE(r.out.empty());
+        std::string log = box.log();
+        EXPECT_NE(log.find("Error writing model to '" + k.shown + "'\n"), std::string::npos) << log;
+        EXPECT_EQ(count(log, k.pass), 0u);
+    }
+    EXPECT_FALSE(exists(server.folder() + "/models/w"));
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The frame's table of the twelve programs and the hooks through which
+// programs add their own argument rules, run in the test process with a
+// reader of the test's own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "importer_config.h"
+#include "importer_frame.h"
+#include "model.h"
+#include "model_building.h"
+#include "storable_io.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(ImporterTable, TwelveRows)
+{
+    struct Row {
+        const char *name, *module;
+        bool configuration;
+        const char *fixed;
+    } rows[] = {
+        {"arvesk", "trovex.arvesk", true, "arvesk-model"},
+        {"belvane", "trovex.import_multiple_parts_dxf", false, nullptr},
+        {"corlith", "trovex.corlith", true, nullptr},
+        {"dravik", "trovex.arvesk", false, "arvesk-model"},
+        {"esquor", "trovex.esquor", true, nullptr},
+        {"fennox", "trovex.fennox", true, nullptr},
+        {"galdric", "trovex.galdrim", true, nullptr},
+        {"harvune", "trovex.harvune", true, nullptr},
+        {"istrel", "trovex.istrel", false, nullptr},
+        {"jorvath", "trovex.jorvath", true, nullptr},
+        {"kelmish", "trovex.kelmish", false, nullptr},
+        {"lorvane", "trovex.lorvane", false, nullptr},
+    };
+    for (const Row &r : rows) {
+        const importer_program *p = importer_program_named(r.name);
+        ASSERT_NE(p, nullptr) << r.name;
+        EXPECT_STREQ(p->module_id, r.module);
+        EXPECT_EQ(p->configuration, r.configuration) << r.name;
+        EXPECT_STREQ(p->fixed_reference ? p->fixed_reference : "", r.fixed ? r.fixed : "") << r.name;
+    }
+    EXPECT_EQ(importer_program_named("galdrim"), nullptr) << "the table is keyed by the program's own name";
+    EXPECT_STREQ(importer_program_named("dravik")->start_line, "Starting trovex...\n");
+    EXPECT_STREQ(importer_program_named("esquor")->version_line, "\n%s version %s (ANSI/AAMA292 compatible)\n");
+}
+
+std::vector<char *> argv_of(std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return argv;
+}
+
+class ImporterHooks : public ::testing::Test {
+protected:
+    ImporterHooks() : env("QUENDAL_ROOT", root.path().c_str()) {}
+    importer_reader reader()
+    {
+        return [this](VModel *model, const char *file) {
+            read.push_back(file);
+            if (!strcmp(file, "bad"))
+                return false;
+            add_scaled_part(model, file, 0, 1);
+            return true;
+        };
+    }
+    std::string log() const
+    {
+        FILE *f = fopen(root.file("logs/trovex.log").c_str(), "r");
+        std::string text;
+        char buf[4096];
+        size_t n;
+        while (f && (n = fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        if (f)
+            fclose(f);
+        return text;
+    }
+    TempFolder root;
+    EnvOverride env;
+    std::vector<std::string> read;
+};
+
+TEST_F(ImporterHooks, OptionsModelNameAndAfterReading)
+{
+    importer_hooks hooks;
+    bool option_seen = false;
+    hooks.configured = [&](importer_run &run) {
+        ASSERT_NE(importer_config, nullptr) << "the row reads a configuration";
+        if (run.args[1] == "-nodoublemarking") {
+            importer_config->lectra_win_nodoublemarking = true;
+            run.reference = run.args[2];
+            run.first_walked = 3;
+        }
+    };
+    hooks.argument = [&](importer_run &run, size_t i) -> size_t {
+        if (run.args[i] != "-paper")
+            return 0;
+        option_seen = true;
+        return 1;
+    };
+    hooks.inputs_read = [](importer_run &run) { run.model->base_gradingsystem = 3; };
+    std::string out = root.file("out.vmd");
+    std::vector<std::string> args = {"fennox", "-nodoublemarking", "M1", "a", "-paper", "b", "-o", out};
+    std::vector<char *> argv = argv_of(args);
+    int status = importer_main(static_cast<int>(args.size()), argv.data(), *importer_program_named("fennox"),
+                               reader(), hooks);
+    EXPECT_EQ(status, 0) << log();
+    EXPECT_EQ(read, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(option_seen);
+    EXPECT_TRUE(importer_config->lectra_win_nodoublemarking);
+    storable_libxml_file in(out.c_str());
+    ASSERT_TRUE(in.read(1));
+    EXPECT_EQ(in.application, "trovex.fennox");
+    VModel *model = nullptr;
+    col_node *node = in.objects_read.first;
+    for (int i = 0; i < in.objects_read.count; ++i, node = node->next)
+        if (!strcmp(static_cast<storable *>(node->data)->classId(), "model"))
+            model = static_cast<VModel *>(node->data);
+    ASSERT_NE(model, nullptr);
+    EXPECT_STREQ(model->reference, "M1");
+    EXPECT_EQ(model->base_gradingsystem, 3);
+    EXPECT_EQ(model->parts.count, 2);
+    EXPECT_NE(log().find("Arg[1]='-nodoublemarking'\nArg[2]='M1'\n"), std::string::npos) << log();
+}
+
+TEST_F(ImporterHooks, StandardInputRuleAndFailingReader)
+{
+    importer_hooks hooks;
+    hooks.standard_input = [](const importer_run &run) { return run.args.size() <= 4; };
+    // kelmish m in -o out never falls back to standard input.
+    std::string out = root.file("empty.vmd");
+    std::vector<std::string> args = {"kelmish", "m", "none", "-o", out};
+    importer_reader empty = [this](VModel *, const char *file) {
+        read.push_back(file);
+        return true;
+    };
+    std::vector<char *> argv = argv_of(args);
+    EXPECT_EQ(importer_main(5, argv.data(), *importer_program_named("kelmish"), empty, hooks), 0);
+    EXPECT_EQ(read, (std::vector<std::string>{"none"}));
+    EXPECT_EQ(importer_config, nullptr) << "kelmish reads no configuration";
+
+    // A reader that refuses its document: status 1, nothing written.
+    read.clear();
+    std::string never = root.file("never.vmd");
+    args = {"corlith", "m", "bad", "later", "-o", never};
+    argv = argv_of(args);
+    EXPECT_EQ(importer_main(6, argv.data(), *importer_program_named("corlith"), reader()), 1);
+    EXPECT_EQ(read, (std::vector<std::string>{"bad"})) << "nothing is read after a refused document";
+    FILE *f = fopen(never.c_str(), "r");
+    EXPECT_EQ(f, nullptr);
+    if (f)
+        fclose(f);
+}
+
+}  // namespace
