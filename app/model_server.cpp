@@ -70,6 +70,8 @@ bool wait_for_login()
     on_login_activate(nullptr, nullptr);
     while (login_dialog && gtk_widget_get_visible(login_dialog))
         gtk_main_iteration();
+    if (!prefs->logged_in)
+        show_info(_("Not logged into the model server."));
     return prefs->logged_in;
 }
 

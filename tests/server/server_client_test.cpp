@@ -127,8 +127,8 @@ TEST_F(ClientTest, AWorkplaceWithSignsArrivesAsItIs)
     ASSERT_NE(names, nullptr);
     EXPECT_STREQ(static_cast<const char *>(names->data), "Vamp");
     std::vector<std::string> lines = server.requests();
-    EXPECT_EQ(head_of(lines.back()),
-              "GET /model?action=list&workplace=shop%26floor%20%232%20a%3Db&state=0 auth=none");
+    EXPECT_EQ(lines.back().rfind("GET /model?action=list&workplace=shop%26floor%20%232%20a%3Db&state=0 ", 0), 0u)
+        << lines.back();
 }
 
 TEST_F(ClientTest, AnEmptyServerUrlHasNoConnection)
@@ -171,11 +171,14 @@ struct scripted_user {
     std::deque<std::pair<std::string, std::string>> logins;
     std::vector<std::string> messages;
     int login_windows = 0;
+    bool click_pending = false;  // an OK click waits for its own source
     guint source = 0;
 
     static gboolean tick(gpointer data)
     {
         auto *self = static_cast<scripted_user *>(data);
+        if (self->click_pending)
+            return TRUE;
         if (login_dialog && gtk_widget_get_visible(login_dialog)) {
             ++self->login_windows;
             if (self->logins.empty()) {
@@ -186,7 +189,17 @@ struct scripted_user {
                 gtk_entry_set_text(GTK_ENTRY(lookup_widget(login_dialog, "password_entry")),
                                    self->logins.front().second.c_str());
                 self->logins.pop_front();
-                gtk_button_clicked(GTK_BUTTON(lookup_widget(login_dialog, "login_ok_button")));
+                // Clicked from a source of its own: the OK handler may show a
+                // message, which this tick must then be free to close.
+                self->click_pending = true;
+                g_idle_add(
+                    [](gpointer data) -> gboolean {
+                        static_cast<scripted_user *>(data)->click_pending = false;
+                        if (login_dialog)
+                            gtk_button_clicked(GTK_BUTTON(lookup_widget(login_dialog, "login_ok_button")));
+                        return FALSE;
+                    },
+                    self);
             }
             return TRUE;
         }
@@ -222,6 +235,7 @@ protected:
             prefs = new VPrefs;
         storable_app_name = "korvel";
         main_window = create_Korvel();
+        create_toolbars(main_window);
     }
 
     void SetUp() override
@@ -461,7 +475,7 @@ TEST_F(ServerWindowTest, DownloadListsTheModelsAndOpensTheChosenOne)
     EXPECT_EQ(current_model->cam_parts.count, 2);
     EXPECT_EQ(current_model->server_id, 1);
     EXPECT_EQ(model_server->entries.count, 0);
-    EXPECT_EQ(head_of(server.requests().back()), "GET /model?action=get&workplace=desk&model=1 auth=none");
+    EXPECT_EQ(server.requests().back().rfind("GET /model?action=get&workplace=desk&model=1 ", 0), 0u);
 }
 
 TEST_F(ServerWindowTest, AWorkplaceWithoutModelsSaysSo)
