@@ -5,6 +5,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "callbacks.h"
 #include "canvas_events.h"
@@ -409,9 +410,35 @@ const key_shortcut *find_key_shortcut(guint keyval)
     return nullptr;
 }
 
+namespace {
+
+// The keys (by hardware code) last pressed while Ctrl or Alt was held: their
+// release belongs to a Ctrl or Alt shortcut even when Ctrl or Alt went up
+// first, and runs no single-key command.
+std::set<guint16> &chorded_keys()
+{
+    static std::set<guint16> keys;
+    return keys;
+}
+
+}  // namespace
+
+gboolean on_Korvel_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer user_data)
+{
+    if (!event || event->type != GDK_KEY_PRESS)
+        return FALSE;
+    if (shortcut_state_allowed(event->state))
+        chorded_keys().erase(event->hardware_keycode);
+    else
+        chorded_keys().insert(event->hardware_keycode);
+    return FALSE;  // the menus' accelerators still see every press
+}
+
 gboolean on_Korvel_key_release_event(GtkWidget *widget, GdkEventKey *event, gpointer user_data)
 {
-    if (!event || event->type != GDK_KEY_RELEASE || !shortcut_state_allowed(event->state))
+    if (!event || event->type != GDK_KEY_RELEASE)
+        return FALSE;
+    if (chorded_keys().erase(event->hardware_keycode) > 0 || !shortcut_state_allowed(event->state))
         return FALSE;
     const key_shortcut *shortcut = find_key_shortcut(event->keyval);
     if (!shortcut)

@@ -25,6 +25,9 @@ struct key_shortcut {
 };
 // Whether a key release with this modifier state may run a shortcut:
 // neither Ctrl nor Alt held (Shift is how the upper-case keys are typed).
+// The release of a key that was pressed with Ctrl or Alt held runs nothing
+// either, whatever is held when it comes up (on_Korvel_key_press_event
+// notes those presses).
 bool shortcut_state_allowed(guint state);
 // The shortcut of a key value, or null.
 const key_shortcut *find_key_shortcut(guint keyval);

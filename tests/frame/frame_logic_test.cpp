@@ -312,6 +312,42 @@ TEST_F(Clipboard, CutKeyCopiesThenDeletes)
     EXPECT_EQ(undo, "Delete");
 }
 
+// Ctrl+H typed the usual way: Ctrl goes up before the letter.  The letter's
+// release belongs to the Ctrl shortcut and must not cut; the next plain "h"
+// does.
+TEST_F(Clipboard, ReleaseOfAKeyPressedWithCtrlRunsNoSingleKeyCommand)
+{
+    VPolyline *a = add(square(0, 0, 100));
+    add(square(10, 10, 5));
+    select(a);
+    auto send = [](GdkEventType type, guint keyval, guint16 code, guint state) {
+        GdkEventKey key{};
+        key.type = type;
+        key.keyval = keyval;
+        key.hardware_keycode = code;
+        key.state = state;
+        return type == GDK_KEY_PRESS ? on_Korvel_key_press_event(nullptr, &key, nullptr)
+                                     : on_Korvel_key_release_event(nullptr, &key, nullptr);
+    };
+    const guint16 ctrl_code = 37, h_code = 43;
+    EXPECT_FALSE(send(GDK_KEY_PRESS, GDK_Control_L, ctrl_code, 0));
+    EXPECT_FALSE(send(GDK_KEY_PRESS, GDK_h, h_code, GDK_CONTROL_MASK)) << "presses go on to the accelerators";
+    EXPECT_FALSE(send(GDK_KEY_RELEASE, GDK_Control_L, ctrl_code, GDK_CONTROL_MASK));
+    EXPECT_FALSE(send(GDK_KEY_RELEASE, GDK_h, h_code, 0));
+    EXPECT_EQ(clipboard.count, 0);
+    EXPECT_EQ(part->base_spart->lines.count, 2);
+
+    // Alt the same way.
+    EXPECT_FALSE(send(GDK_KEY_PRESS, GDK_h, h_code, GDK_MOD1_MASK));
+    EXPECT_FALSE(send(GDK_KEY_RELEASE, GDK_h, h_code, 0));
+    EXPECT_EQ(part->base_spart->lines.count, 2);
+
+    EXPECT_FALSE(send(GDK_KEY_PRESS, GDK_h, h_code, 0));
+    EXPECT_TRUE(send(GDK_KEY_RELEASE, GDK_h, h_code, 0));
+    EXPECT_EQ(clipboard.count, 1);
+    EXPECT_EQ(part->base_spart->lines.count, 1);
+}
+
 TEST_F(Clipboard, PasteAsNewPartWithoutCurrentPart)
 {
     VPolyline *a = add(square(0, 0, 100));
