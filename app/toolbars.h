@@ -17,10 +17,13 @@ void apply_view_prefs();
 // Moves the view by tenths of the world window (up: towards larger y).
 void pan_view(int dx, int dy);
 
-// One single-key shortcut: the key value and what it runs.
+// One single-key shortcut: the key value and what it runs, the menu
+// command's handler or, for a key that does more or other than one menu
+// command, its own routine.
 struct key_shortcut {
     guint keyval;
-    const char *command;  // the handler's name, for the log and the tests
+    const char *command;  // the handler's name, for the log
+    void (*handler)(GtkMenuItem *, gpointer);
     void (*run)();
 };
 // Whether a key release with this modifier state may run a shortcut:

@@ -1,4 +1,5 @@
 #include "storable_io.h"
+#include "storable_write_faults.h"
 
 #include <cerrno>
 #include <climits>
@@ -504,7 +505,15 @@ struct document_sink {
     gzFile gz = nullptr;
     FILE *stream = nullptr;
     bool ok = true;
+    size_t written = 0;  // document bytes handed on so far
 };
+
+// A test's fault applies to named files only (not to standard output or a
+// caller's stream).
+bool fault_at(const document_sink &sink, storable_write_fault::place where)
+{
+    return !sink.stream && storable_write_fault_injected.where == where;
+}
 
 int sink_write(void *context, const char *buffer, int len)
 {
@@ -513,6 +522,21 @@ int sink_write(void *context, const char *buffer, int len)
         return -1;
     if (len <= 0)
         return 0;
+    if (fault_at(*sink, storable_write_fault::after_bytes) &&
+        sink->written + static_cast<size_t>(len) > storable_write_fault_injected.bytes) {
+        size_t room = storable_write_fault_injected.bytes > sink->written
+                          ? storable_write_fault_injected.bytes - sink->written
+                          : 0;
+        if (room > 0 && sink->gz)
+            gzwrite(sink->gz, buffer, static_cast<unsigned>(room));
+        else if (room > 0)
+            write_all(sink->fd, buffer, room);
+        sink->written += room;
+        sink->ok = false;
+        errno = ENOSPC;
+        return -1;
+    }
+    sink->written += static_cast<size_t>(len);
     if (sink->gz)
         sink->ok = gzwrite(sink->gz, buffer, static_cast<unsigned>(len)) == len;
     else if (sink->stream)
@@ -533,6 +557,8 @@ const char document_start[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<stor
 const char document_end[] = "</storable-file>\n";
 
 }  // namespace
+
+storable_write_fault storable_write_fault_injected;
 
 // Where a document being written goes: the sink (for a named file a
 // temporary file in the same folder, renamed over the old file only when
@@ -657,17 +683,19 @@ void storable_libxml_file::endWrite()
         ok = xmlOutputBufferWrite(output->buffer, sizeof document_end - 1, document_end) >= 0;
         ok = xmlOutputBufferClose(output->buffer) >= 0 && ok && output->sink.ok;
         output->buffer = nullptr;
+        bool close_fails = fault_at(output->sink, storable_write_fault::on_close);
         if (output->sink.gz) {
-            ok = gzclose(output->sink.gz) == Z_OK && ok;
+            ok = gzclose(output->sink.gz) == Z_OK && !close_fails && ok;
             output->sink.gz = nullptr;
         } else if (output->sink.fd >= 0) {
-            ok = close(output->sink.fd) == 0 && ok;
+            ok = close(output->sink.fd) == 0 && !close_fails && ok;
             output->sink.fd = -1;
         } else if (output->sink.stream) {
             ok = fflush(output->sink.stream) == 0 && ok;
         }
         if (ok && !output->temp_name.empty()) {
-            ok = rename(output->temp_name.c_str(), output->target.c_str()) == 0;
+            ok = !fault_at(output->sink, storable_write_fault::on_rename) &&
+                 rename(output->temp_name.c_str(), output->target.c_str()) == 0;
             if (ok)
                 output->temp_name.clear();
         }

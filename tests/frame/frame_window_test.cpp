@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <string>
 
 #include "callbacks.h"
 #include "frame.h"
@@ -171,6 +172,68 @@ TEST_F(WindowFixture, ToolbarsHoldTheirButtons)
         }
     }
     EXPECT_EQ(found, 17);
+}
+
+// Each button runs its own command, on the signal its kind of button gives:
+// "clicked" for a push button, "released" for a toggle button.
+TEST_F(WindowFixture, ToolbarButtonsRunTheirCommandsOnTheirSignals)
+{
+    using handler = void (*)(GtkMenuItem *, gpointer);
+    struct row {
+        const char *button;
+        const char *signal;
+        handler command;
+    };
+    const row rows[] = {
+        {"open_button", "clicked", on_open_activate},
+        {"save_button", "clicked", on_save_activate},
+        {"undo_button", "clicked", on_undo_menuitem_activate},
+        {"redo_button", "clicked", on_redo_menuitem_activate},
+        {"copy_button", "clicked", on_copy_activate},
+        {"cut_button", "clicked", on_cut_activate},
+        {"paste_button", "clicked", on_paste_activate},
+        {"delete_button", "clicked", on_delete_sel_activate},
+        {"join_button", "clicked", on_join_lines_activate},
+        {"scan_button", "clicked", on_scan_image_activate},
+        {"import_dxf_button", "clicked", on_import_dxf_xml_file_activate},
+        {"ruler_button", "released", on_measures_activate},
+        {"zoom_in_button", "released", on_zoom_in_activate},
+        {"zoom_window_button", "released", on_zoom_window_activate},
+        {"draw_line_button", "released", on_draw_polyline_activate},
+        {"draw_curve_button", "released", on_draw_curve_activate},
+        {"move_line_button", "released", on_move_line_activate},
+        {"rotate_line_button", "released", on_rotate_line_activate},
+        {"scale_line_button", "released", on_scale_line_activate},
+        {"smooth_line_button", "released", on_smooth_line_activate},
+        {"edit_points_button", "released", on_edit_point_activate},
+        {"insert_point_button", "released", on_insert_points_activate},
+        {"add_point_button", "released", on_add_points_activate},
+        {"remove_point_button", "released", on_remove_points_activate},
+        {"mirror_button", "released", on_mirror_activate},
+        {"parallel_button", "released", on_parallel_line_activate},
+        {"insert_marker_button", "released", on_add_marker_activate},
+        {"insert_hole_button", "released", on_displace_holes_activate},
+        {"notch_button", "released", on_add_notch_activate},
+        {"chanfer_button", "released", on_chamfer_activate},
+        {"arc_button", "released", on_arc_activate},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.button);
+        GtkWidget *w = lookup_widget(main_window, r.button);
+        ASSERT_NE(w, nullptr);
+        guint signal = g_signal_lookup(r.signal, G_OBJECT_TYPE(w));
+        ASSERT_NE(signal, 0u);
+        gpointer func = reinterpret_cast<gpointer>(r.command);
+        EXPECT_NE(g_signal_handler_find(w, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_FUNC),
+                                        signal, 0, nullptr, func, nullptr),
+                  0u)
+            << "runs on " << r.signal;
+        // On that signal only, and nothing else is connected.
+        EXPECT_EQ(g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, func, nullptr), 1u);
+        guint other = g_signal_lookup(std::string(r.signal) == "clicked" ? "released" : "clicked", G_OBJECT_TYPE(w));
+        EXPECT_EQ(g_signal_handler_find(w, G_SIGNAL_MATCH_ID, other, 0, nullptr, nullptr, nullptr), 0u);
+        g_signal_connect(w, r.signal, G_CALLBACK(r.command), nullptr);
+    }
 }
 
 TEST_F(WindowFixture, ViewPreferencesReachWindowAndCanvas)
