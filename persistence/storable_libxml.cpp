@@ -1,5 +1,6 @@
 #include "storable_io.h"
 #include "storable_write_faults.h"
+#include "read_errors.h"
 
 #include <cerrno>
 #include <climits>
@@ -178,6 +179,35 @@ int gz_close(void *)
 
 const int parse_options = XML_PARSE_NONET | XML_PARSE_NOCDATA;
 
+// The parser's own reports, each as one line: where, then what.
+void note_parser_error(void *, xmlErrorPtr error)
+{
+    if (!error || error->level == XML_ERR_NONE)
+        return;
+    const char *what = error->message ? error->message : "error";
+    const char *kind = error->level == XML_ERR_WARNING ? "warning: " : "";
+    if (error->file && error->line > 0)
+        storable_read_error("%s:%d: %s%s", error->file, error->line, kind, what);
+    else if (error->file)
+        storable_read_error("%s: %s%s", error->file, kind, what);
+    else
+        storable_read_error("%s%s", kind, what);
+}
+
+// Sends the parser's reports through note_parser_error while it lives.
+class parser_errors_noted {
+public:
+    parser_errors_noted() : handler_(xmlStructuredError), context_(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(nullptr, note_parser_error);
+    }
+    ~parser_errors_noted() { xmlSetStructuredErrorFunc(context_, handler_); }
+
+private:
+    xmlStructuredErrorFunc handler_;
+    void *context_;
+};
+
 }  // namespace
 
 std::string storable_libxml::xmlSafeText(const char *text)
@@ -331,9 +361,10 @@ std::string storable_libxml::serialize(xmlDoc *doc)
 xmlDoc *storable_libxml::parseMemory(const char *text, size_t size, const char *url)
 {
     if (size > storable_max_document_size || size > static_cast<size_t>(INT_MAX)) {
-        xmlGenericError(xmlGenericErrorContext, "Document %s too large (%zu bytes)\n", url ? url : "", size);
+        storable_read_error("Document %s too large (%zu bytes)\n", url ? url : "", size);
         return nullptr;
     }
+    parser_errors_noted noted;
     return xmlReadMemory(text, static_cast<int>(size), url, nullptr, parse_options);
 }
 
@@ -346,12 +377,12 @@ void storable_libxml::openParsedDocument()
     }
     xmlNode *root = xmlDocGetRootElement(document);
     if (!root || strcmp(C(root->name), "storable-file")) {
-        fprintf(stderr, "Cannot find root element!\n");
+        storable_read_error("Cannot find root element!\n");
         state = STORABLE_IO_FAILED;
         return;
     }
     if (!root->children) {
-        fprintf(stderr, "Root element has no children!\n");
+        storable_read_error("Root element has no children!\n");
         state = STORABLE_IO_FAILED;
         return;
     }
@@ -370,18 +401,18 @@ void storable_libxml::readObjectStart()
         node = node->next;
     current_object_node = node;
     if (!node) {
-        fprintf(stderr, "Empty object\n");
+        storable_read_error("Empty object\n");
         state = STORABLE_IO_FAILED;
         return;
     }
     if (node->type != XML_ELEMENT_NODE || strcmp(C(node->name), "object")) {
-        fprintf(stderr, "Not an object: '%s'\n", node->name ? C(node->name) : "");
+        storable_read_error("Not an object: '%s'\n", node->name ? C(node->name) : "");
         state = STORABLE_IO_FAILED;
         return;
     }
     std::string text;
     if (!get_attribute(node, "id", text)) {
-        fprintf(stderr, "Object without an ID!\n");
+        storable_read_error("Object without an ID!\n");
         state = STORABLE_IO_FAILED;
         return;
     }
@@ -390,7 +421,7 @@ void storable_libxml::readObjectStart()
     // An id outside the int range is marked invalid; the object is skipped.
     current_object_id = overflow ? -1 : static_cast<int>(id);
     if (!get_attribute(node, "class", text)) {
-        fprintf(stderr, "Object %ld without a class name!\n", id);
+        storable_read_error("Object %ld without a class name!\n", id);
         current_class_id.clear();
         state = STORABLE_IO_FAILED;
         return;
@@ -414,13 +445,13 @@ int storable_libxml::readAttribute()
     if (!*type || node->type != XML_ELEMENT_NODE) {
         if (node->type != XML_ELEMENT_NODE)
             type = "";
-        fprintf(stderr, "Attribute without a type in object %ld !\n", static_cast<long>(current_object_id));
+        storable_read_error("Attribute without a type in object %ld !\n", static_cast<long>(current_object_id));
         state = STORABLE_IO_FAILED;
         return 0;
     }
     std::string name, index_text, subindex_text;
     if (!get_attribute(node, "name", name)) {
-        fprintf(stderr, "Attribute %s without a name in object %ld !\n", type, static_cast<long>(current_object_id));
+        storable_read_error("Attribute %s without a name in object %ld !\n", type, static_cast<long>(current_object_id));
         state = STORABLE_IO_FAILED;
         return 0;
     }
@@ -445,7 +476,7 @@ int storable_libxml::readAttribute()
         gather_text(node, value, 0);
     }
     if (!have_value) {
-        fprintf(stderr, "Attribute %s without a value in object %ld !\n", type, static_cast<long>(current_object_id));
+        storable_read_error("Attribute %s without a value in object %ld !\n", type, static_cast<long>(current_object_id));
         state = STORABLE_IO_FAILED;
         return 0;
     }
@@ -732,17 +763,29 @@ void storable_libxml_file::beginRead()
             close(fd);
     }
     if (!gz) {
-        xmlGenericError(xmlGenericErrorContext, "I/O error : cannot open file \"%s\": %s\n", file_name.c_str(),
+        storable_read_error("I/O error : cannot open file \"%s\": %s\n", file_name.c_str(),
                         strerror(errno ? errno : ENOENT));
         state = STORABLE_IO_FAILED;
         return;
     }
     gzbuffer(gz, 1 << 17);
     gz_source source = {gz, 0, false};
-    document = xmlReadIO(gz_read, gz_close, &source, file_name.c_str(), nullptr, parse_options);
+    {
+        parser_errors_noted noted;
+        document = xmlReadIO(gz_read, gz_close, &source, file_name.c_str(), nullptr, parse_options);
+    }
+    int gz_status = Z_OK;
+    const char *gz_message = gzerror(gz, &gz_status);
+    if (gz_status != Z_OK && gz_status != Z_STREAM_END) {
+        // zlib names the stream "<fd:N>: " before its message.
+        const char *what = gz_message ? gz_message : "broken";
+        if (!strncmp(what, "<fd:", 4) && strstr(what, ">: "))
+            what = strstr(what, ">: ") + 3;
+        storable_read_error("%s: compressed data: %s", file_name.c_str(), what);
+    }
     gzclose(gz);
     if (source.too_large) {
-        xmlGenericError(xmlGenericErrorContext, "Document %s is larger than %zu bytes\n", file_name.c_str(),
+        storable_read_error("Document %s is larger than %zu bytes\n", file_name.c_str(),
                         storable_max_document_size);
         if (document)
             xmlFreeDoc(document);

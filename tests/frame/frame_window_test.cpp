@@ -5,12 +5,14 @@
 // shown as PDF.
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <deque>
 #include <string>
 
 #include "callbacks.h"
+#include "log_capture.h"
 #include "frame.h"
 #include "frame_support.h"
 #include "frame_window.h"
@@ -21,6 +23,7 @@
 #include "shell_globals.h"
 #include "statusbar.h"
 #include "support.h"
+#include "model_files.h"
 #include "toolbars.h"
 
 using namespace frametest;
@@ -586,6 +589,55 @@ TEST_F(WindowFixture, OpenFailureLeavesAnEmptyModel)
     EXPECT_EQ(current_model->cam_parts.count, 0);
     EXPECT_EQ(current_part, nullptr);
     EXPECT_EQ(current_file_name, "");
+    part = nullptr;
+}
+
+// The message stays as it is; why the file could not be read goes to the
+// log and to standard error as one readable line.
+TEST_F(WindowFixture, OpenFailureWritesTheReasonAsOneLine)
+{
+    std::string dir = fresh_folder("open-reason");
+    std::string good = dir + "/good.vmd";
+    ASSERT_TRUE(write_model_file(good));
+    std::string packed = read_text(good);
+    ASSERT_GT(packed.size(), 50u);
+    std::string truncated_gz = dir + "/cut.vmd";
+    if (packed.compare(0, 2, "\x1f\x8b") != 0) {
+        gzFile gz = gzopen(truncated_gz.c_str(), "wb9");
+        ASSERT_NE(gz, nullptr);
+        gzwrite(gz, packed.data(), static_cast<unsigned>(packed.size()));
+        gzclose(gz);
+        packed = read_text(truncated_gz);
+    }
+    write_text(truncated_gz, packed.substr(0, packed.size() / 2));
+    write_text(dir + "/broken.vmd", "<not a model");
+    write_text(dir + "/root.vmd", "<?xml version=\"1.0\"?><model/>");
+    struct Case {
+        std::string file;
+        const char *reason;  // a piece of the line
+    } cases[] = {
+        {dir + "/broken.vmd", "broken.vmd:1: "},
+        {dir + "/root.vmd", "Cannot find root element!"},
+        {truncated_gz, "cut.vmd: compressed data: unexpected end of file"},
+        {dir + "/missing.vmd", "cannot open file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        user.messages.clear();
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        open_model(false, c.file.c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0], "Cannot open file !");
+        std::string line = "Cannot open file " + c.file + ": ";
+        size_t at = log.text().find(line);
+        ASSERT_NE(at, std::string::npos) << log.text();
+        std::string logged = log.text().substr(at);
+        logged = logged.substr(0, logged.find('\n') + 1);
+        EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
+        EXPECT_EQ(err, logged) << "the same single line on standard error";
+    }
     part = nullptr;
 }
 
