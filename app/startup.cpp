@@ -1,5 +1,6 @@
 // The main program's start and stop.
 #include "startup.h"
+#include "statusbar.h"
 
 #include <gtk/gtkgl.h>
 #include <libintl.h>
@@ -140,6 +141,7 @@ void korvel_start(int &argc, char **&argv)
     main_window = create_Korvel();
     apply_high_dpi(main_window, screen_dpi_ratio(main_window));
     create_toolbars(main_window);
+    follow_commands_in_status();
     srand(static_cast<unsigned>(time(nullptr)));
 
     canvas_widget = create_main_canvas();

@@ -16,6 +16,7 @@
 #include "prompts.h"
 #include "shell.h"
 #include "shell_globals.h"
+#include "statusbar.h"
 #include "support.h"
 
 namespace {
@@ -411,6 +412,7 @@ gboolean on_Korvel_key_release_event(GtkWidget *widget, GdkEventKey *event, gpoi
         shortcut->handler(nullptr, nullptr);
     else
         shortcut->run();
+    refresh_status();
     return TRUE;
 }
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <gdk/gdkkeysyms.h>
+
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -402,6 +404,44 @@ TEST_F(WindowFixture, LineButtonsFollowTheSelection)
     EXPECT_EQ(status_text(), "Viewing sizes 36.00 to 42.00");
     show_base_point(point3d(1, 2, 0));
     EXPECT_EQ(status_text(), "Base point X=  1.0000 Y=  2.0000");
+}
+
+// After a command the status bar describes what is there now: not a line
+// that Delete removed, not a model reference that was replaced.
+TEST_F(WindowFixture, StatusFollowsTheSelectionAndTheModelAfterEveryCommand)
+{
+    follow_commands_in_status();
+    auto settle = []() {
+        for (int i = 0; i < 100 && gtk_events_pending(); ++i)
+            gtk_main_iteration_do(FALSE);
+    };
+    auto activate = [&](const char *item) {
+        GtkWidget *w = lookup_widget(main_window, item);
+        ASSERT_NE(w, nullptr) << item;
+        gtk_menu_item_activate(GTK_MENU_ITEM(w));
+        settle();
+    };
+    select(add(square(0, 0, 50)));
+    show_selection_info();
+    ASSERT_EQ(status_text().rfind("Line[", 0), 0u) << status_text();
+    activate("delete_sel");
+    EXPECT_EQ(part->selection.count, 0);
+    EXPECT_EQ(status_text().rfind("Model '*' (1parts)", 0), 0u) << status_text();
+
+    // A single key runs its command and the status follows at once.
+    select(add(square(0, 0, 50)));
+    show_selection_info();
+    GdkEventKey key{};
+    key.type = GDK_KEY_RELEASE;
+    key.keyval = GDK_k;
+    EXPECT_TRUE(on_Korvel_key_release_event(nullptr, &key, nullptr));
+    EXPECT_EQ(status_text().rfind("Model '*' (1parts)", 0), 0u) << status_text();
+
+    // A new reference shows after the next command.
+    free(current_model->model->reference);
+    current_model->model->reference = strdup("Boot-12");
+    activate("cancel");
+    EXPECT_EQ(status_text().rfind("Model 'Boot-12' (1parts)", 0), 0u) << status_text();
 }
 
 TEST_F(WindowFixture, GradingTablesCombo)
