@@ -4,8 +4,6 @@
 #include "callbacks.h"
 #include "modal_windows.h"
 
-// No single-key shortcuts yet: the key is left to GTK (a notice on every key
-// release would follow every key the user types).
 void on_model_properties_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
