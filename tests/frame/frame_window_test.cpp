@@ -27,6 +27,7 @@
 #include "support.h"
 #include "model_files.h"
 #include "toolbars.h"
+#include "test_display.h"
 
 using namespace frametest;
 
@@ -93,7 +94,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!gtk_init_check(nullptr, nullptr))
+        if (!testdisplay::ensure() || !gtk_init_check(nullptr, nullptr))
             return;
         add_pixmap_directory(QUENDAL_STAGE_DIR "/pixmaps");
         if (!prefs)
@@ -108,7 +109,7 @@ protected:
     void SetUp() override
     {
         if (!main_window)
-            GTEST_SKIP() << "no display";
+            GTEST_SKIP() << "no display: no private X server (Xvfb) could be started, or it could not be opened";
         shell_fixture::SetUp();
         clear_part_buttons();
         add_part_button(part);
