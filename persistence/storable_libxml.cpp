@@ -12,6 +12,7 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -603,11 +604,11 @@ struct storable_libxml_file::file_output {
 };
 
 storable_libxml_file::storable_libxml_file(const char *name)
-    : file_name(name ? name : ""), output_stream(nullptr), output(nullptr)
+    : file_name(name ? name : ""), output_stream(nullptr), output(nullptr), input(nullptr)
 {
 }
 
-storable_libxml_file::storable_libxml_file(FILE *stream) : output_stream(stream), output(nullptr)
+storable_libxml_file::storable_libxml_file(FILE *stream) : output_stream(stream), output(nullptr), input(nullptr)
 {
     compression = 0;
 }
@@ -615,6 +616,7 @@ storable_libxml_file::storable_libxml_file(FILE *stream) : output_stream(stream)
 storable_libxml_file::~storable_libxml_file()
 {
     dropOutput();
+    closeInput(false);
 }
 
 void storable_libxml_file::dropOutput()
@@ -739,11 +741,77 @@ void storable_libxml_file::endWrite()
         state = STORABLE_IO_FAILED;
 }
 
+// The document being read: the decompressing source and libxml's reader
+// over it, positioned on the object being read.
+struct storable_libxml_file::stream_input {
+    gzFile gz = nullptr;
+    gz_source source = {nullptr, 0, false};
+    xmlTextReaderPtr reader = nullptr;
+    bool inside_root = false;  // the reader has gone below the root element
+    bool root_has_nodes = false;
+};
+
+namespace {
+
+void note_reader_error(void *, xmlErrorPtr error)
+{
+    note_parser_error(nullptr, error);
+}
+
+// Moves the reader to the next node below the root that is not text: 1 on
+// one, 0 at the root's end or the document's, -1 on a broken document.
+int next_object_node(xmlTextReaderPtr reader, bool first, bool &seen_any)
+{
+    int ret = first ? xmlTextReaderRead(reader) : xmlTextReaderNext(reader);
+    while (ret == 1) {
+        int depth = xmlTextReaderDepth(reader);
+        int type = xmlTextReaderNodeType(reader);
+        if (depth < 1)
+            return 0;  // the end of the root
+        seen_any = true;
+        if (depth == 1 && type != XML_READER_TYPE_TEXT && type != XML_READER_TYPE_WHITESPACE &&
+            type != XML_READER_TYPE_SIGNIFICANT_WHITESPACE && type != XML_READER_TYPE_END_ELEMENT)
+            return 1;
+        ret = xmlTextReaderNext(reader);
+    }
+    return ret;
+}
+
+}  // namespace
+
+void storable_libxml_file::closeInput(bool failed)
+{
+    if (!input)
+        return;
+    if (failed || state == STORABLE_IO_FAILED) {
+        int gz_status = Z_OK;
+        const char *gz_message = input->gz ? gzerror(input->gz, &gz_status) : nullptr;
+        if (gz_status != Z_OK && gz_status != Z_STREAM_END) {
+            // zlib names the stream "<fd:N>: " before its message.
+            const char *what = gz_message ? gz_message : "broken";
+            if (!strncmp(what, "<fd:", 4) && strstr(what, ">: "))
+                what = strstr(what, ">: ") + 3;
+            storable_read_error("%s: compressed data: %s", file_name.c_str(), what);
+        }
+        if (input->source.too_large)
+            storable_read_error("Document %s is larger than %zu bytes\n", file_name.c_str(),
+                                storable_max_document_size);
+    }
+    if (input->reader)
+        xmlFreeTextReader(input->reader);
+    if (input->gz)
+        gzclose(input->gz);
+    delete input;
+    input = nullptr;
+}
+
 void storable_libxml_file::beginRead()
 {
     if (document)
         xmlFreeDoc(document);
     document = nullptr;
+    closeInput(false);
+    current_object_node = current_attribute_node = nullptr;
     gzFile gz = nullptr;
     if (file_name == "-") {
         int fd = dup(STDIN_FILENO);
@@ -764,36 +832,101 @@ void storable_libxml_file::beginRead()
     }
     if (!gz) {
         storable_read_error("I/O error : cannot open file \"%s\": %s\n", file_name.c_str(),
-                        strerror(errno ? errno : ENOENT));
+                            strerror(errno ? errno : ENOENT));
         state = STORABLE_IO_FAILED;
         return;
     }
     gzbuffer(gz, 1 << 17);
-    gz_source source = {gz, 0, false};
-    {
-        parser_errors_noted noted;
-        document = xmlReadIO(gz_read, gz_close, &source, file_name.c_str(), nullptr, parse_options);
-    }
-    int gz_status = Z_OK;
-    const char *gz_message = gzerror(gz, &gz_status);
-    if (gz_status != Z_OK && gz_status != Z_STREAM_END) {
-        // zlib names the stream "<fd:N>: " before its message.
-        const char *what = gz_message ? gz_message : "broken";
-        if (!strncmp(what, "<fd:", 4) && strstr(what, ">: "))
-            what = strstr(what, ">: ") + 3;
-        storable_read_error("%s: compressed data: %s", file_name.c_str(), what);
-    }
-    gzclose(gz);
-    if (source.too_large) {
-        storable_read_error("Document %s is larger than %zu bytes\n", file_name.c_str(),
-                        storable_max_document_size);
-        if (document)
-            xmlFreeDoc(document);
-        document = nullptr;
-    }
-    if (!document) {
+    input = new stream_input;
+    input->gz = gz;
+    input->source = {gz, 0, false};
+    input->reader = xmlReaderForIO(gz_read, gz_close, &input->source, file_name.c_str(), nullptr, parse_options);
+    if (!input->reader) {
+        closeInput(true);
         state = STORABLE_IO_FAILED;
         return;
     }
-    openParsedDocument();
+    xmlTextReaderSetStructuredErrorHandler(input->reader, note_reader_error, nullptr);
+    // The root element.
+    int ret;
+    while ((ret = xmlTextReaderRead(input->reader)) == 1 &&
+           xmlTextReaderNodeType(input->reader) != XML_READER_TYPE_ELEMENT) {
+    }
+    if (ret != 1) {
+        if (ret == 0)
+            storable_read_error("%s: Document is empty", file_name.c_str());
+        closeInput(true);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    const xmlChar *name = xmlTextReaderConstName(input->reader);
+    if (!name || strcmp(C(name), "storable-file")) {
+        storable_read_error("Cannot find root element!\n");
+        closeInput(true);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    if (xmlTextReaderIsEmptyElement(input->reader)) {
+        storable_read_error("Root element has no children!\n");
+        closeInput(true);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    input->inside_root = false;
+}
+
+void storable_libxml_file::readObjectStart()
+{
+    if (!input) {
+        storable_libxml::readObjectStart();
+        return;
+    }
+    bool first = !input->inside_root;
+    input->inside_root = true;
+    int ret = next_object_node(input->reader, first, input->root_has_nodes);
+    if (ret < 0) {
+        // A broken document: the parser has said why.
+        closeInput(true);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    if (ret == 0 && first && !input->root_has_nodes) {
+        storable_read_error("Root element has no children!\n");
+        closeInput(true);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    current_object_node = ret == 1 ? xmlTextReaderExpand(input->reader) : nullptr;
+    if (ret == 1 && !current_object_node) {
+        closeInput(true);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    storable_libxml::readObjectStart();
+}
+
+void storable_libxml_file::nextObject()
+{
+    if (!input) {
+        storable_libxml::nextObject();
+        return;
+    }
+    // The reader moves on when the next object is asked for.
+    current_object_node = current_attribute_node = nullptr;
+    state = STORABLE_IO_OBJECT_DONE;
+}
+
+void storable_libxml_file::endRead()
+{
+    if (input && state != STORABLE_IO_FAILED) {
+        // The rest of the document must be sound too, as when it was read
+        // whole.
+        int ret;
+        while ((ret = xmlTextReaderRead(input->reader)) == 1) {
+        }
+        if (ret < 0)
+            state = STORABLE_IO_FAILED;
+    }
+    closeInput(state == STORABLE_IO_FAILED);
+    storable_libxml::endRead();
 }
