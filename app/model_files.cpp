@@ -25,6 +25,7 @@
 #include "polyline.h"
 #include "prefs.h"
 #include "prompts.h"
+#include "read_errors.h"
 #include "shell.h"
 #include "shell_globals.h"
 #include "startup.h"
@@ -260,6 +261,18 @@ void on_open_activate(GtkMenuItem *menuitem, gpointer user_data)
         open_model(false, name);
 }
 
+namespace {
+
+// Why a file could not be read (or what was wrong in one that was), as one
+// line in the log and on standard error.
+void report_read_problem(const char *what, const std::string &reason)
+{
+    log_printf("%s %s: %s\n", what, current_file_name.c_str(), reason.c_str());
+    fprintf(stderr, "%s %s: %s\n", what, current_file_name.c_str(), reason.c_str());
+}
+
+}  // namespace
+
 void open_model(bool from_server, const char *name)
 {
     if (!ask_save_changes())
@@ -270,12 +283,21 @@ void open_model(bool from_server, const char *name)
     std::string message;
     if (!from_server) {
         current_file_name = name ? name : "";
+        std::string reason;
         if (!current_file_name.empty()) {
+            read_error_scope errors;
             storable_libxml_file file(current_file_name.c_str());
             model = read_model(&file);
+            reason = errors.text();
         }
-        if (!model)
+        if (!model) {
             message = _("Cannot open file !");
+            if (reason.empty())
+                reason = current_file_name.empty() ? "no file name" : "the file holds no model";
+            report_read_problem("Cannot open file", reason);
+        } else if (!reason.empty()) {
+            report_read_problem("Warning: while reading", reason);
+        }
     } else {
         current_file_name.clear();
         if (model_server)

@@ -1,5 +1,6 @@
 // The main program's start and stop.
 #include "startup.h"
+#include "statusbar.h"
 
 #include <gtk/gtkgl.h>
 #include <libintl.h>
@@ -143,6 +144,7 @@ void korvel_start(int &argc, char **&argv)
     g_object_set(gtk_settings_get_default(), "gtk-menu-bar-accel", "", nullptr);
     apply_high_dpi(main_window, screen_dpi_ratio(main_window));
     create_toolbars(main_window);
+    follow_commands_in_status();
     srand(static_cast<unsigned>(time(nullptr)));
 
     canvas_widget = create_main_canvas();

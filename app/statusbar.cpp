@@ -155,6 +155,70 @@ void show_info(const char *text)
     push_status(info_context_id, "info", text);
 }
 
+void refresh_status()
+{
+    if (!main_window || !current_model || !current_part)
+        return;
+    // show_selection_info pushes the model text with nothing selected, on
+    // top of a description of a line that may be gone.
+    show_selection_info();
+}
+
+namespace {
+
+guint pending_refresh = 0;
+guint command_level = 0;  // the main loop level the command was given at
+
+gboolean refresh_when_idle(gpointer);
+
+gboolean schedule_refresh(gpointer)
+{
+    if (!pending_refresh)
+        pending_refresh = g_idle_add(refresh_when_idle, nullptr);
+    return FALSE;
+}
+
+gboolean refresh_when_idle(gpointer)
+{
+    pending_refresh = 0;
+    // A command that runs a dialog of its own (Save As asks for a name) is
+    // not over while that dialog's loop runs: wait for the loop's end.
+    if (gtk_main_level() > command_level) {
+        gtk_quit_add(gtk_main_level(), schedule_refresh, nullptr);
+        return FALSE;
+    }
+    refresh_status();
+    return FALSE;
+}
+
+// Runs as a command's signal is emitted, before its handler: the refresh
+// waits for the command to end.
+gboolean command_emitted(GSignalInvocationHint *, guint, const GValue *, gpointer)
+{
+    if (!pending_refresh) {
+        command_level = gtk_main_level();
+        schedule_refresh(nullptr);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void follow_commands_in_status()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    // The classes must exist before their signals can be looked up.
+    GType menu_item = GTK_TYPE_MENU_ITEM, button = GTK_TYPE_BUTTON;
+    g_type_class_unref(g_type_class_ref(menu_item));
+    g_type_class_unref(g_type_class_ref(button));
+    g_signal_add_emission_hook(g_signal_lookup("activate", menu_item), 0, command_emitted, nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("clicked", button), 0, command_emitted, nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("released", button), 0, command_emitted, nullptr, nullptr);
+}
+
 std::string line_info_text(VPolyline *line)
 {
     double lu = length_factor();

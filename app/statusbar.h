@@ -45,6 +45,14 @@ void show_base_point(const point3d &p);
 void show_selection_info();
 // Replaces the message of the "info" context.
 void show_info(const char *text);
+// Brings the status bar in step with the selection and the model: the
+// selection's description, or with nothing selected the model text (its
+// reference, part count, current part and size as they stand now).
+void refresh_status();
+// Makes the status bar follow every command: after any menu item, button
+// or single-key shortcut has run, refresh_status runs once (when the main
+// loop is next idle).  Installed once by the program's start.
+void follow_commands_in_status();
 
 // Moves the quality buttons, the tool selector and the Aux toggle to what
 // the selected lines share.

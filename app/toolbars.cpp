@@ -5,6 +5,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "callbacks.h"
 #include "canvas_events.h"
@@ -15,6 +16,7 @@
 #include "prompts.h"
 #include "shell.h"
 #include "shell_globals.h"
+#include "statusbar.h"
 #include "support.h"
 
 namespace {
@@ -186,105 +188,69 @@ void show_or_hide(GtkWidget *w, bool show)
 
 // ---------------------------------------------------------------- keys
 
-void key_remove_points() { on_remove_points_activate(nullptr, nullptr); }
-void key_draw_polyline() { on_draw_polyline_activate(nullptr, nullptr); }
-void key_draw_curve() { on_draw_curve_activate(nullptr, nullptr); }
-void key_move_line() { on_move_line_activate(nullptr, nullptr); }
-void key_rotate_line() { on_rotate_line_activate(nullptr, nullptr); }
-void key_scale_line() { on_scale_line_activate(nullptr, nullptr); }
-void key_smooth_line() { on_smooth_line_activate(nullptr, nullptr); }
-void key_edit_point() { on_edit_point_activate(nullptr, nullptr); }
-void key_insert_points() { on_insert_points_activate(nullptr, nullptr); }
-void key_add_points() { on_add_points_activate(nullptr, nullptr); }
-void key_zoom_extents() { on_zoom_extents_activate(nullptr, nullptr); }
-void key_zoom_out() { on_zoom_out_activate(nullptr, nullptr); }
 void key_open()
 {
     const char *name = choose_file(_("Open File:"), "*.vmd", true, "*");
     if (name)
         open_model(false, name);
 }
-void key_exact_transformations() { on_exact_transformations_activate(nullptr, nullptr); }
-void key_scan_image() { on_scan_image_activate(nullptr, nullptr); }
-void key_undo() { on_undo_menuitem_activate(nullptr, nullptr); }
-void key_add_marker() { on_add_marker_activate(nullptr, nullptr); }
-void key_redo() { on_redo_menuitem_activate(nullptr, nullptr); }
-void key_copy() { on_copy_activate(nullptr, nullptr); }
 void key_cut()
 {
     on_copy_activate(nullptr, nullptr);
     on_delete_sel_activate(nullptr, nullptr);
 }
-void key_attach_multiple_lines() { on_attach_multiple_lines_activate(nullptr, nullptr); }
-void key_paste() { on_paste_activate(nullptr, nullptr); }
-void key_delete_sel() { on_delete_sel_activate(nullptr, nullptr); }
-void key_join_lines() { on_join_lines_activate(nullptr, nullptr); }
-void key_aux_to_part() { on_aux_to_part_activate(nullptr, nullptr); }
-void key_displace_pattern() { on_displace_pattern_activate(nullptr, nullptr); }
-void key_detach_lines() { on_detach_lines_activate(nullptr, nullptr); }
-void key_measures() { on_measures_activate(nullptr, nullptr); }
-void key_mirror() { on_mirror_activate(nullptr, nullptr); }
-void key_add_notch() { on_add_notch_activate(nullptr, nullptr); }
-void key_save() { on_save_activate(nullptr, nullptr); }
-void key_chamfer() { on_chamfer_activate(nullptr, nullptr); }
-void key_attach_lines() { on_attach_lines_activate(nullptr, nullptr); }
-void key_import_dxf() { on_import_dxf_xml_file_activate(nullptr, nullptr); }
-void key_parallel_line() { on_parallel_line_activate(nullptr, nullptr); }
-void key_zoom_window() { on_zoom_window_activate(nullptr, nullptr); }
-void key_arc() { on_arc_activate(nullptr, nullptr); }
-void key_zoom_in() { on_zoom_in_activate(nullptr, nullptr); }
 void key_pan_left() { pan_view(-1, 0); }
 void key_pan_right() { pan_view(1, 0); }
 void key_pan_up() { pan_view(0, 1); }
 void key_pan_down() { pan_view(0, -1); }
 
 const key_shortcut key_table[] = {
-    {GDK_0, "on_remove_points_activate", key_remove_points},
-    {GDK_1, "on_draw_polyline_activate", key_draw_polyline},
-    {GDK_2, "on_draw_curve_activate", key_draw_curve},
-    {GDK_3, "on_move_line_activate", key_move_line},
-    {GDK_4, "on_rotate_line_activate", key_rotate_line},
-    {GDK_5, "on_scale_line_activate", key_scale_line},
-    {GDK_6, "on_smooth_line_activate", key_smooth_line},
-    {GDK_7, "on_edit_point_activate", key_edit_point},
-    {GDK_8, "on_insert_points_activate", key_insert_points},
-    {GDK_9, "on_add_points_activate", key_add_points},
-    {GDK_X, "on_zoom_extents_activate", key_zoom_extents},
-    {GDK_Z, "on_zoom_out_activate", key_zoom_out},
-    {GDK_a, "open_model", key_open},
-    {GDK_b, "on_exact_transformations_activate", key_exact_transformations},
-    {GDK_c, "on_scan_image_activate", key_scan_image},
-    {GDK_d, "on_undo_menuitem_activate", key_undo},
-    {GDK_e, "on_add_marker_activate", key_add_marker},
-    {GDK_f, "on_redo_menuitem_activate", key_redo},
-    {GDK_g, "on_copy_activate", key_copy},
-    {GDK_h, "on_cut", key_cut},
-    {GDK_i, "on_attach_multiple_lines_activate", key_attach_multiple_lines},
-    {GDK_j, "on_paste_activate", key_paste},
-    {GDK_k, "on_delete_sel_activate", key_delete_sel},
-    {GDK_l, "on_join_lines_activate", key_join_lines},
-    {GDK_m, "on_aux_to_part_activate", key_aux_to_part},
-    {GDK_n, "on_displace_pattern_activate", key_displace_pattern},
-    {GDK_o, "on_detach_lines_activate", key_detach_lines},
-    {GDK_p, "on_measures_activate", key_measures},
-    {GDK_q, "on_mirror_activate", key_mirror},
-    {GDK_r, "on_add_notch_activate", key_add_notch},
-    {GDK_s, "on_save_activate", key_save},
-    {GDK_t, "on_chamfer_activate", key_chamfer},
-    {GDK_u, "on_attach_lines_activate", key_attach_lines},
-    {GDK_v, "on_import_dxf_xml_file_activate", key_import_dxf},
-    {GDK_w, "on_parallel_line_activate", key_parallel_line},
-    {GDK_x, "on_zoom_window_activate", key_zoom_window},
-    {GDK_y, "on_arc_activate", key_arc},
-    {GDK_z, "on_zoom_in_activate", key_zoom_in},
-    {GDK_Left, "pan_view(-1, 0)", key_pan_left},
-    {GDK_KP_Left, "pan_view(-1, 0)", key_pan_left},
-    {GDK_Right, "pan_view(1, 0)", key_pan_right},
-    {GDK_KP_Right, "pan_view(1, 0)", key_pan_right},
-    {GDK_Up, "pan_view(0, 1)", key_pan_up},
-    {GDK_KP_Up, "pan_view(0, 1)", key_pan_up},
-    {GDK_Down, "pan_view(0, -1)", key_pan_down},
-    {GDK_KP_Down, "pan_view(0, -1)", key_pan_down},
+    {GDK_0, "on_remove_points_activate", on_remove_points_activate, nullptr},
+    {GDK_1, "on_draw_polyline_activate", on_draw_polyline_activate, nullptr},
+    {GDK_2, "on_draw_curve_activate", on_draw_curve_activate, nullptr},
+    {GDK_3, "on_move_line_activate", on_move_line_activate, nullptr},
+    {GDK_4, "on_rotate_line_activate", on_rotate_line_activate, nullptr},
+    {GDK_5, "on_scale_line_activate", on_scale_line_activate, nullptr},
+    {GDK_6, "on_smooth_line_activate", on_smooth_line_activate, nullptr},
+    {GDK_7, "on_edit_point_activate", on_edit_point_activate, nullptr},
+    {GDK_8, "on_insert_points_activate", on_insert_points_activate, nullptr},
+    {GDK_9, "on_add_points_activate", on_add_points_activate, nullptr},
+    {GDK_X, "on_zoom_extents_activate", on_zoom_extents_activate, nullptr},
+    {GDK_Z, "on_zoom_out_activate", on_zoom_out_activate, nullptr},
+    {GDK_a, "open_model", nullptr, key_open},
+    {GDK_b, "on_exact_transformations_activate", on_exact_transformations_activate, nullptr},
+    {GDK_c, "on_scan_image_activate", on_scan_image_activate, nullptr},
+    {GDK_d, "on_undo_menuitem_activate", on_undo_menuitem_activate, nullptr},
+    {GDK_e, "on_add_marker_activate", on_add_marker_activate, nullptr},
+    {GDK_f, "on_redo_menuitem_activate", on_redo_menuitem_activate, nullptr},
+    {GDK_g, "on_copy_activate", on_copy_activate, nullptr},
+    {GDK_h, "on_cut", nullptr, key_cut},
+    {GDK_i, "on_attach_multiple_lines_activate", on_attach_multiple_lines_activate, nullptr},
+    {GDK_j, "on_paste_activate", on_paste_activate, nullptr},
+    {GDK_k, "on_delete_sel_activate", on_delete_sel_activate, nullptr},
+    {GDK_l, "on_join_lines_activate", on_join_lines_activate, nullptr},
+    {GDK_m, "on_aux_to_part_activate", on_aux_to_part_activate, nullptr},
+    {GDK_n, "on_displace_pattern_activate", on_displace_pattern_activate, nullptr},
+    {GDK_o, "on_detach_lines_activate", on_detach_lines_activate, nullptr},
+    {GDK_p, "on_measures_activate", on_measures_activate, nullptr},
+    {GDK_q, "on_mirror_activate", on_mirror_activate, nullptr},
+    {GDK_r, "on_add_notch_activate", on_add_notch_activate, nullptr},
+    {GDK_s, "on_save_activate", on_save_activate, nullptr},
+    {GDK_t, "on_chamfer_activate", on_chamfer_activate, nullptr},
+    {GDK_u, "on_attach_lines_activate", on_attach_lines_activate, nullptr},
+    {GDK_v, "on_import_dxf_xml_file_activate", on_import_dxf_xml_file_activate, nullptr},
+    {GDK_w, "on_parallel_line_activate", on_parallel_line_activate, nullptr},
+    {GDK_x, "on_zoom_window_activate", on_zoom_window_activate, nullptr},
+    {GDK_y, "on_arc_activate", on_arc_activate, nullptr},
+    {GDK_z, "on_zoom_in_activate", on_zoom_in_activate, nullptr},
+    {GDK_Left, "pan_view(-1, 0)", nullptr, key_pan_left},
+    {GDK_KP_Left, "pan_view(-1, 0)", nullptr, key_pan_left},
+    {GDK_Right, "pan_view(1, 0)", nullptr, key_pan_right},
+    {GDK_KP_Right, "pan_view(1, 0)", nullptr, key_pan_right},
+    {GDK_Up, "pan_view(0, 1)", nullptr, key_pan_up},
+    {GDK_KP_Up, "pan_view(0, 1)", nullptr, key_pan_up},
+    {GDK_Down, "pan_view(0, -1)", nullptr, key_pan_down},
+    {GDK_KP_Down, "pan_view(0, -1)", nullptr, key_pan_down},
 };
 
 }  // namespace
@@ -409,14 +375,44 @@ const key_shortcut *find_key_shortcut(guint keyval)
     return nullptr;
 }
 
+namespace {
+
+// The keys (by hardware code) last pressed while Ctrl or Alt was held: their
+// release belongs to a Ctrl or Alt shortcut even when Ctrl or Alt went up
+// first, and runs no single-key command.
+std::set<guint16> &chorded_keys()
+{
+    static std::set<guint16> keys;
+    return keys;
+}
+
+}  // namespace
+
+gboolean on_Korvel_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer user_data)
+{
+    if (!event || event->type != GDK_KEY_PRESS)
+        return FALSE;
+    if (shortcut_state_allowed(event->state))
+        chorded_keys().erase(event->hardware_keycode);
+    else
+        chorded_keys().insert(event->hardware_keycode);
+    return FALSE;  // the menus' accelerators still see every press
+}
+
 gboolean on_Korvel_key_release_event(GtkWidget *widget, GdkEventKey *event, gpointer user_data)
 {
-    if (!event || event->type != GDK_KEY_RELEASE || !shortcut_state_allowed(event->state))
+    if (!event || event->type != GDK_KEY_RELEASE)
+        return FALSE;
+    if (chorded_keys().erase(event->hardware_keycode) > 0 || !shortcut_state_allowed(event->state))
         return FALSE;
     const key_shortcut *shortcut = find_key_shortcut(event->keyval);
     if (!shortcut)
         return FALSE;
-    shortcut->run();
+    if (shortcut->handler)
+        shortcut->handler(nullptr, nullptr);
+    else
+        shortcut->run();
+    refresh_status();
     return TRUE;
 }
 

@@ -17,14 +17,20 @@ void apply_view_prefs();
 // Moves the view by tenths of the world window (up: towards larger y).
 void pan_view(int dx, int dy);
 
-// One single-key shortcut: the key value and what it runs.
+// One single-key shortcut: the key value and what it runs, the menu
+// command's handler or, for a key that does more or other than one menu
+// command, its own routine.
 struct key_shortcut {
     guint keyval;
-    const char *command;  // the handler's name, for the log and the tests
+    const char *command;  // the handler's name, for the log
+    void (*handler)(GtkMenuItem *, gpointer);
     void (*run)();
 };
 // Whether a key release with this modifier state may run a shortcut:
 // neither Ctrl nor Alt held (Shift is how the upper-case keys are typed).
+// The release of a key that was pressed with Ctrl or Alt held runs nothing
+// either, whatever is held when it comes up (on_Korvel_key_press_event
+// notes those presses).
 bool shortcut_state_allowed(guint state);
 // The shortcut of a key value, or null.
 const key_shortcut *find_key_shortcut(guint keyval);

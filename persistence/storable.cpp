@@ -1,4 +1,5 @@
 #include "storable.h"
+#include "read_errors.h"
 
 #include <cerrno>
 #include <climits>
@@ -148,8 +149,8 @@ storable *storable::lookupPointerTarget(intptr_t document_id)
 
 void storable::reportWrongClass(intptr_t document_id, storable *target, const char *wanted)
 {
-    fprintf(stderr, "Pointer to object %ld of class '%s' where another class was expected (%s) !\n",
-            static_cast<long>(document_id), target->classId(), wanted);
+    storable_read_error("Pointer to object %ld of class '%s' where another class was expected (%s) !",
+                        static_cast<long>(document_id), target->classId(), wanted);
 }
 
 int storable::resolvePointer(storable **field)

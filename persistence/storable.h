@@ -65,7 +65,7 @@ public:
         storable *target = lookupPointerTarget(reinterpret_cast<intptr_t>(*field));
         T *typed = target ? dynamic_cast<T *>(target) : nullptr;
         if (target && !typed)
-            reportWrongClass(reinterpret_cast<intptr_t>(*field), target, typeid(T).name());
+            reportWrongClass(reinterpret_cast<intptr_t>(*field), target, storedClassName<T>(0));
         *field = typed;
         return typed ? 1 : 0;
     }
@@ -83,6 +83,13 @@ public:
     static void dumpObjects(col_list *list, FILE *stream);
 
 private:
+    // The class name a file gives T (its registration's class id), or for a
+    // class without one its C++ name.
+    template <class T> static auto storedClassName(int) -> decltype(T::record.classId)
+    {
+        return T::record.classId;
+    }
+    template <class T> static const char *storedClassName(long) { return typeid(T).name(); }
     static storable *lookupPointerTarget(intptr_t document_id);
     static void reportWrongClass(intptr_t document_id, storable *target, const char *wanted);
 };

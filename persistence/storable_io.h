@@ -124,12 +124,21 @@ public:
     void beginWrite() override;
     void endObject() override;
     void endWrite() override;
+    // A document is read as a stream: each object's tree is built as its
+    // element ends and freed when the next one is read, so that reading
+    // never holds the whole document's tree.
     void beginRead() override;
+    void readObjectStart() override;
+    void nextObject() override;
+    void endRead() override;
 
 private:
     struct file_output;
     file_output *output;
     void dropOutput();
+    struct stream_input;
+    stream_input *input;
+    void closeInput(bool failed);
 };
 
 // The highest object id a document may give an object (after rebasing).

@@ -1,4 +1,6 @@
 #include "storable_io.h"
+#include "storable_write_faults.h"
+#include "read_errors.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +12,7 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -177,6 +180,35 @@ int gz_close(void *)
 
 const int parse_options = XML_PARSE_NONET | XML_PARSE_NOCDATA;
 
+// The parser's own reports, each as one line: where, then what.
+void note_parser_error(void *, xmlErrorPtr error)
+{
+    if (!error || error->level == XML_ERR_NONE)
+        return;
+    const char *what = error->message ? error->message : "error";
+    const char *kind = error->level == XML_ERR_WARNING ? "warning: " : "";
+    if (error->file && error->line > 0)
+        storable_read_error("%s:%d: %s%s", error->file, error->line, kind, what);
+    else if (error->file)
+        storable_read_error("%s: %s%s", error->file, kind, what);
+    else
+        storable_read_error("%s%s", kind, what);
+}
+
+// Sends the parser's reports through note_parser_error while it lives.
+class parser_errors_noted {
+public:
+    parser_errors_noted() : handler_(xmlStructuredError), context_(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(nullptr, note_parser_error);
+    }
+    ~parser_errors_noted() { xmlSetStructuredErrorFunc(context_, handler_); }
+
+private:
+    xmlStructuredErrorFunc handler_;
+    void *context_;
+};
+
 }  // namespace
 
 std::string storable_libxml::xmlSafeText(const char *text)
@@ -330,9 +362,10 @@ std::string storable_libxml::serialize(xmlDoc *doc)
 xmlDoc *storable_libxml::parseMemory(const char *text, size_t size, const char *url)
 {
     if (size > storable_max_document_size || size > static_cast<size_t>(INT_MAX)) {
-        xmlGenericError(xmlGenericErrorContext, "Document %s too large (%zu bytes)\n", url ? url : "", size);
+        storable_read_error("Document %s too large (%zu bytes)\n", url ? url : "", size);
         return nullptr;
     }
+    parser_errors_noted noted;
     return xmlReadMemory(text, static_cast<int>(size), url, nullptr, parse_options);
 }
 
@@ -345,12 +378,12 @@ void storable_libxml::openParsedDocument()
     }
     xmlNode *root = xmlDocGetRootElement(document);
     if (!root || strcmp(C(root->name), "storable-file")) {
-        fprintf(stderr, "Cannot find root element!\n");
+        storable_read_error("Cannot find root element!\n");
         state = STORABLE_IO_FAILED;
         return;
     }
     if (!root->children) {
-        fprintf(stderr, "Root element has no children!\n");
+        storable_read_error("Root element has no children!\n");
         state = STORABLE_IO_FAILED;
         return;
     }
@@ -369,18 +402,18 @@ void storable_libxml::readObjectStart()
         node = node->next;
     current_object_node = node;
     if (!node) {
-        fprintf(stderr, "Empty object\n");
+        storable_read_error("Empty object\n");
         state = STORABLE_IO_FAILED;
         return;
     }
     if (node->type != XML_ELEMENT_NODE || strcmp(C(node->name), "object")) {
-        fprintf(stderr, "Not an object: '%s'\n", node->name ? C(node->name) : "");
+        storable_read_error("Not an object: '%s'\n", node->name ? C(node->name) : "");
         state = STORABLE_IO_FAILED;
         return;
     }
     std::string text;
     if (!get_attribute(node, "id", text)) {
-        fprintf(stderr, "Object without an ID!\n");
+        storable_read_error("Object without an ID!\n");
         state = STORABLE_IO_FAILED;
         return;
     }
@@ -389,7 +422,7 @@ void storable_libxml::readObjectStart()
     // An id outside the int range is marked invalid; the object is skipped.
     current_object_id = overflow ? -1 : static_cast<int>(id);
     if (!get_attribute(node, "class", text)) {
-        fprintf(stderr, "Object %ld without a class name!\n", id);
+        storable_read_error("Object %ld without a class name!\n", id);
         current_class_id.clear();
         state = STORABLE_IO_FAILED;
         return;
@@ -413,13 +446,13 @@ int storable_libxml::readAttribute()
     if (!*type || node->type != XML_ELEMENT_NODE) {
         if (node->type != XML_ELEMENT_NODE)
             type = "";
-        fprintf(stderr, "Attribute without a type in object %ld !\n", static_cast<long>(current_object_id));
+        storable_read_error("Attribute without a type in object %ld !\n", static_cast<long>(current_object_id));
         state = STORABLE_IO_FAILED;
         return 0;
     }
     std::string name, index_text, subindex_text;
     if (!get_attribute(node, "name", name)) {
-        fprintf(stderr, "Attribute %s without a name in object %ld !\n", type, static_cast<long>(current_object_id));
+        storable_read_error("Attribute %s without a name in object %ld !\n", type, static_cast<long>(current_object_id));
         state = STORABLE_IO_FAILED;
         return 0;
     }
@@ -444,7 +477,7 @@ int storable_libxml::readAttribute()
         gather_text(node, value, 0);
     }
     if (!have_value) {
-        fprintf(stderr, "Attribute %s without a value in object %ld !\n", type, static_cast<long>(current_object_id));
+        storable_read_error("Attribute %s without a value in object %ld !\n", type, static_cast<long>(current_object_id));
         state = STORABLE_IO_FAILED;
         return 0;
     }
@@ -504,7 +537,15 @@ struct document_sink {
     gzFile gz = nullptr;
     FILE *stream = nullptr;
     bool ok = true;
+    size_t written = 0;  // document bytes handed on so far
 };
+
+// A test's fault applies to named files only (not to standard output or a
+// caller's stream).
+bool fault_at(const document_sink &sink, storable_write_fault::place where)
+{
+    return !sink.stream && storable_write_fault_injected.where == where;
+}
 
 int sink_write(void *context, const char *buffer, int len)
 {
@@ -513,6 +554,21 @@ int sink_write(void *context, const char *buffer, int len)
         return -1;
     if (len <= 0)
         return 0;
+    if (fault_at(*sink, storable_write_fault::after_bytes) &&
+        sink->written + static_cast<size_t>(len) > storable_write_fault_injected.bytes) {
+        size_t room = storable_write_fault_injected.bytes > sink->written
+                          ? storable_write_fault_injected.bytes - sink->written
+                          : 0;
+        if (room > 0 && sink->gz)
+            gzwrite(sink->gz, buffer, static_cast<unsigned>(room));
+        else if (room > 0)
+            write_all(sink->fd, buffer, room);
+        sink->written += room;
+        sink->ok = false;
+        errno = ENOSPC;
+        return -1;
+    }
+    sink->written += static_cast<size_t>(len);
     if (sink->gz)
         sink->ok = gzwrite(sink->gz, buffer, static_cast<unsigned>(len)) == len;
     else if (sink->stream)
@@ -534,6 +590,8 @@ const char document_end[] = "</storable-file>\n";
 
 }  // namespace
 
+storable_write_fault storable_write_fault_injected;
+
 // Where a document being written goes: the sink (for a named file a
 // temporary file in the same folder, renamed over the old file only when
 // everything was written, so that a failed save never destroys the file
@@ -546,11 +604,11 @@ struct storable_libxml_file::file_output {
 };
 
 storable_libxml_file::storable_libxml_file(const char *name)
-    : file_name(name ? name : ""), output_stream(nullptr), output(nullptr)
+    : file_name(name ? name : ""), output_stream(nullptr), output(nullptr), input(nullptr)
 {
 }
 
-storable_libxml_file::storable_libxml_file(FILE *stream) : output_stream(stream), output(nullptr)
+storable_libxml_file::storable_libxml_file(FILE *stream) : output_stream(stream), output(nullptr), input(nullptr)
 {
     compression = 0;
 }
@@ -558,6 +616,7 @@ storable_libxml_file::storable_libxml_file(FILE *stream) : output_stream(stream)
 storable_libxml_file::~storable_libxml_file()
 {
     dropOutput();
+    closeInput(false);
 }
 
 void storable_libxml_file::dropOutput()
@@ -657,17 +716,19 @@ void storable_libxml_file::endWrite()
         ok = xmlOutputBufferWrite(output->buffer, sizeof document_end - 1, document_end) >= 0;
         ok = xmlOutputBufferClose(output->buffer) >= 0 && ok && output->sink.ok;
         output->buffer = nullptr;
+        bool close_fails = fault_at(output->sink, storable_write_fault::on_close);
         if (output->sink.gz) {
-            ok = gzclose(output->sink.gz) == Z_OK && ok;
+            ok = gzclose(output->sink.gz) == Z_OK && !close_fails && ok;
             output->sink.gz = nullptr;
         } else if (output->sink.fd >= 0) {
-            ok = close(output->sink.fd) == 0 && ok;
+            ok = close(output->sink.fd) == 0 && !close_fails && ok;
             output->sink.fd = -1;
         } else if (output->sink.stream) {
             ok = fflush(output->sink.stream) == 0 && ok;
         }
         if (ok && !output->temp_name.empty()) {
-            ok = rename(output->temp_name.c_str(), output->target.c_str()) == 0;
+            ok = !fault_at(output->sink, storable_write_fault::on_rename) &&
+                 rename(output->temp_name.c_str(), output->target.c_str()) == 0;
             if (ok)
                 output->temp_name.clear();
         }
@@ -680,11 +741,77 @@ void storable_libxml_file::endWrite()
         state = STORABLE_IO_FAILED;
 }
 
+// The document being read: the decompressing source and libxml's reader
+// over it, positioned on the object being read.
+struct storable_libxml_file::stream_input {
+    gzFile gz = nullptr;
+    gz_source source = {nullptr, 0, false};
+    xmlTextReaderPtr reader = nullptr;
+    bool inside_root = false;  // the reader has gone below the root element
+    bool root_has_nodes = false;
+};
+
+namespace {
+
+void note_reader_error(void *, xmlErrorPtr error)
+{
+    note_parser_error(nullptr, error);
+}
+
+// Moves the reader to the next node below the root that is not text: 1 on
+// one, 0 at the root's end or the document's, -1 on a broken document.
+int next_object_node(xmlTextReaderPtr reader, bool first, bool &seen_any)
+{
+    int ret = first ? xmlTextReaderRead(reader) : xmlTextReaderNext(reader);
+    while (ret == 1) {
+        int depth = xmlTextReaderDepth(reader);
+        int type = xmlTextReaderNodeType(reader);
+        if (depth < 1)
+            return 0;  // the end of the root
+        seen_any = true;
+        if (depth == 1 && type != XML_READER_TYPE_TEXT && type != XML_READER_TYPE_WHITESPACE &&
+            type != XML_READER_TYPE_SIGNIFICANT_WHITESPACE && type != XML_READER_TYPE_END_ELEMENT)
+            return 1;
+        ret = xmlTextReaderNext(reader);
+    }
+    return ret;
+}
+
+}  // namespace
+
+void storable_libxml_file::closeInput(bool failed)
+{
+    if (!input)
+        return;
+    if (failed || state == STORABLE_IO_FAILED) {
+        int gz_status = Z_OK;
+        const char *gz_message = input->gz ? gzerror(input->gz, &gz_status) : nullptr;
+        if (gz_status != Z_OK && gz_status != Z_STREAM_END) {
+            // zlib names the stream "<fd:N>: " before its message.
+            const char *what = gz_message ? gz_message : "broken";
+            if (!strncmp(what, "<fd:", 4) && strstr(what, ">: "))
+                what = strstr(what, ">: ") + 3;
+            storable_read_error("%s: compressed data: %s", file_name.c_str(), what);
+        }
+        if (input->source.too_large)
+            storable_read_error("Document %s is larger than %zu bytes\n", file_name.c_str(),
+                                storable_max_document_size);
+    }
+    if (input->reader)
+        xmlFreeTextReader(input->reader);
+    if (input->gz)
+        gzclose(input->gz);
+    delete input;
+    input = nullptr;
+}
+
 void storable_libxml_file::beginRead()
 {
     if (document)
         xmlFreeDoc(document);
     document = nullptr;
+    closeInput(false);
+    current_object_node = current_attribute_node = nullptr;
     gzFile gz = nullptr;
     if (file_name == "-") {
         int fd = dup(STDIN_FILENO);
@@ -704,25 +831,102 @@ void storable_libxml_file::beginRead()
             close(fd);
     }
     if (!gz) {
-        xmlGenericError(xmlGenericErrorContext, "I/O error : cannot open file \"%s\": %s\n", file_name.c_str(),
-                        strerror(errno ? errno : ENOENT));
+        storable_read_error("I/O error : cannot open file \"%s\": %s\n", file_name.c_str(),
+                            strerror(errno ? errno : ENOENT));
         state = STORABLE_IO_FAILED;
         return;
     }
     gzbuffer(gz, 1 << 17);
-    gz_source source = {gz, 0, false};
-    document = xmlReadIO(gz_read, gz_close, &source, file_name.c_str(), nullptr, parse_options);
-    gzclose(gz);
-    if (source.too_large) {
-        xmlGenericError(xmlGenericErrorContext, "Document %s is larger than %zu bytes\n", file_name.c_str(),
-                        storable_max_document_size);
-        if (document)
-            xmlFreeDoc(document);
-        document = nullptr;
-    }
-    if (!document) {
+    input = new stream_input;
+    input->gz = gz;
+    input->source = {gz, 0, false};
+    input->reader = xmlReaderForIO(gz_read, gz_close, &input->source, file_name.c_str(), nullptr, parse_options);
+    if (!input->reader) {
+        closeInput(true);
         state = STORABLE_IO_FAILED;
         return;
     }
-    openParsedDocument();
+    xmlTextReaderSetStructuredErrorHandler(input->reader, note_reader_error, nullptr);
+    // The root element.
+    int ret;
+    while ((ret = xmlTextReaderRead(input->reader)) == 1 &&
+           xmlTextReaderNodeType(input->reader) != XML_READER_TYPE_ELEMENT) {
+    }
+    if (ret != 1) {
+        if (ret == 0)
+            storable_read_error("%s: Document is empty", file_name.c_str());
+        closeInput(true);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    const xmlChar *name = xmlTextReaderConstName(input->reader);
+    if (!name || strcmp(C(name), "storable-file")) {
+        storable_read_error("Cannot find root element!\n");
+        closeInput(true);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    if (xmlTextReaderIsEmptyElement(input->reader)) {
+        storable_read_error("Root element has no children!\n");
+        closeInput(true);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    input->inside_root = false;
+}
+
+void storable_libxml_file::readObjectStart()
+{
+    if (!input) {
+        storable_libxml::readObjectStart();
+        return;
+    }
+    bool first = !input->inside_root;
+    input->inside_root = true;
+    int ret = next_object_node(input->reader, first, input->root_has_nodes);
+    if (ret < 0) {
+        // A broken document: the parser has said why.
+        closeInput(true);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    if (ret == 0 && first && !input->root_has_nodes) {
+        storable_read_error("Root element has no children!\n");
+        closeInput(true);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    current_object_node = ret == 1 ? xmlTextReaderExpand(input->reader) : nullptr;
+    if (ret == 1 && !current_object_node) {
+        closeInput(true);
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    storable_libxml::readObjectStart();
+}
+
+void storable_libxml_file::nextObject()
+{
+    if (!input) {
+        storable_libxml::nextObject();
+        return;
+    }
+    // The reader moves on when the next object is asked for.
+    current_object_node = current_attribute_node = nullptr;
+    state = STORABLE_IO_OBJECT_DONE;
+}
+
+void storable_libxml_file::endRead()
+{
+    if (input && state != STORABLE_IO_FAILED) {
+        // The rest of the document must be sound too, as when it was read
+        // whole.
+        int ret;
+        while ((ret = xmlTextReaderRead(input->reader)) == 1) {
+        }
+        if (ret < 0)
+            state = STORABLE_IO_FAILED;
+    }
+    closeInput(state == STORABLE_IO_FAILED);
+    storable_libxml::endRead();
 }

@@ -71,6 +71,32 @@ VScaledPart *make_size(VPart *part, double size, int n, double cx, double cy)
 
 }  // namespace
 
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or -1.
+long status_kb(const char *field)
+{
+    FILE *f = fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    size_t len = strlen(field);
+    while (fgets(line, sizeof line, f))
+        if (!strncmp(line, field, len) && line[len] == ':')
+            kb = atol(line + len + 1);
+    fclose(f);
+    return kb;
+}
+
+// Starts the peak (VmHWM) afresh from the present size.
+void reset_peak()
+{
+    FILE *f = fopen("/proc/self/clear_refs", "w");
+    if (f) {
+        fputs("5", f);
+        fclose(f);
+    }
+}
+
 int main(int argc, char **argv)
 {
     quendal::use_c_numbers();
@@ -121,10 +147,13 @@ int main(int argc, char **argv)
     }
     double save = seconds_since(t0);
 
+    reset_peak();
+    long rss_before = status_kb("VmRSS");
     t0 = std::chrono::steady_clock::now();
     storable_libxml_file in(file.c_str());
     VCAMModel *read = read_model(&in);
     double open = seconds_since(t0);
+    long peak = status_kb("VmHWM");
     if (!read || read->cam_parts.count != n_parts) {
         fprintf(stderr, "read failed\n");
         return 1;
@@ -140,6 +169,9 @@ int main(int argc, char **argv)
     printf("  file %.1f MB, %d objects\n", file_size(file) / 1e6, storable_objects->count);
     printf("  save (repair %.3f s included)   %7.3f s   %5.2f x xmllint\n", repair, save, save / x);
     printf("  read                            %7.3f s   %5.2f x xmllint\n", open, open / x);
+    if (rss_before >= 0 && peak >= 0)
+        printf("  read memory: peak growth %.1f MB (%.2f x the document's %.1f MB)\n", (peak - rss_before) / 1e3,
+               (peak - rss_before) * 1e3 / file_size(file), file_size(file) / 1e6);
     printf("  xmllint --noout                 %7.3f s\n", x);
 
     delete read;

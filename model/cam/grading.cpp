@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "attachment.h"
+#include "cam_model.h"
 #include "cam_part.h"
 #include "part.h"
 #include "polyline.h"
@@ -227,9 +228,13 @@ void VCAMGrading::applyAttachments(VScaledPart *base, VScaledPart *size)
     VCAMGrading *table = this;
     if (!base || !size)
         return;
-    int e = 0;
-    if (table && table->step > 0)
-        e = static_cast<int>((size->size - table->min) / table->step);
+    // The size's row in the table, found with the table's tolerance so that
+    // a size such as 36.3 of a 0.1 step takes its own increments.
+    int e = table ? table->sizeIndex(size->size) : -1;
+    if (e < 0 && table)
+        e = std::max(0, std::min(size_index_in_range(size->size, table->min, table->step), table->n_sizes - 1));
+    if (e < 0)
+        e = 0;
 
     std::vector<VPolyline *> base_lines, copies;
     col_node *node = base->lines.first;
@@ -397,11 +402,10 @@ bool VCAMGrading::adaptiveGradeAux()
     // anything changes.
     std::vector<VScaledPart *> sizes(table->n_sizes, nullptr);
     for (int j = 0; j < table->n_sizes; ++j) {
-        double x = table->min + j * table->step;
         col_node *node = part->part->scaled.first;
         for (int i = 0; i < part->part->scaled.count; ++i, node = node->next) {
             VScaledPart *s = static_cast<VScaledPart *>(node->data);
-            if (s->size == x) {
+            if (table->sizeIndex(s->size) == j) {
                 sizes[j] = s;
                 break;
             }

@@ -1,9 +1,11 @@
 #include "geometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cfloat>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "segment_tree.h"
@@ -670,6 +672,157 @@ void filter_spikes(int &n, point3d *p, double s, bool closed)
     n = w;
 }
 
+namespace {
+
+// Blocks of the points of a line, for the chord test of simplify_points:
+// whether any point of a run lies farther than t from the chord's line.
+// The points are cut into runs of block_points, and these grouped two by
+// two, four by four and so on; each group keeps the segment from its first
+// point to its last and how far its points lie from that segment.  The test
+// answers as the plain scan of the run would, passing over whole groups
+// that lie well within the distance, so that a long run on a smooth curve
+// costs about the logarithm of its length.
+class chord_blocks {
+public:
+    static const int block_points = 16;
+
+    explicit chord_blocks(const std::vector<point3d> &p) : p_(p), n_(static_cast<int>(p.size()))
+    {
+        int blocks = (n_ + block_points - 1) / block_points;
+        size_ = 1;
+        while (size_ < blocks)
+            size_ *= 2;
+        width_.assign(2 * static_cast<size_t>(size_), 0.0);
+        first_.assign(2 * static_cast<size_t>(size_), n_);
+        last_.assign(2 * static_cast<size_t>(size_), n_ - 1);
+        for (int node = 1; node < 2 * size_; ++node) {
+            int a, b;
+            span(node, a, b);
+            first_[node] = a;
+            last_[node] = b;
+        }
+        // A block's width point by point; a group's from its two halves:
+        // their points lie within their widths of their segments, and these
+        // within their ends' distances of the group's segment (a bound, never
+        // less than the true width).
+        for (int node = size_; node < 2 * size_; ++node) {
+            int a = first_[node], b = last_[node];
+            double w = 0;
+            for (int k = a + 1; k < b; ++k)
+                w = std::max(w, segment_distance(p[k], p[a], p[b]));
+            width_[node] = w;
+        }
+        for (int node = size_ - 1; node >= 1; --node) {
+            int a = first_[node], b = last_[node];
+            if (a >= n_)
+                continue;
+            double w = 0;
+            for (int child : {2 * node, 2 * node + 1}) {
+                int ca = first_[child], cb = last_[child];
+                if (ca >= n_)
+                    continue;
+                w = std::max(w, width_[child] + std::max(segment_distance(p[ca], p[a], p[b]),
+                                                         segment_distance(p[cb], p[a], p[b])));
+            }
+            width_[node] = w;
+        }
+    }
+
+    bool anyBeyond(int first, int last, const point3d &q, const point3d &h, double hh, double t2) const
+    {
+        // The partial blocks at either end point by point, the whole blocks
+        // between by the groups that make them up exactly.
+        int fb = (first + block_points - 1) / block_points, lb = (last + 1) / block_points - 1;
+        if (fb > lb)
+            return scan(first, last, q, h, hh, t2);
+        if (scan(first, fb * block_points - 1, q, h, hh, t2) ||
+            scan((lb + 1) * block_points, last, q, h, hh, t2))
+            return true;
+        // A group is passed over when both ends of its segment lie nearer
+        // the line than reach less its width.
+        const double reach = std::sqrt(0.98 * t2);
+        int l = fb + size_, r = lb + size_ + 1;
+        while (l < r) {
+            if ((l & 1) && beyond(l++, q, h, hh, t2, reach))
+                return true;
+            if ((r & 1) && beyond(--r, q, h, hh, t2, reach))
+                return true;
+            l /= 2;
+            r /= 2;
+        }
+        return false;
+    }
+
+private:
+    const std::vector<point3d> &p_;
+    int n_;
+    int size_;  // blocks, rounded up to a power of 2
+    std::vector<double> width_;
+    std::vector<int> first_, last_;  // the points of each group
+
+    // The points of group node: a..b.
+    void span(int node, int &a, int &b) const
+    {
+        int blocks = 1;
+        while (node * blocks < size_)
+            blocks *= 2;
+        a = (node * blocks - size_) * block_points;
+        b = std::min(a + blocks * block_points - 1, n_ - 1);
+    }
+
+    static double segment_distance(const point3d &x, const point3d &a, const point3d &b)
+    {
+        point3d ab = b - a, ax = x - a;
+        double len = dot3(ab, ab);
+        double u = len > 0 ? std::max(0.0, std::min(1.0, dot3(ax, ab) / len)) : 0;
+        point3d d = ax - ab * u;
+        return std::sqrt(dot3(d, d));
+    }
+
+    static double line_distance2(const point3d &q, const point3d &h, double hh, const point3d &x)
+    {
+        point3d e = q - x;
+        double ee = dot3(e, e), eh = dot3(e, h);
+        return ee - eh * eh / hh;
+    }
+
+    // The plain test of points first..last.
+    bool scan(int first, int last, const point3d &q, const point3d &h, double hh, double t2) const
+    {
+        for (int k = first; k <= last; ++k) {
+            point3d e = q - p_[k];
+            double ee = dot3(e, e);
+            if (ee < t2)
+                continue;
+            double eh = dot3(e, h);
+            if (ee - eh * eh / hh > t2)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether a point of group node (all of it inside the run) is beyond.
+    bool beyond(int node, const point3d &q, const point3d &h, double hh, double t2, double reach) const
+    {
+        int a = first_[node], b = last_[node];
+        // Every point of the group lies within its width of its segment,
+        // whose distance to the line is largest at an end: a group clearly
+        // within the distance is passed over (the margin of reach keeps
+        // rounding from deciding).
+        double room = reach - width_[node];
+        if (room > 0) {
+            double r2 = room * room;
+            if (line_distance2(q, h, hh, p_[a]) < r2 && line_distance2(q, h, hh, p_[b]) < r2)
+                return false;
+        }
+        if (node >= size_)
+            return scan(a, b, q, h, hh, t2);
+        return beyond(2 * node, q, h, hh, t2, reach) || beyond(2 * node + 1, q, h, hh, t2, reach);
+    }
+};
+
+}  // namespace
+
 #ifndef QUENDAL_IMPORTER_BUILD
 void simplify_points(int &n, point3d *p, double t, double c, double M)
 #else
@@ -683,6 +836,7 @@ void simplify_points(int &n, point3d *p, double t, double c)
         return;
 #endif
     std::vector<point3d> in(p, p + n);
+    std::unique_ptr<chord_blocks> boxes;  // built on the first chord test
     const double t2 = t * t;
     int w = 1;        // p_0 always stays
     int kept = 0;     // index in the input of the last kept point
@@ -705,16 +859,20 @@ void simplify_points(int &n, point3d *p, double t, double c)
             point3d h = in[i] - in[kept];
             double hh = dot3(h, h);
             if (hh >= t2 && hh > 0) {
-                for (int k = kept + 1; k <= i - 1; ++k) {
-                    point3d e = in[i] - in[k];
-                    double ee = dot3(e, e);
-                    if (ee < t2)
-                        continue;
-                    double eh = dot3(e, h);
-                    if (ee - eh * eh / hh > t2) {
-                        stay = true;
-                        break;
+                if (i - 1 - kept <= 96) {
+                    // A short run: point by point.
+                    for (int k = kept + 1; k <= i - 1 && !stay; ++k) {
+                        point3d e = in[i] - in[k];
+                        double ee = dot3(e, e);
+                        if (ee < t2)
+                            continue;
+                        double eh = dot3(e, h);
+                        stay = ee - eh * eh / hh > t2;
                     }
+                } else {
+                    if (!boxes)
+                        boxes.reset(new chord_blocks(in));
+                    stay = boxes->anyBeyond(kept + 1, i - 1, in[i], h, hh, t2);
                 }
             }
         }

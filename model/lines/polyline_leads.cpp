@@ -12,6 +12,16 @@
 
 namespace {
 
+// Whether every point of the line is the same one (a line without length):
+// edits that reshape a line leave such a line as it is.
+bool all_points_equal(int n, const point3d *p)
+{
+    for (int i = 1; i < n; ++i)
+        if (!(p[i].x == p[0].x && p[i].y == p[0].y && p[i].z == p[0].z))
+            return false;
+    return true;
+}
+
 const double kCos2Limit = 0.8830222216;  // cos² 20°
 const double kMaxSegment = 1e12;
 const int kArcLeadSteps = 16;
@@ -274,7 +284,7 @@ void VPolyline::addArcExit(double r, double sweep, point3d &direction)
 
 void VPolyline::addOvercut(double L)
 {
-    if (!points || npts < 3 || !(std::fabs(L) >= 1e-6) || !std::isfinite(L))
+    if (!points || npts < 3 || !(std::fabs(L) >= 1e-6) || !std::isfinite(L) || all_points_equal(npts, points))
         return;
     if (!isClosed() && !points_equal(points[npts - 1], points[0]))
         return;

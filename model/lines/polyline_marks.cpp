@@ -14,6 +14,16 @@
 
 namespace {
 
+// Whether every point of the line is the same one (a line without length):
+// edits that reshape a line leave such a line as it is.
+bool all_points_equal(int n, const point3d *p)
+{
+    for (int i = 1; i < n; ++i)
+        if (!(p[i].x == p[0].x && p[i].y == p[0].y && p[i].z == p[0].z))
+            return false;
+    return true;
+}
+
 const double kCos2Limit = 0.8830222216;  // cos² 20°
 const double kMaxSegment = 1e12;
 // Above this many points a smoothing spline is not attempted (a range of
@@ -146,7 +156,7 @@ bool round_corner(VPolyline *line, int v, double r, int &first, int &count)
 
 void VPolyline::smoothRange(int s, int e, int k)
 {
-    if (!points)
+    if (!points || all_points_equal(npts, points))
         return;
     if (e == npts)
         e = npts - 1;
@@ -209,7 +219,7 @@ void VPolyline::smoothRange(int s, int e, int k)
 
 void VPolyline::smooth()
 {
-    if (!points || npts <= 2)
+    if (!points || npts <= 2 || all_points_equal(npts, points))
         return;
     point3d_array control(npts, points);
     point3d_array curve(8 * npts);

@@ -313,7 +313,7 @@ void VPolyline::bridgeConcavities(double width)
     point3d lo, hi;
     bounding_box(npts, points, lo, hi);
     const double w = std::max(width, distance2(lo, hi) / 8);
-    if (!std::isfinite(w))
+    if (!std::isfinite(w) || distance2(lo, hi) == 0)  // a line without length has no concavities
         return;
 
     // The whole operation works on a copy of the points, which replaces the

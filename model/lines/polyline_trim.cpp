@@ -14,6 +14,16 @@
 
 namespace {
 
+// Whether every point of the line is the same one (a line without length):
+// edits that reshape a line leave such a line as it is.
+bool all_points_equal(int n, const point3d *p)
+{
+    for (int i = 1; i < n; ++i)
+        if (!(p[i].x == p[0].x && p[i].y == p[0].y && p[i].z == p[0].z))
+            return false;
+    return true;
+}
+
 const double kCos2Limit = 0.8830222216;  // cos² 20°
 const double kMaxSegment = 1e12;
 
@@ -160,7 +170,7 @@ bool VPolyline::extendToLines(int end, const col_list &lines)
 col_list &VPolyline::trim(col_list &result, const point3d &pick, const col_list &lines) const
 {
     result.clear();
-    if (!points || npts < 2 || lines.count == 0)
+    if (!points || npts < 2 || lines.count == 0 || !std::isfinite(pick.x) || !std::isfinite(pick.y))
         return result;
     col_list list;
     crossings(list, lines);
@@ -255,7 +265,8 @@ col_list &VPolyline::trim(col_list &result, const point3d &pick, const col_list 
 
 bool VPolyline::closeWithBorder(const point3d &pick, VPolyline *border)
 {
-    if (isClosed() || !points || npts < 2 || !border || border == this || !border->points || border->npts < 2)
+    if (isClosed() || !points || npts < 2 || !border || border == this || !border->points || border->npts < 2 ||
+        !std::isfinite(pick.x) || !std::isfinite(pick.y))
         return false;
     col_list borders;
     borders.append(border);
@@ -346,7 +357,7 @@ bool VPolyline::closeWithBorder(const point3d &pick, VPolyline *border)
 
 bool VPolyline::closeWithMirror()
 {
-    if (isClosed() || !points || npts < 3)
+    if (isClosed() || !points || npts < 3 || all_points_equal(npts, points))
         return false;
     const point3d P0 = points[0];
     const point3d chord = points[npts - 1] - points[0];

@@ -41,7 +41,7 @@ storable *VCAMGrading::create()
 VCAMGrading::VCAMGrading()
     : name(nullptr), gradingsystem(0), n_sizes(0), base_index(0), min(28), base(37), max(46), step(1),
       base_last_length(360), base_toe_line_length(120), last_length_incr(6.66), toe_line_incr(2.5),
-      last_lengths(nullptr), toe_line_lengths(nullptr), groups(nullptr)
+      last_lengths(nullptr), toe_line_lengths(nullptr), groups(nullptr), refused_sizes(nullptr)
 {
     if (prefs) {
         min = prefs->grading_min;
@@ -61,6 +61,13 @@ VCAMGrading::~VCAMGrading()
     free(name);
     name = nullptr;
     freeSizes();
+    dropRefusedSizes();
+}
+
+void VCAMGrading::dropRefusedSizes()
+{
+    delete refused_sizes;
+    refused_sizes = nullptr;
 }
 
 void VCAMGrading::freeSizes()
@@ -132,6 +139,7 @@ bool VCAMGrading::generateSizes()
         return false;
     if (base_index >= n || !(base_last_length > 0) || !(base_toe_line_length > 0))
         return false;
+    dropRefusedSizes();
     if (n != n_sizes) {
         freeSizes();
         n_sizes = n;
@@ -256,6 +264,15 @@ storable_attr_list *VCAMGrading::save()
     list->addDouble("toe_line_incr", toe_line_incr);
     list->addInt("gradingsystem", gradingsystem);
     int n = last_lengths && toe_line_lengths && groups ? n_sizes : 0;
+    if (n == 0 && refused_sizes) {
+        // A refused table: its sizes go back to the file as they came.
+        col_node *node = refused_sizes->first;
+        for (int i = 0; i < refused_sizes->count; ++i, node = node->next) {
+            const storable_attr *a = static_cast<const storable_attr *>(node->data);
+            list->add(a->name, a->value, a->type, a->index, a->subindex);
+        }
+        return list;
+    }
     list->addInt("n_sizes", n);
     for (int i = 0; i < n; ++i)
         list->addDouble("last_lengths", last_lengths[i], i);
@@ -293,6 +310,7 @@ void VCAMGrading::load(storable_attr_list *list)
         fault = "bad size count";
 
     freeSizes();
+    dropRefusedSizes();
     if (!fault && n > 0) {
         n_sizes = n;
         last_lengths = new double[n]();
@@ -320,6 +338,14 @@ void VCAMGrading::load(storable_attr_list *list)
         log_printf("Warning: size table '%s' n. %ld refused (%s), its sizes are not used !\n", name ? name : "",
                    static_cast<long>(documentId()), fault);
         freeSizes();
+        refused_sizes = new storable_attr_list;
+        col_node *node = list->first;
+        for (int i = 0; i < list->count; ++i, node = node->next) {
+            const storable_attr *a = static_cast<const storable_attr *>(node->data);
+            if (a->name && (!strcmp(a->name, "n_sizes") || !strcmp(a->name, "last_lengths") ||
+                            !strcmp(a->name, "toe_line_lengths") || !strcmp(a->name, "groups")))
+                refused_sizes->add(a->name, a->value, a->type, a->index, a->subindex);
+        }
     }
 }
 

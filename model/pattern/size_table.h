@@ -49,7 +49,9 @@ public:
     storable_attr_list *save() override;
     // Reads the keys; a broken table (step not above 0, too many sizes, the
     // base or a group outside the table, a length not above 0) is reported
-    // in the log and left without sizes.
+    // in the log and left without sizes.  Its stored sizes are kept aside,
+    // unused, and saved back as they were read until the table gets sizes
+    // of its own again.
     void load(storable_attr_list *attributes) override;
 
     // Rebuilds the sizes from the range and the base measures; false (with
@@ -99,7 +101,11 @@ public:
     bool adaptiveGradeAux();
 
 private:
+    // The size keys of a refused table as the file held them; owned.
+    storable_attr_list *refused_sizes;
+
     void freeSizes();
+    void dropRefusedSizes();
     // Whether min, max and step make a range of 1 to max_sizes sizes; the
     // count in n.
     bool rangeCount(int &n) const;

@@ -16,6 +16,7 @@
 #include "tools_draw.h"
 #include "tools_measure.h"
 #include "tools_transform.h"
+#include "test_display.h"
 
 using namespace apptest;
 
@@ -35,9 +36,12 @@ protected:
     {
         ShellTest::SetUp();
         if (!window) {
+            std::string why;
+            if (!testdisplay::ensure(&why))
+                GTEST_SKIP() << why;
             int argc = 0;
             char **argv = nullptr;
-            ASSERT_TRUE(gtk_init_check(&argc, &argv)) << "no display: run the tests under xvfb-run";
+            ASSERT_TRUE(gtk_init_check(&argc, &argv)) << "the display could not be opened";
             ASSERT_TRUE(gtk_gl_init_check(&argc, &argv));
             window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
             gl_view = new VGLCanvas("test_area");

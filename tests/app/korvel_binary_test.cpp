@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "startup_support.h"
+#include "test_display.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the headers
 // above.
@@ -30,7 +31,7 @@ int ignore_x_errors(Display *, XErrorEvent *)
 
 class display_connection {
 public:
-    Display *dpy = XOpenDisplay(nullptr);
+    Display *dpy = testdisplay::ensure() ? XOpenDisplay(nullptr) : nullptr;
     ~display_connection()
     {
         if (dpy)
@@ -174,7 +175,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_NE(display.dpy, nullptr) << "no display: run the tests under xvfb-run";
+        if (!display.dpy)
+            GTEST_SKIP() << "no display: no private X server (Xvfb) could be started, or it could not be opened";
         XSetErrorHandler(ignore_x_errors);
         if (!prefs)
             prefs = new VPrefs;

@@ -17,6 +17,7 @@
 #include "startup_support.h"
 #include "support.h"
 #include "tools.h"
+#include "test_display.h"
 
 using namespace starttest;
 
@@ -65,6 +66,9 @@ TEST(Startup, OpensTheSingleArgumentShowsItAndWritesThePreferencesBack)
     std::vector<char *> argv_vector = {&argv_text[0][0], &argv_text[1][0], nullptr};
     int argc = 2;
     char **argv = argv_vector.data();
+    std::string why;
+    if (!testdisplay::ensure(&why))
+        GTEST_SKIP() << why;
     korvel_start(argc, argv);
 
     std::string log = folders.log();

@@ -278,6 +278,66 @@ TEST(Grading, LocalTableScalesTheRange)
     delete local;
 }
 
+// Fractional steps: every size takes its own row's increment and local
+// measures, never the row below (36.3 / 0.1 truncates to 2 without the
+// table's tolerance).
+TEST(Grading, FractionalStepsTakeEachSizesOwnIncrementAndLocalMeasures)
+{
+    for (double step : {0.1, 0.2, 0.3}) {
+        SCOPED_TRACE(step);
+        const int n = 11;
+        auto make_table = [step]() {
+            VCAMGrading *t = new VCAMGrading;
+            t->min = 36;
+            t->max = 36 + (n - 1) * step;
+            t->base = 36 + 5 * step;
+            t->step = step;
+            t->base_last_length = 360;
+            t->base_toe_line_length = 120;
+            t->last_length_incr = 6.66;
+            t->toe_line_incr = 2.5;
+            EXPECT_TRUE(t->generateSizes());
+            return t;
+        };
+        VCAMGrading *table = make_table();
+        ASSERT_EQ(table->n_sizes, n);
+        VCAMGrading *local = make_table();
+        for (int i = 0; i < n; ++i)
+            local->toe_line_lengths[i] = 100 + 10 * i;  // row i: its own across factor
+        VPolyline *outline = rectangle(0, 0, 200, 100);
+        VPolyline *edge = make_line({{0, 0}, {200, 0}}, 2);
+        VPolyline *stitch = make_line({{20, 7}, {100, 7}, {180, 7}}, 3);
+        VPolyline *zone = make_line({{50, 50}, {150, 50}}, 3);
+        VCAMPart *p = part_with({outline, edge, stitch, zone});
+        VCAMAttachment *a = create_attachment(stitch, edge, 0, 2);
+        delete[] a->increment;
+        a->n_sizes = n;
+        a->increment = new double[n];
+        for (int i = 0; i < n; ++i)
+            a->increment[i] = i;  // row i: i mm further out
+        VCAMAttachment *z = create_attachment(zone, edge, 0, 1);
+        z->local_table = local;
+        z->freeze = false;
+        p->grading_dir[1] = point3d(20, 0);  // along the edge: the stitch keeps its height
+        ASSERT_TRUE(table->gradePart(p));
+        ASSERT_EQ(p->part->scaled.count, n);
+        for (int k = 1; k < n; ++k) {
+            VScaledPart *s = size_at(p, k);
+            int row = static_cast<int>(std::lround((s->size - 36) / step));
+            SCOPED_TRACE(s->size);
+            EXPECT_EQ(table->sizeIndex(s->size), row);
+            VPolyline *sst = nth(s->lines, 2), *sz = nth(s->lines, 3);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(sst->points[i].y, 7 + row, 1e-9) << "increment of row " << row;
+            EXPECT_NEAR(sz->points[1].y, 50 * (100 + 10.0 * row) / (100 + 10.0 * 5), 1e-9)
+                << "local measures of row " << row;
+        }
+        delete p;
+        delete local;
+        delete table;
+    }
+}
+
 TEST(Grading, EstimateSizeScale)
 {
     VPolyline *a = rectangle(0, 0, 100, 50), *b = rectangle(-2, 0, 102, 50);

@@ -353,6 +353,42 @@ TEST_F(Clipboard, CutKeyCopiesThenDeletes)
     EXPECT_EQ(undo, "Delete");
 }
 
+// Ctrl+H typed the usual way: Ctrl goes up before the letter.  The letter's
+// release belongs to the Ctrl shortcut and must not cut; the next plain "h"
+// does.
+TEST_F(Clipboard, ReleaseOfAKeyPressedWithCtrlRunsNoSingleKeyCommand)
+{
+    VPolyline *a = add(square(0, 0, 100));
+    add(square(10, 10, 5));
+    select(a);
+    auto send = [](GdkEventType type, guint keyval, guint16 code, guint state) {
+        GdkEventKey key{};
+        key.type = type;
+        key.keyval = keyval;
+        key.hardware_keycode = code;
+        key.state = state;
+        return type == GDK_KEY_PRESS ? on_Korvel_key_press_event(nullptr, &key, nullptr)
+                                     : on_Korvel_key_release_event(nullptr, &key, nullptr);
+    };
+    const guint16 ctrl_code = 37, h_code = 43;
+    EXPECT_FALSE(send(GDK_KEY_PRESS, GDK_Control_L, ctrl_code, 0));
+    EXPECT_FALSE(send(GDK_KEY_PRESS, GDK_h, h_code, GDK_CONTROL_MASK)) << "presses go on to the accelerators";
+    EXPECT_FALSE(send(GDK_KEY_RELEASE, GDK_Control_L, ctrl_code, GDK_CONTROL_MASK));
+    EXPECT_FALSE(send(GDK_KEY_RELEASE, GDK_h, h_code, 0));
+    EXPECT_EQ(clipboard.count, 0);
+    EXPECT_EQ(part->base_spart->lines.count, 2);
+
+    // Alt the same way.
+    EXPECT_FALSE(send(GDK_KEY_PRESS, GDK_h, h_code, GDK_MOD1_MASK));
+    EXPECT_FALSE(send(GDK_KEY_RELEASE, GDK_h, h_code, 0));
+    EXPECT_EQ(part->base_spart->lines.count, 2);
+
+    EXPECT_FALSE(send(GDK_KEY_PRESS, GDK_h, h_code, 0));
+    EXPECT_TRUE(send(GDK_KEY_RELEASE, GDK_h, h_code, 0));
+    EXPECT_EQ(clipboard.count, 1);
+    EXPECT_EQ(part->base_spart->lines.count, 1);
+}
+
 TEST_F(Clipboard, PasteAsNewPartWithoutCurrentPart)
 {
     VPolyline *a = add(square(0, 0, 100));
@@ -384,40 +420,54 @@ TEST_F(Clipboard, PasteAsNewPartNamedAfterTheCurrentPart)
 
 // ---------------------------------------------------------------- keys
 
+// Which command each key runs: the menu command's own handler, or for the
+// keys that do more (open, cut, panning) their effect, tested with the
+// clipboard and the view.
 TEST(KeyTable, ShortcutsByKeyValue)
 {
+    using handler = void (*)(GtkMenuItem *, gpointer);
     struct row {
         guint key;
-        const char *command;  // null: not handled
+        handler command;
     };
     const row rows[] = {
-        {GDK_x, "on_zoom_window_activate"},
-        {GDK_X, "on_zoom_extents_activate"},
-        {GDK_z, "on_zoom_in_activate"},
-        {GDK_Z, "on_zoom_out_activate"},
-        {GDK_2, "on_draw_curve_activate"},
-        {GDK_0, "on_remove_points_activate"},
-        {GDK_d, "on_undo_menuitem_activate"},
-        {GDK_f, "on_redo_menuitem_activate"},
-        {GDK_g, "on_copy_activate"},
-        {GDK_j, "on_paste_activate"},
-        {GDK_s, "on_save_activate"},
-        {GDK_a, "open_model"},
-        {GDK_KP_Left, "pan_view(-1, 0)"},
-        {GDK_Down, "pan_view(0, -1)"},
-        {GDK_A, nullptr},
-        {GDK_F5, nullptr},
-        {GDK_space, nullptr},
+        {GDK_0, on_remove_points_activate},   {GDK_1, on_draw_polyline_activate},
+        {GDK_2, on_draw_curve_activate},      {GDK_3, on_move_line_activate},
+        {GDK_4, on_rotate_line_activate},     {GDK_5, on_scale_line_activate},
+        {GDK_6, on_smooth_line_activate},     {GDK_7, on_edit_point_activate},
+        {GDK_8, on_insert_points_activate},   {GDK_9, on_add_points_activate},
+        {GDK_X, on_zoom_extents_activate},    {GDK_Z, on_zoom_out_activate},
+        {GDK_b, on_exact_transformations_activate}, {GDK_c, on_scan_image_activate},
+        {GDK_d, on_undo_menuitem_activate},   {GDK_e, on_add_marker_activate},
+        {GDK_f, on_redo_menuitem_activate},   {GDK_g, on_copy_activate},
+        {GDK_i, on_attach_multiple_lines_activate}, {GDK_j, on_paste_activate},
+        {GDK_k, on_delete_sel_activate},      {GDK_l, on_join_lines_activate},
+        {GDK_m, on_aux_to_part_activate},     {GDK_n, on_displace_pattern_activate},
+        {GDK_o, on_detach_lines_activate},    {GDK_p, on_measures_activate},
+        {GDK_q, on_mirror_activate},          {GDK_r, on_add_notch_activate},
+        {GDK_s, on_save_activate},            {GDK_t, on_chamfer_activate},
+        {GDK_u, on_attach_lines_activate},    {GDK_v, on_import_dxf_xml_file_activate},
+        {GDK_w, on_parallel_line_activate},   {GDK_x, on_zoom_window_activate},
+        {GDK_y, on_arc_activate},             {GDK_z, on_zoom_in_activate},
     };
     for (const row &r : rows) {
+        SCOPED_TRACE(r.key);
         const key_shortcut *k = find_key_shortcut(r.key);
-        if (!r.command) {
-            EXPECT_EQ(k, nullptr) << r.key;
-        } else {
-            ASSERT_NE(k, nullptr) << r.command;
-            EXPECT_STREQ(k->command, r.command);
-        }
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->handler, r.command);
     }
+    // Keys with routines of their own.
+    for (guint key : {GDK_a, GDK_h, GDK_Left, GDK_KP_Left, GDK_Right, GDK_KP_Right, GDK_Up, GDK_KP_Up, GDK_Down,
+                      GDK_KP_Down}) {
+        const key_shortcut *k = find_key_shortcut(key);
+        ASSERT_NE(k, nullptr) << key;
+        EXPECT_EQ(k->handler, nullptr) << key;
+        EXPECT_NE(k->run, nullptr) << key;
+    }
+    EXPECT_EQ(find_key_shortcut(GDK_Left)->run, find_key_shortcut(GDK_KP_Left)->run);
+    EXPECT_EQ(find_key_shortcut(GDK_Down)->run, find_key_shortcut(GDK_KP_Down)->run);
+    for (guint key : {GDK_A, GDK_F5, GDK_space})
+        EXPECT_EQ(find_key_shortcut(key), nullptr) << key;
     EXPECT_TRUE(shortcut_state_allowed(0));
     EXPECT_TRUE(shortcut_state_allowed(GDK_SHIFT_MASK));
     EXPECT_FALSE(shortcut_state_allowed(GDK_CONTROL_MASK));

@@ -5,11 +5,16 @@
 // shown as PDF.
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <gdk/gdkkeysyms.h>
 
 #include <cstdlib>
 #include <deque>
+#include <string>
 
 #include "callbacks.h"
+#include "log_capture.h"
 #include "frame.h"
 #include "frame_support.h"
 #include "frame_window.h"
@@ -20,7 +25,9 @@
 #include "shell_globals.h"
 #include "statusbar.h"
 #include "support.h"
+#include "model_files.h"
 #include "toolbars.h"
+#include "test_display.h"
 
 using namespace frametest;
 
@@ -87,7 +94,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!gtk_init_check(nullptr, nullptr))
+        if (!testdisplay::ensure() || !gtk_init_check(nullptr, nullptr))
             return;
         add_pixmap_directory(QUENDAL_STAGE_DIR "/pixmaps");
         if (!prefs)
@@ -102,7 +109,7 @@ protected:
     void SetUp() override
     {
         if (!main_window)
-            GTEST_SKIP() << "no display";
+            GTEST_SKIP() << "no display: no private X server (Xvfb) could be started, or it could not be opened";
         shell_fixture::SetUp();
         clear_part_buttons();
         add_part_button(part);
@@ -171,6 +178,68 @@ TEST_F(WindowFixture, ToolbarsHoldTheirButtons)
         }
     }
     EXPECT_EQ(found, 17);
+}
+
+// Each button runs its own command, on the signal its kind of button gives:
+// "clicked" for a push button, "released" for a toggle button.
+TEST_F(WindowFixture, ToolbarButtonsRunTheirCommandsOnTheirSignals)
+{
+    using handler = void (*)(GtkMenuItem *, gpointer);
+    struct row {
+        const char *button;
+        const char *signal;
+        handler command;
+    };
+    const row rows[] = {
+        {"open_button", "clicked", on_open_activate},
+        {"save_button", "clicked", on_save_activate},
+        {"undo_button", "clicked", on_undo_menuitem_activate},
+        {"redo_button", "clicked", on_redo_menuitem_activate},
+        {"copy_button", "clicked", on_copy_activate},
+        {"cut_button", "clicked", on_cut_activate},
+        {"paste_button", "clicked", on_paste_activate},
+        {"delete_button", "clicked", on_delete_sel_activate},
+        {"join_button", "clicked", on_join_lines_activate},
+        {"scan_button", "clicked", on_scan_image_activate},
+        {"import_dxf_button", "clicked", on_import_dxf_xml_file_activate},
+        {"ruler_button", "released", on_measures_activate},
+        {"zoom_in_button", "released", on_zoom_in_activate},
+        {"zoom_window_button", "released", on_zoom_window_activate},
+        {"draw_line_button", "released", on_draw_polyline_activate},
+        {"draw_curve_button", "released", on_draw_curve_activate},
+        {"move_line_button", "released", on_move_line_activate},
+        {"rotate_line_button", "released", on_rotate_line_activate},
+        {"scale_line_button", "released", on_scale_line_activate},
+        {"smooth_line_button", "released", on_smooth_line_activate},
+        {"edit_points_button", "released", on_edit_point_activate},
+        {"insert_point_button", "released", on_insert_points_activate},
+        {"add_point_button", "released", on_add_points_activate},
+        {"remove_point_button", "released", on_remove_points_activate},
+        {"mirror_button", "released", on_mirror_activate},
+        {"parallel_button", "released", on_parallel_line_activate},
+        {"insert_marker_button", "released", on_add_marker_activate},
+        {"insert_hole_button", "released", on_displace_holes_activate},
+        {"notch_button", "released", on_add_notch_activate},
+        {"chanfer_button", "released", on_chamfer_activate},
+        {"arc_button", "released", on_arc_activate},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.button);
+        GtkWidget *w = lookup_widget(main_window, r.button);
+        ASSERT_NE(w, nullptr);
+        guint signal = g_signal_lookup(r.signal, G_OBJECT_TYPE(w));
+        ASSERT_NE(signal, 0u);
+        gpointer func = reinterpret_cast<gpointer>(r.command);
+        EXPECT_NE(g_signal_handler_find(w, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_FUNC),
+                                        signal, 0, nullptr, func, nullptr),
+                  0u)
+            << "runs on " << r.signal;
+        // On that signal only, and nothing else is connected.
+        EXPECT_EQ(g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, func, nullptr), 1u);
+        guint other = g_signal_lookup(std::string(r.signal) == "clicked" ? "released" : "clicked", G_OBJECT_TYPE(w));
+        EXPECT_EQ(g_signal_handler_find(w, G_SIGNAL_MATCH_ID, other, 0, nullptr, nullptr, nullptr), 0u);
+        g_signal_connect(w, r.signal, G_CALLBACK(r.command), nullptr);
+    }
 }
 
 TEST_F(WindowFixture, ViewPreferencesReachWindowAndCanvas)
@@ -336,6 +405,44 @@ TEST_F(WindowFixture, LineButtonsFollowTheSelection)
     EXPECT_EQ(status_text(), "Viewing sizes 36.00 to 42.00");
     show_base_point(point3d(1, 2, 0));
     EXPECT_EQ(status_text(), "Base point X=  1.0000 Y=  2.0000");
+}
+
+// After a command the status bar describes what is there now: not a line
+// that Delete removed, not a model reference that was replaced.
+TEST_F(WindowFixture, StatusFollowsTheSelectionAndTheModelAfterEveryCommand)
+{
+    follow_commands_in_status();
+    auto settle = []() {
+        for (int i = 0; i < 100 && gtk_events_pending(); ++i)
+            gtk_main_iteration_do(FALSE);
+    };
+    auto activate = [&](const char *item) {
+        GtkWidget *w = lookup_widget(main_window, item);
+        ASSERT_NE(w, nullptr) << item;
+        gtk_menu_item_activate(GTK_MENU_ITEM(w));
+        settle();
+    };
+    select(add(square(0, 0, 50)));
+    show_selection_info();
+    ASSERT_EQ(status_text().rfind("Line[", 0), 0u) << status_text();
+    activate("delete_sel");
+    EXPECT_EQ(part->selection.count, 0);
+    EXPECT_EQ(status_text().rfind("Model '*' (1parts)", 0), 0u) << status_text();
+
+    // A single key runs its command and the status follows at once.
+    select(add(square(0, 0, 50)));
+    show_selection_info();
+    GdkEventKey key{};
+    key.type = GDK_KEY_RELEASE;
+    key.keyval = GDK_k;
+    EXPECT_TRUE(on_Korvel_key_release_event(nullptr, &key, nullptr));
+    EXPECT_EQ(status_text().rfind("Model '*' (1parts)", 0), 0u) << status_text();
+
+    // A new reference shows after the next command.
+    free(current_model->model->reference);
+    current_model->model->reference = strdup("Boot-12");
+    activate("cancel");
+    EXPECT_EQ(status_text().rfind("Model 'Boot-12' (1parts)", 0), 0u) << status_text();
 }
 
 TEST_F(WindowFixture, GradingTablesCombo)
@@ -523,6 +630,55 @@ TEST_F(WindowFixture, OpenFailureLeavesAnEmptyModel)
     EXPECT_EQ(current_model->cam_parts.count, 0);
     EXPECT_EQ(current_part, nullptr);
     EXPECT_EQ(current_file_name, "");
+    part = nullptr;
+}
+
+// The message stays as it is; why the file could not be read goes to the
+// log and to standard error as one readable line.
+TEST_F(WindowFixture, OpenFailureWritesTheReasonAsOneLine)
+{
+    std::string dir = fresh_folder("open-reason");
+    std::string good = dir + "/good.vmd";
+    ASSERT_TRUE(write_model_file(good));
+    std::string packed = read_text(good);
+    ASSERT_GT(packed.size(), 50u);
+    std::string truncated_gz = dir + "/cut.vmd";
+    if (packed.compare(0, 2, "\x1f\x8b") != 0) {
+        gzFile gz = gzopen(truncated_gz.c_str(), "wb9");
+        ASSERT_NE(gz, nullptr);
+        gzwrite(gz, packed.data(), static_cast<unsigned>(packed.size()));
+        gzclose(gz);
+        packed = read_text(truncated_gz);
+    }
+    write_text(truncated_gz, packed.substr(0, packed.size() / 2));
+    write_text(dir + "/broken.vmd", "<not a model");
+    write_text(dir + "/root.vmd", "<?xml version=\"1.0\"?><model/>");
+    struct Case {
+        std::string file;
+        const char *reason;  // a piece of the line
+    } cases[] = {
+        {dir + "/broken.vmd", "broken.vmd:1: "},
+        {dir + "/root.vmd", "Cannot find root element!"},
+        {truncated_gz, "cut.vmd: compressed data: unexpected end of file"},
+        {dir + "/missing.vmd", "cannot open file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        user.messages.clear();
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        open_model(false, c.file.c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0], "Cannot open file !");
+        std::string line = "Cannot open file " + c.file + ": ";
+        size_t at = log.text().find(line);
+        ASSERT_NE(at, std::string::npos) << log.text();
+        std::string logged = log.text().substr(at);
+        logged = logged.substr(0, logged.find('\n') + 1);
+        EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
+        EXPECT_EQ(err, logged) << "the same single line on standard error";
+    }
     part = nullptr;
 }
 

@@ -93,8 +93,6 @@ private:
 
 TEST(KorvelSession, OpenSelectCopyPasteUndoSaveAndClose)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
     if (!quendal::run_program({"sh", "-c", "command -v xdotool"}).ok())
         GTEST_SKIP() << "xdotool is not installed";
 

@@ -402,6 +402,88 @@ TEST(SimplifyPoints, Rules)
     EXPECT_POINT_NEAR(line[1], point3d(9.9995, 0), 0);  // (10, 0) went
 }
 
+namespace {
+
+// The chord test point by point, as the rule reads: the reference the
+// faster search of simplify_points must agree with.
+void plain_simplify(int &n, point3d *p, double t, double c, double M)
+{
+    if (!p || n < 3)
+        return;
+    std::vector<point3d> in(p, p + n);
+    const double t2 = t * t;
+    int w = 1, kept = 0;
+    for (int i = 2; i <= n - 1; ++i) {
+        point3d a = in[i - 1] - in[i - 2];
+        point3d b = in[i] - in[i - 1];
+        double aa = dot3(a, a), bb = dot3(b, b), ab = dot3(a, b);
+        bool stay;
+        if (bb <= 1e-6) {
+            stay = false;
+        } else if (aa > M * M || ab < 0 || (aa >= t2 && bb >= t2 && (ab * ab) / (aa * bb) < c)) {
+            stay = true;
+        } else {
+            stay = false;
+            point3d h = in[i] - in[kept];
+            double hh = dot3(h, h);
+            if (hh >= t2 && hh > 0) {
+                for (int k = kept + 1; k <= i - 1 && !stay; ++k) {
+                    point3d e = in[i] - in[k];
+                    double ee = dot3(e, e);
+                    if (ee < t2)
+                        continue;
+                    double eh = dot3(e, h);
+                    stay = ee - eh * eh / hh > t2;
+                }
+            }
+        }
+        if (stay) {
+            p[w++] = in[i - 1];
+            kept = i - 1;
+        }
+    }
+    if (!points_equal(in[n - 1], p[w - 1]))
+        p[w++] = in[n - 1];
+    n = w;
+}
+
+}  // namespace
+
+// Long runs on smooth, noisy, flat and spatial lines, at several
+// tolerances: the same points as the point-by-point rule.
+TEST(SimplifyPoints, SameResultAsThePlainRule)
+{
+    std::vector<std::pair<const char *, std::vector<point3d>>> lines;
+    std::vector<point3d> circle, noisy, zigzag, helix, straight;
+    unsigned seed = 12345;
+    auto noise = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 8) % 10000) / 10000.0 - 0.5;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        double a = 2 * M_PI * i / 20000;
+        circle.emplace_back(100 * std::cos(a), 60 * std::sin(a), 0);
+        noisy.emplace_back(100 * std::cos(a) + 0.05 * noise(), 60 * std::sin(a) + 0.05 * noise(), 0);
+        zigzag.emplace_back(i * 0.01, (i % 40 < 20 ? i % 20 : 20 - i % 20) * 0.003, 0);
+        helix.emplace_back(30 * std::cos(8 * a), 30 * std::sin(8 * a), i * 0.002);
+        straight.emplace_back(i * 0.005, 1e-4 * noise(), 0);
+    }
+    lines = {{"circle", circle}, {"noisy circle", noisy}, {"zigzag", zigzag}, {"helix", helix},
+             {"straight", straight}};
+    for (const auto &line : lines) {
+        for (double t : {0.0, 0.001, 0.05, 0.25, 2.0}) {
+            SCOPED_TRACE(testing::Message() << line.first << ", t " << t);
+            std::vector<point3d> fast = line.second, plain = line.second;
+            int nf = static_cast<int>(fast.size()), np = nf;
+            simplify_points(nf, fast.data(), t, 0.8830222216, 1e12);
+            plain_simplify(np, plain.data(), t, 0.8830222216, 1e12);
+            ASSERT_EQ(nf, np);
+            for (int i = 0; i < nf; ++i)
+                ASSERT_TRUE(fast[i].x == plain[i].x && fast[i].y == plain[i].y && fast[i].z == plain[i].z) << i;
+        }
+    }
+}
+
 TEST(RemoveClosePoints, ClosedAndOpen)
 {
     std::vector<point3d> p = pts({{0, 0}, {0.001, 0}, {1, 0}, {1, 1}, {0.0005, 0.0005}});

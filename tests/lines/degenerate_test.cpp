@@ -1,10 +1,12 @@
 // Every line operation on degenerate lines and values: zero-length
 // segments, repeated points, lines of one point or none, lines that run
 // over themselves, distances of 0, 1e-12 and not-a-number.  Each call must
-// come back (no endless loop, no runaway allocation, no bad read) and
-// leave a line without points or with one point as it was.
+// come back (no endless loop, no runaway allocation, no bad read); on a
+// line without length it answers false or nothing and leaves the line as it
+// was, and so does a reshaping call given a value that is not a number.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -53,107 +55,166 @@ VPolyline *build(const Shape &s)
 
 const double kValues[] = {0.0, 1e-12, -1e-12, 3.0, std::nan(""), 1e300};
 
+// Whether a shape has no length: every point the same, or none.
+bool without_length(const Shape &s)
+{
+    for (const point3d &q : s.p)
+        if (q.x != s.p[0].x || q.y != s.p[0].y || q.z != s.p[0].z)
+            return false;
+    return true;
+}
+
+bool same_points(const VPolyline *l, const std::vector<point3d> &p)
+{
+    if (l->npts != static_cast<int>(p.size()))
+        return false;
+    for (int i = 0; i < l->npts; ++i)
+        if (!(l->points[i].x == p[i].x && l->points[i].y == p[i].y && l->points[i].z == p[i].z))
+            return false;
+    return true;
+}
+
+// Each call comes back; on a line without length, or with a value that is
+// not a number, it gives a false or empty result (0 here) and leaves the
+// line as it was.
 TEST(DegenerateInput, EveryOperationComesBack)
 {
-    using op = std::function<void(VPolyline *, double)>;
+    // An operation answers its result as a count: 1 for true, the number of
+    // pieces or crossings, 0 for false, nothing found or no answer.
+    using op = std::function<int(VPolyline *, double)>;
     VScaledPart part;
     VPolyline *other = make_open({{5, -5}, {5, 15}});
     VPolyline *border = make_closed(square(10));
     col_list lines;
     lines.append(other);
     lines.append(border);
-    const std::vector<std::pair<std::string, op>> ops = {
-        {"offset", [](VPolyline *l, double v) { l->offset(v); }},
-        {"splice", [](VPolyline *l, double v) {
-             point3d q[2] = {{v, v}, {v, -v}};
-             l->splice(0, l->npts - 1, 2, q);
-         }},
+    struct Op {
+        std::string name;
+        op run;
+        bool refuses_nan;  // a value that is not a number changes nothing
+    };
+    const std::vector<Op> ops = {
+        {"offset", [](VPolyline *l, double v) { l->offset(v); return 0; }, true},
         {"walk", [](VPolyline *l, double v) {
              int i;
              point3d p;
-             l->walk(0, v, i, p);
-             l->walk(l->npts - 1, -v, i, p);
-         }},
-        {"lengthTo", [](VPolyline *l, double v) { l->lengthTo(v > 0 && v < 1e6 ? static_cast<int>(v) : -1, point3d(v, v)); }},
+             int found = int(l->walk(0, v, i, p)) + int(l->walk(l->npts - 1, -v, i, p));
+             return v == 0 ? 0 : found;  // a walk of 0 always arrives
+         }, true},
+        {"lengthTo", [](VPolyline *l, double v) {
+             l->lengthTo(v > 0 && v < 1e6 ? static_cast<int>(v) : -1, point3d(v, v));
+             return 0;  // a measure, not a refusal
+         }, false},
         {"crossings", [&](VPolyline *l, double) {
              col_list r;
              l->crossings(r, lines);
+             int n = r.count;
              delete_crossings(r);
-         }},
+             return n;
+         }, false},
         {"fitCircle", [](VPolyline *l, double v) {
              double r;
              point3d c;
-             l->fitCircle(v, r, c);
-         }},
+             return int(l->fitCircle(v, r, c));
+         }, false},
         {"isOutside", [&](VPolyline *l, double) {
              l->isOutside(border);
              border->isOutside(l);
-         }},
+             return 0;
+         }, false},
         {"arc leads", [](VPolyline *l, double v) {
              point3d d(0, 0, 0);
              l->addArcEntry(v, v, d);
              point3d e(0, 0, 0);
              l->addArcExit(v, v, e);
-         }},
+             return 0;
+         }, true},
         {"oblique leads", [](VPolyline *l, double v) {
              l->addObliqueEntry(v, v);
              l->addObliqueExit(v, v);
-         }},
+             return 0;
+         }, true},
         {"overcut", [](VPolyline *l, double v) {
              l->addOvercut(v);
              l->addOvercut(-v);
-         }},
-        {"removeLeads", [](VPolyline *l, double) { l->removeLeads(); }},
-        {"areaWithoutLeads", [](VPolyline *l, double) { l->areaWithoutLeads(); }},
-        {"smoothRange", [](VPolyline *l, double v) { l->smoothRange(0, l->npts, static_cast<int>(std::fmin(v, 5))); }},
-        {"smooth", [](VPolyline *l, double) { l->smooth(); }},
-        {"addNotch", [](VPolyline *l, double v) { l->addNotch(l->npts / 2, v, v, v); }},
-        {"roundCorner", [](VPolyline *l, double v) { l->roundCorner(l->npts / 2, v); }},
+             return 0;
+         }, true},
+        {"removeLeads", [](VPolyline *l, double) { l->removeLeads(); return 0; }, false},
+        {"areaWithoutLeads", [](VPolyline *l, double) { return l->areaWithoutLeads() != 0 ? 1 : 0; }, false},
+        {"smoothRange", [](VPolyline *l, double v) {
+             l->smoothRange(0, l->npts, static_cast<int>(std::fmin(v, 5)));
+             return 0;
+         }, false},
+        {"smooth", [](VPolyline *l, double) { l->smooth(); return 0; }, false},
+        {"addNotch", [](VPolyline *l, double v) { l->addNotch(l->npts / 2, v, v, v); return 0; }, true},
+        {"roundCorner", [](VPolyline *l, double v) { l->roundCorner(l->npts / 2, v); return 0; }, true},
         {"size codes", [&](VPolyline *l, double v) {
              l->addSizeCode(l->npts / 2, 38.5 + v, &part);
              l->removeSizeCode(l->npts / 2, 38.5 + v);
-         }},
-        {"join", [&](VPolyline *l, double) {
-             VPolyline *copy = make_open(std::vector<point3d>(l->points, l->points + l->npts));
-             l->join(copy);
-             delete copy;
-         }},
+             return 0;
+         }, true},
         {"nearestCrossing", [&](VPolyline *l, double v) {
              point3d x;
-             l->nearestCrossing(point3d(v, v), other, x);
-         }},
+             return l->nearestCrossing(point3d(v, v), other, x) < DBL_MAX ? 1 : 0;
+         }, false},
         {"extendToLines", [&](VPolyline *l, double) {
-             l->extendToLines(0, lines);
-             l->extendToLines(l->npts - 1, lines);
-         }},
+             return int(l->extendToLines(0, lines)) + int(l->extendToLines(l->npts - 1, lines));
+         }, false},
         {"trim", [&](VPolyline *l, double v) {
              col_list r;
              l->trim(r, point3d(v, v), lines);
+             int n = r.count;
              col_node *node = r.first;
              for (int i = 0; i < r.count; ++i, node = node->next)
                  delete static_cast<VPolyline *>(node->data);
-         }},
-        {"closeWithBorder", [&](VPolyline *l, double v) { l->closeWithBorder(point3d(v, v), border); }},
-        {"closeWithMirror", [](VPolyline *l, double) { l->closeWithMirror(); }},
+             return n;
+         }, true},
+        {"closeWithBorder", [&](VPolyline *l, double v) { return int(l->closeWithBorder(point3d(v, v), border)); },
+         true},
+        {"closeWithMirror", [](VPolyline *l, double) { return int(l->closeWithMirror()); }, false},
         {"nestPair", [](VPolyline *l, double) {
              matrix4 a, b;
-             delete l->nestPair(a, b);
-         }},
-        {"bridgeConcavities", [](VPolyline *l, double v) { l->bridgeConcavities(v); }},
+             VPolyline *pair = l->nestPair(a, b);
+             delete pair;
+             return pair ? 1 : 0;
+         }, false},
+        {"bridgeConcavities", [](VPolyline *l, double v) { l->bridgeConcavities(v); return 0; }, true},
     };
     for (const Shape &s : shapes()) {
-        for (const auto &o : ops) {
+        for (const Op &o : ops) {
             for (double v : kValues) {
-                SCOPED_TRACE(testing::Message() << s.name << ", " << o.first << ", " << v);
+                SCOPED_TRACE(testing::Message() << s.name << ", " << o.name << ", " << v);
                 VPolyline *l = build(s);
-                o.second(l, v);
-                if (s.p.size() <= 1) {
-                    ASSERT_EQ(l->npts, static_cast<int>(s.p.size()));
-                    if (l->npts == 1)
-                        EXPECT_POINT_NEAR(l->points[0], s.p[0], 0);
+                int result = o.run(l, v);
+                if (without_length(s)) {
+                    EXPECT_EQ(result, 0);
+                    EXPECT_TRUE(same_points(l, s.p)) << l->npts;
+                } else if (o.refuses_nan && std::isnan(v)) {
+                    EXPECT_EQ(result, 0);
+                    EXPECT_TRUE(same_points(l, s.p));
                 }
                 delete l;
             }
+        }
+    }
+    // Splicing and joining are edits by definition: they come back, and a
+    // line of no points or one point keeps what it had.
+    for (const Shape &s : shapes()) {
+        for (double v : kValues) {
+            SCOPED_TRACE(testing::Message() << s.name << ", splice and join, " << v);
+            VPolyline *l = build(s);
+            point3d q[2] = {{v, v}, {v, -v}};
+            l->splice(0, l->npts - 1, 2, q);
+            if (s.p.size() <= 1)
+                EXPECT_TRUE(same_points(l, s.p)) << l->npts;
+            delete l;
+            l = build(s);
+            VPolyline *copy = make_open(s.p);
+            l->join(copy);
+            delete copy;
+            if (s.p.size() <= 1)
+                EXPECT_TRUE(same_points(l, s.p)) << l->npts;
+            delete l;
         }
     }
     col_node *node = part.lines.first;

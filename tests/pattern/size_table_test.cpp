@@ -3,6 +3,8 @@
 // form and broken tables.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -356,6 +358,56 @@ void set_attr(storable_attr_list *list, const char *name, const char *value, int
     }
 }
 
+// The size keys of an attribute list in order, as "name#index=value".
+std::vector<std::string> size_keys(storable_attr_list *list)
+{
+    std::vector<std::string> out;
+    col_node *node = list->first;
+    for (int i = 0; i < list->count; ++i, node = node->next) {
+        const storable_attr *a = static_cast<const storable_attr *>(node->data);
+        std::string name = a->name;
+        if (name == "n_sizes" || name == "last_lengths" || name == "toe_line_lengths" || name == "groups")
+            out.push_back(name + "#" + std::to_string(a->index) + "=" + a->value);
+    }
+    return out;
+}
+
+TEST(SizeTable, RefusedTableKeepsItsStoredSizesThroughSaveAndRead)
+{
+    TempFolder dir;
+    storable_attr_list *list = good_table_attributes();
+    set_attr(list, "groups", "-1", 0);
+    const std::vector<std::string> stored = size_keys(list);
+    ASSERT_EQ(stored.size(), 1u + 3 * 19);
+    VCAMGrading t;
+    {
+        LogCapture log;
+        t.load(list);
+    }
+    delete list;
+    ASSERT_EQ(t.n_sizes, 0);
+    std::string file = dir.file("refused.gtbl");
+    {
+        storable_libxml_file out(file.c_str());
+        ASSERT_EQ(out.writeOne(&t), 1);
+    }
+    LogCapture log;
+    storable_libxml_file in(file.c_str());
+    ASSERT_EQ(in.read(1), 1);
+    ASSERT_EQ(in.objects_read.count, 1);
+    VCAMGrading *r = dynamic_cast<VCAMGrading *>(static_cast<storable *>(in.objects_read.first->data));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->n_sizes, 0) << "still refused after the round trip";
+    EXPECT_NE(log.text().find("refused (group outside the table)"), std::string::npos) << log.text();
+    EXPECT_EQ(size_keys(std::unique_ptr<storable_attr_list>(r->save()).get()), stored);
+    // Sizes made anew replace what was kept.
+    ASSERT_TRUE(r->generateSizes());
+    std::vector<std::string> fresh = size_keys(std::unique_ptr<storable_attr_list>(r->save()).get());
+    EXPECT_EQ(fresh.size(), stored.size());
+    EXPECT_EQ(fresh.back(), "groups#18=18");
+    delete r;
+}
+
 TEST(SizeTable, BrokenTablesAreRefused)
 {
     struct Case {
@@ -395,6 +447,8 @@ TEST(SizeTable, BrokenTablesAreRefused)
         VCAMGrading t;
         list->cursor = list->first;
         t.load(list);
+        // Refused, but the next save writes the stored sizes back as read.
+        EXPECT_EQ(size_keys(list), size_keys(std::unique_ptr<storable_attr_list>(t.save()).get()));
         delete list;
         EXPECT_EQ(t.n_sizes, 0);
         EXPECT_EQ(t.last_lengths, nullptr);

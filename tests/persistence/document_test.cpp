@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <zlib.h>
 
 #include "storable_io.h"
+#include "storable_write_faults.h"
 #include "test_classes.h"
 
 namespace {
@@ -335,6 +337,83 @@ TEST_F(DocumentTest, FailedSaveReportsFailureAndKeepsTheOldFile)
         EXPECT_EQ(result, 0);
         EXPECT_EQ(slurp(file), "old contents");
     }
+}
+
+// A save over an existing file that fails anywhere (a full disk part way,
+// the close, the rename) reports failure and leaves the old file byte for
+// byte, with no temporary file left beside it.  Made to fail through the
+// writer's fault seam, so that it holds for root as well.
+TEST_F(DocumentTest, SaveFailingAnywhereKeepsTheOldFileByteForByte)
+{
+    auto delete_all = [](col_list &objects) {
+        while (objects.count > 0)
+            delete static_cast<storable *>(objects.removeNode(objects.first));
+    };
+    struct FaultGuard {
+        ~FaultGuard() { storable_write_fault_injected = storable_write_fault(); }
+    } guard;
+    auto names_in_folder = [this]() {
+        std::vector<std::string> names;
+        DIR *d = opendir(dir_.c_str());
+        while (dirent *e = d ? readdir(d) : nullptr)
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        if (d)
+            closedir(d);
+        return names;
+    };
+    struct Case {
+        const char *what;
+        storable_write_fault::place where;
+        size_t bytes;
+    } cases[] = {
+        {"no byte written", storable_write_fault::after_bytes, 0},
+        {"cut in the opening", storable_write_fault::after_bytes, 20},
+        {"cut inside an object", storable_write_fault::after_bytes, 300},
+        {"close fails", storable_write_fault::on_close, 0},
+        {"rename fails", storable_write_fault::on_rename, 0},
+    };
+    for (int compression : {0, 9}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (compression ? ", compressed" : ", plain"));
+            std::string file = path("kept.vmd");
+            {
+                col_list old_objects(0);
+                TestNode *a = new TestNode;
+                a->number = 1;
+                old_objects.append(a);
+                storable_libxml_file out(file.c_str());
+                out.compression = compression;
+                ASSERT_EQ(out.write(&old_objects), 1);
+                delete_all(old_objects);
+            }
+            const std::string before = slurp(file);
+            ASSERT_FALSE(before.empty());
+
+            col_list list(0);
+            for (int i = 0; i < 20; ++i) {
+                TestNode *n = new TestNode;
+                n->number = 100 + i;
+                list.append(n);
+            }
+            storable_write_fault_injected.where = c.where;
+            storable_write_fault_injected.bytes = c.bytes;
+            storable_libxml_file out(file.c_str());
+            out.compression = compression;
+            EXPECT_EQ(out.write(&list), 0);
+            EXPECT_TRUE(out.failed());
+            storable_write_fault_injected = storable_write_fault();
+            delete_all(list);
+            EXPECT_EQ(slurp(file), before);
+            EXPECT_EQ(names_in_folder(), std::vector<std::string>{"kept.vmd"});
+        }
+    }
+    // The seam off, the same save goes through.
+    col_list list(0);
+    list.append(new TestNode);
+    storable_libxml_file out(path("kept.vmd").c_str());
+    EXPECT_EQ(out.write(&list), 1);
+    delete_all(list);
 }
 
 TEST_F(DocumentTest, BrokenDocumentsFailCleanly)

@@ -108,6 +108,9 @@ TEST(Storable, PointerToTheWrongClassResolvesToNull)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(node->next, nullptr);
     EXPECT_NE(err.find("test.other"), std::string::npos) << err;
+    // The wanted class as files spell it, on one line.
+    EXPECT_NE(err.find("where another class was expected (test.node) !\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 
     node->next = reinterpret_cast<TestNode *>(static_cast<intptr_t>(-4));
     EXPECT_EQ(storable::resolvePointer(&node->next), 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "prefs.h"
+#include "storable_write_faults.h"
 #include "storable_io.h"
 #include "test_support.h"
 
@@ -521,6 +522,39 @@ TEST_F(PrefsFile, AFailedWriteLeavesTheOldFile)
     EXPECT_EQ(slurp(path()), before);
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(system(("test $(ls -A '" + dir_.path() + "' | wc -l) -eq 1").c_str()), 0);
+}
+
+// The same file as the one written before: whatever fails (a full disk part
+// way, the close, the rename), the write says so and the old file stays
+// byte for byte, for root too.
+TEST_F(PrefsFile, AFailedWriteOverTheSameFileLeavesItByteForByte)
+{
+    struct FaultGuard {
+        ~FaultGuard() { storable_write_fault_injected = storable_write_fault(); }
+    } guard;
+    VPrefs p;
+    p.grid_snap = 2.5;
+    ASSERT_TRUE(write_prefs_file(&p, path()));
+    const std::string before = slurp(path());
+    p.grid_snap = 7.5;
+    const std::pair<storable_write_fault::place, size_t> faults[] = {
+        {storable_write_fault::after_bytes, 0},
+        {storable_write_fault::after_bytes, before.size() / 2},
+        {storable_write_fault::on_close, 0},
+        {storable_write_fault::on_rename, 0},
+    };
+    for (const auto &f : faults) {
+        SCOPED_TRACE(std::to_string(f.first) + " " + std::to_string(f.second));
+        storable_write_fault_injected.where = f.first;
+        storable_write_fault_injected.bytes = f.second;
+        EXPECT_FALSE(write_prefs_file(&p, path()));
+        storable_write_fault_injected = storable_write_fault();
+        EXPECT_EQ(slurp(path()), before);
+        EXPECT_EQ(system(("test $(ls -A '" + dir_.path() + "' | wc -l) -eq 1").c_str()), 0);
+    }
+    EXPECT_NE(log_.text().find("Error writing preferences file " + path() + " !"), std::string::npos);
+    ASSERT_TRUE(write_prefs_file(&p, path()));
+    EXPECT_NE(slurp(path()), before);
 }
 
 TEST(PrefsPath, UserProfileOrConfigFolder)

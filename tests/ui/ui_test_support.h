@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support.h"
+#include "test_display.h"
 
 namespace uitest {
 
@@ -24,9 +25,13 @@ inline void start_gtk()
         return;
     // CTest points QUENDAL_ROOT at the stage; so does a run by hand.
     g_setenv("QUENDAL_ROOT", QUENDAL_STAGE_DIR, FALSE);
+    std::string why;
+    if (!testdisplay::ensure(&why))
+        GTEST_SKIP() << why;
     int argc = 0;
     char **argv = nullptr;
-    ASSERT_TRUE(gtk_init_check(&argc, &argv)) << "no display: run the tests under xvfb-run";
+    ASSERT_TRUE(gtk_init_check(&argc, &argv)) << "the display " << (getenv("DISPLAY") ? getenv("DISPLAY") : "")
+                                              << " could not be opened";
     started = true;
     if (!pixmap_directories)
         add_pixmap_directory((std::string(QUENDAL_STAGE_DIR) + "/pixmaps").c_str());

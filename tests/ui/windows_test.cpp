@@ -83,6 +83,7 @@ const std::vector<window_case> &window_cases()
           {"tool_combo", gtk_combo_box_get_type},
           {"aux_line_togglebutton", gtk_toggle_button_get_type}},
          {{"Korvel", "delete_event", H(on_Korvel_delete_event)},
+          {"Korvel", "key_press_event", H(on_Korvel_key_press_event)},
           {"Korvel", "key_release_event", H(on_Korvel_key_release_event)},
           {"qual_0", "clicked", H(on_qual_0_clicked)},
           {"qual_1", "clicked", H(on_qual_0_clicked)},

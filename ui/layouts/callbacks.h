@@ -11,6 +11,7 @@
 // Application shell (app/)
 
 gboolean on_Korvel_delete_event(GtkWidget *widget, GdkEvent *event, gpointer user_data);
+gboolean on_Korvel_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer user_data);
 gboolean on_Korvel_key_release_event(GtkWidget *widget, GdkEventKey *event, gpointer user_data);
 void on_new_file_activate(GtkMenuItem *menuitem, gpointer user_data);
 void on_open_activate(GtkMenuItem *menuitem, gpointer user_data);

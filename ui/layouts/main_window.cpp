@@ -475,6 +475,7 @@ GtkWidget *create_Korvel()
     gtk_window_set_title(GTK_WINDOW(korvel), _("Korvel - QUENDAL's mini-CAM/Digitizing/Grading System."));
     gtk_window_set_default_size(GTK_WINDOW(korvel), 992, 736);
     connections.push_back({korvel, "delete_event", G_CALLBACK(on_Korvel_delete_event)});
+    connections.push_back({korvel, "key_press_event", G_CALLBACK(on_Korvel_key_press_event)});
     connections.push_back({korvel, "key_release_event", G_CALLBACK(on_Korvel_key_release_event)});
 
     GtkWidget *vbox1 = b.add(gtk_vbox_new(FALSE, 0), "vbox1");
