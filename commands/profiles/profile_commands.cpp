@@ -67,14 +67,17 @@ profile_params read_dialog()
     return p;
 }
 
-// Appends the lines to the current part's base size (and to the selection
-// when asked), marks its outline again and records the undo step; then the
-// Z=0 warning when a height crossed the plane.
+// Appends the lines to the current part's base size (with select, the
+// selection is emptied first and takes the new lines), marks its outline
+// again and records the undo step; then the Z=0 warning when a height
+// crossed the plane.  No lines change nothing.
 void add_lines(profile_result &result, bool select, const char *label)
 {
     std::vector<VPolyline *> lines = result.release();
     if (lines.empty())
         return;
+    if (select)
+        current_part->selection.clear();
     VScaledPart *base = current_part->base_spart;
     for (VPolyline *l : lines) {
         base->lines.append(l);
@@ -143,7 +146,6 @@ void on_revolution_3d_profile_activate(GtkMenuItem *, gpointer)
     offset *= length_unit_factor();
     profile_result result;
     revolution_profile(profile, step, offset, result);
-    current_part->selection.clear();
     add_lines(result, true, N_("Rev Profile"));
 }
 
@@ -170,7 +172,6 @@ void on_Tangential_3d_profile_activate(GtkMenuItem *, gpointer)
         command_error(result.error);
         return;
     }
-    current_part->selection.clear();
     add_lines(result, true, N_("Tang Profile"));
 }
 
@@ -276,7 +277,6 @@ void on_convolution_3d_profile_activate(GtkMenuItem *, gpointer)
         command_error(result.error);
         return;
     }
-    current_part->selection.clear();
     add_lines(result, true, N_("Conv. Profile"));
 }
 

@@ -232,7 +232,7 @@ TEST_F(ProfileDialogCommands, NormalProfileOkAddsScanlines)
     EXPECT_EQ(new_steps(), 1);
 }
 
-TEST_F(ProfileDialogCommands, FiveAxisEscapeCancelsAndOkMovesTheProfile)
+TEST_F(ProfileDialogCommands, EscapeAndCloseBoxCancelAndFiveAxisOkMovesTheProfile)
 {
     GtkWidget *d = _5d_profile_dialog;
     bool escaped = false;
@@ -246,6 +246,27 @@ TEST_F(ProfileDialogCommands, FiveAxisEscapeCancelsAndOkMovesTheProfile)
     EXPECT_TRUE(escaped);
     EXPECT_FALSE(user_.timed_out());
     EXPECT_EQ(part->aux_lines.count, 0);
+    EXPECT_EQ(new_steps(), 0);
+
+    // The close box of either window hides it and the command does nothing.
+    for (GtkWidget *window : {_5d_profile_dialog, _3d_profile_dialog}) {
+        bool closed = false;
+        uitest::scripted_user closer(window, [&] {
+            if (!uitest::viewable(window))
+                return false;
+            closed = uitest::send_delete_event(window);
+            return true;
+        });
+        if (window == _5d_profile_dialog)
+            on_normal_5d_profile_activate(nullptr, nullptr);
+        else
+            on__3d_profile_activate(nullptr, nullptr);
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(closer.timed_out());
+        EXPECT_FALSE(gtk_widget_get_visible(window));
+    }
+    EXPECT_EQ(part->aux_lines.count, 0);
+    EXPECT_EQ(part->base_spart->lines.count, 1);
     EXPECT_EQ(new_steps(), 0);
 
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w(d, "preview_checkbutton")), FALSE);
