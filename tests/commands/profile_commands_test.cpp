@@ -434,6 +434,67 @@ TEST_F(ProfileCommands, LengthsFollowTheLengthUnit)
     EXPECT_NEAR(far, 1, 0.05);
 }
 
+// The refusals that come before a dialog opens.
+TEST_F(ProfileCommands, RefusalsBeforeTheDialogs)
+{
+    on__3d_profile_activate(nullptr, nullptr);
+    EXPECT_EQ(user.last_message(), "Must select one line !");
+    VPolyline *closed = add(frametest::square(0, 0, 10));
+    select(closed);
+    on_Tangential_3d_profile_activate(nullptr, nullptr);
+    EXPECT_EQ(user.last_message(), "Profile cannot be a closed line !");
+    on_normal_5d_profile_activate(nullptr, nullptr);
+    EXPECT_EQ(user.last_message(), "Invalid closed profile !");
+    part->selection.clear();
+    VPolyline *point = add(line({{1, 1}}));
+    select(point);
+    on_normal_5d_profile_activate(nullptr, nullptr);
+    EXPECT_EQ(user.last_message(), "Insuficient number of points !");
+    part->selection.clear();
+    select(add(line({{0, 0}, {100, 0}})));
+    struct row {
+        std::vector<VPolyline *> clip;
+        const char *message;
+    } rows[] = {
+        {{}, "Clipboard is empty: there is no profile line saved."},
+        {{line({{0, 0}, {5, 1}}), line({{0, 0}, {5, 2}})},
+         "Clipboard has more than one line: Please copy just one profile line."},
+        {{frametest::square(0, 0, 5)}, "Clipboard has a closed profile line."},
+    };
+    for (row &r : rows) {
+        clear_clipboard();
+        for (VPolyline *l : r.clip)
+            clipboard.append(l);
+        on_curved_3d_profile_activate(nullptr, nullptr);
+        EXPECT_EQ(user.last_message(), r.message);
+    }
+    EXPECT_EQ(new_steps(), 0);
+    EXPECT_EQ(part->aux_lines.count, 0);
+}
+
+TEST_F(CurvedProfile, HorizontalToolStepsAlongTheSectionHeight)
+{
+    VPolyline *plan = add(line({{0, 0}, {100, 0}}));
+    owned_line section(line({{0, 0}, {1, 5}}));
+    curved_params p;
+    p.step = 1;
+    p.horizontal_tool = true;
+    p.start_z = 2;
+    profile_result out;
+    curved_profile(plan, section.l, p, out);
+    ASSERT_EQ(out.lines.size(), 5u);
+    EXPECT_EQ(plan->vert_angle, 90);
+    for (int i = 1; i <= 5; ++i) {
+        const VPolyline *pass = out.lines[i - 1];
+        double x = i == 5 ? 1 : i / 5.0;
+        EXPECT_NEAR(std::fabs(pass->points[0].y), x, 1e-5) << i;
+        EXPECT_NEAR(pass->elev, 2 + (i == 5 ? 5 : i), 1e-4) << i;
+        // Odd passes run the other way; reversing turns the pitch too.
+        EXPECT_EQ(std::fabs(pass->vert_angle), 90);
+        EXPECT_EQ(pass->points[0].x > 50, i % 2 == 1) << i;
+    }
+}
+
 // ---- five-axis ----------------------------------------------------------------
 
 class FiveAxis : public ProfileCommands {
