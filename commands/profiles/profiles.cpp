@@ -535,7 +535,9 @@ void convolution_profile(const VPolyline *x_profile, const VPolyline *y_profile,
         double o = clamp(f.x + i * s, i == n);
         double v = height(o);
         int k = p.optimize && i > 0 ? sub_steps(v, previous, s) : 1;
-        double line_previous = previous;
+        // Every line of a position compares its height with the previous
+        // position's.
+        const double line_previous = previous;
         for (int j = 1; j <= k; ++j) {
             double at = j == k ? o : f.x + (i - 1 + double(j) / k) * s;
             double h = j == k ? v : height(at);
@@ -554,7 +556,6 @@ void convolution_profile(const VPolyline *x_profile, const VPolyline *y_profile,
                 line->reverse();
             out.lines.push_back(line);
             ++made;
-            line_previous = h;
         }
         previous = v;
     }
