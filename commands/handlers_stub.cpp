@@ -94,11 +94,6 @@ void on_break_at_corners_activate(GtkMenuItem *menuitem, gpointer user_data)
     show_not_available(GTK_WIDGET(menuitem));
 }
 
-void on_helical_path_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
 void on_revert_line_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
@@ -165,36 +160,6 @@ void on_force_comp_left_activate(GtkMenuItem *menuitem, gpointer user_data)
 }
 
 void on_switch_side_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on__3d_profile_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_Tangential_3d_profile_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_curved_3d_profile_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_revolution_3d_profile_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_convolution_3d_profile_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_normal_5d_profile_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
 }
