@@ -237,7 +237,8 @@ GtkWidget *create_switch_tools_dialog()
                  {"closed_lines_spinbutton", "label434", N_("Closed Lines:"), 2},
                  {"outborder_spinbutton", "label435", N_("Outside Border:"), 1}};
     for (guint i = 0; i < 4; ++i) {
-        GtkWidget *s = spin_button(b, spins[i].name, spins[i].value, 0, 5, 1, 1, 1, 0);
+        // Page size 0: GTK warns about a spin button whose adjustment has one.
+        GtkWidget *s = spin_button(b, spins[i].name, spins[i].value, 0, 5, 1, 1, 0, 0);
         table_attach(table, s, 1, 2, i + 1, i + 2, EF, NONE);
         gtk_spin_button_set_wrap(GTK_SPIN_BUTTON(s), TRUE);
         if (i == 0)
