@@ -183,6 +183,40 @@ bool toggle_active(GtkWidget *dialog, const char *name)
         GTK_TOGGLE_BUTTON(dialog_widget(dialog, name, "Cannot find cut entry dialog widgets !\n")));
 }
 
+// The dialog's settings (lengths in millimetres).
+cut_lead_settings read_cut_entry_dialog(GtkWidget *dialog)
+{
+    const char *missing = "Cannot find cut entry dialog widgets !\n";
+    cut_lead_settings s;
+    s.radius = spin_length(dialog_widget(dialog, "radius_spinbutton", missing));
+    s.overcut = spin_length(dialog_widget(dialog, "overcut_spinbutton", missing));
+    s.oblique_angle =
+        gtk_spin_button_get_value(GTK_SPIN_BUTTON(dialog_widget(dialog, "oblique_angle_spinbutton", missing))) * M_PI /
+        180;
+    s.sweep_180 = toggle_active(dialog, "ang_180_deg_radiobutton");
+    s.inside = toggle_active(dialog, "inside_radiobutton");
+    s.entry = toggle_active(dialog, "entry_checkbutton");
+    s.exit = toggle_active(dialog, "exit_checkbutton");
+    s.shape = toggle_active(dialog, "corner_radiobutton")    ? LEAD_CORNER
+              : toggle_active(dialog, "oblique_radiobutton") ? LEAD_OBLIQUE
+                                                             : LEAD_ARC;
+    return s;
+}
+
+// Adds the leads to every selected line; a line that cannot take them is
+// said once.
+void apply_cut_leads(const cut_lead_settings &s)
+{
+    double filter = prefs ? prefs->filter_dist : 0;
+    int refused = 0;
+    for (VPolyline *line : selected_lines())
+        if (add_cut_leads(line, s, filter) == LEADS_REFUSED)
+            ++refused;
+    commit_undo_step(N_("Add Cut Exit/Entry"));
+    if (refused)
+        command_error("Cannot extend a line end without length in the plane !");
+}
+
 }  // namespace
 
 void on_define_entry_point_activate(GtkMenuItem *, gpointer)
@@ -214,38 +248,6 @@ void on_release_entry_point_activate(GtkMenuItem *, gpointer)
     commit_undo_step(N_("Unfreeze"));
     show_selection_info();
     queue_canvas_redraw();
-}
-
-// The dialog's settings (lengths in millimetres).
-cut_lead_settings read_cut_entry_dialog(GtkWidget *dialog)
-{
-    const char *missing = "Cannot find cut entry dialog widgets !\n";
-    cut_lead_settings s;
-    s.radius = spin_length(dialog_widget(dialog, "radius_spinbutton", missing));
-    s.overcut = spin_length(dialog_widget(dialog, "overcut_spinbutton", missing));
-    s.oblique_angle = gtk_spin_button_get_value(GTK_SPIN_BUTTON(dialog_widget(dialog, "oblique_angle_spinbutton", missing))) *
-                      M_PI / 180;
-    s.sweep_180 = toggle_active(dialog, "ang_180_deg_radiobutton");
-    s.inside = toggle_active(dialog, "inside_radiobutton");
-    s.entry = toggle_active(dialog, "entry_checkbutton");
-    s.exit = toggle_active(dialog, "exit_checkbutton");
-    s.shape = toggle_active(dialog, "corner_radiobutton") ? LEAD_CORNER
-              : toggle_active(dialog, "oblique_radiobutton") ? LEAD_OBLIQUE
-                                                              : LEAD_ARC;
-    return s;
-}
-
-// Adds the leads to every selected line; the message of a refused line.
-void apply_cut_leads(const cut_lead_settings &s)
-{
-    double filter = prefs ? prefs->filter_dist : 0;
-    int refused = 0;
-    for (VPolyline *line : selected_lines())
-        if (add_cut_leads(line, s, filter) == LEADS_REFUSED)
-            ++refused;
-    commit_undo_step(N_("Add Cut Exit/Entry"));
-    if (refused)
-        command_error("Cannot extend a line end without length in the plane !");
 }
 
 void on_add_cut_entry_activate(GtkMenuItem *, gpointer)
