@@ -30,6 +30,11 @@ class VCAMGrading;
 // above the base (commands/grading/).
 void fill_grading_table_clist(GtkWidget *clist, VCAMGrading *table);
 
+// The dialogs as the commands keep them (null before first use).
+extern GtkWidget *grading_sizes_dialog;
+extern GtkWidget *grading_table_dialog;
+extern GtkWidget *local_grading_dialog;
+
 // The handlers these dialogs connect (commands/grading/).
 void on_grading_sizes_dialog_apply_button_clicked(GtkButton *button, gpointer user_data);
 void on_grading_sizes_dialog_ok_button_clicked(GtkButton *button, gpointer user_data);
