@@ -1,10 +1,19 @@
 // The grading dialogs under Xvfb: every name the handlers look up, and the
 // handlers run through the widgets (Apply, OK, row select and update, local
 // tables created, filled, saved, loaded and deleted).
+#include <zlib.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "callbacks.h"
+#include "model_files.h"
 #include "command_test_support.h"
 #include "grading_dialogs.h"
 #include "grading_logic.h"
@@ -155,6 +164,83 @@ TEST_F(GradingDialogs, LocalTablesCreateFillSaveLoadDelete)
 
     EXPECT_EQ(delete_local_table("heel"), nullptr);
     EXPECT_EQ(current_model->findLocalGrading("heel"), nullptr);
+}
+
+// The whole way of a user: a one-size model, a size range set in the
+// grading sizes dialog, every part graded, the model saved; an independent
+// read of the saved file finds every size of every part, each outline's
+// area scaled by the table's length and width ratios.
+TEST_F(GradingDialogs, GradeAllAndSaveReadsBackEverySize)
+{
+    part->base_spart->lines.append(frametest::square(0, 0, 100));
+    part->base_spart->markLargestOutline();
+    part->grading_dir[0] = point3d(0, 50, 0);
+    part->grading_dir[1] = point3d(100, 50, 0);
+    VCAMPart *second = VCAMPart::newPart();
+    second->base_spart->lines.append(frametest::square(300, 0, 100));
+    second->base_spart->markLargestOutline();
+    second->grading_dir[0] = point3d(300, 50, 0);
+    second->grading_dir[1] = point3d(400, 50, 0);
+    current_model->addPart(second);
+
+    open_sizes(36, 38, 40, 1);
+    on_grading_sizes_dialog_ok_button_clicked(nullptr, nullptr);
+    on_all_parts_grading_activate(nullptr, nullptr);
+    EXPECT_EQ(user.last_message(), "Grading successful from 36 to 40.");
+    std::string dir = frametest::fresh_folder("grading_save");
+    std::string path = dir + "/graded.vmd";
+    ASSERT_TRUE(write_model_file(path));
+
+    gzFile gz = gzopen(path.c_str(), "rb");
+    ASSERT_TRUE(gz);
+    std::string text;
+    char buf[4096];
+    int n;
+    while ((n = gzread(gz, buf, sizeof buf)) > 0)
+        text.append(buf, n);
+    gzclose(gz);
+    xmlDoc *doc = xmlReadMemory(text.data(), (int)text.size(), "graded", nullptr, XML_PARSE_NONET);
+    ASSERT_TRUE(doc);
+    std::map<double, int> sizes;
+    std::vector<double> areas;
+    for (xmlNode *o = xmlDocGetRootElement(doc)->children; o; o = o->next) {
+        if (o->type != XML_ELEMENT_NODE)
+            continue;
+        xmlChar *cls = xmlGetProp(o, BAD_CAST "class");
+        std::string c = cls ? (const char *)cls : "";
+        xmlFree(cls);
+        for (xmlNode *a = o->children; a; a = a->next) {
+            if (a->type != XML_ELEMENT_NODE)
+                continue;
+            xmlChar *name = xmlGetProp(a, BAD_CAST "name");
+            xmlChar *content = xmlNodeGetContent(a);
+            std::string nm = name ? (const char *)name : "";
+            double v = content ? atof((const char *)content) : 0;
+            xmlFree(name);
+            xmlFree(content);
+            if (c == "scaledpart" && nm == "size")
+                sizes[v]++;
+            if (c == "polyline" && nm == "area")
+                areas.push_back(std::fabs(v));
+        }
+    }
+    xmlFreeDoc(doc);
+    VCAMGrading *t = current_model->grading_table;
+    std::map<double, int> expected_sizes;
+    std::vector<double> expected_areas;
+    for (int i = 0; i < t->n_sizes; ++i) {
+        expected_sizes[36 + i] = 2;
+        double a = 10000 * t->last_lengths[i] / t->last_lengths[t->base_index] * t->toe_line_lengths[i] /
+                   t->toe_line_lengths[t->base_index];
+        expected_areas.push_back(a);
+        expected_areas.push_back(a);
+    }
+    EXPECT_EQ(sizes, expected_sizes);
+    ASSERT_EQ(areas.size(), expected_areas.size());
+    std::sort(areas.begin(), areas.end());
+    std::sort(expected_areas.begin(), expected_areas.end());
+    for (size_t i = 0; i < areas.size(); ++i)
+        EXPECT_NEAR(areas[i], expected_areas[i], 1e-3 * expected_areas[i]) << i;
 }
 
 }  // namespace
