@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 
 #include "callbacks.h"
+#include "tools_measure.h"
 #include "command_test_support.h"
 #include "grading_logic.h"
 #include "size_table.h"
@@ -337,6 +338,65 @@ TEST_F(GradingTest, DeletingATableClearsSnapshotsAndRefusesUsedOnes)
     for (int i = 0; i < undo_list.count; ++i, n = n->next)
         EXPECT_EQ(static_cast<VCAMPart *>(n->data)->local_grading, nullptr);
     EXPECT_EQ(current_model->local_tables.count, 0);
+}
+
+TEST_F(GradingTest, GradePartUsesItsLocalTableAndArmsTheViewer)
+{
+    set_range(36, 38, 45, 1);
+    part->base_spart->lines.append(frametest::square(0, 0, 100));
+    part->base_spart->markLargestOutline();
+    // No grading axis: refused, and the step is still recorded.
+    part->grading_dir[0] = part->grading_dir[1] = point3d(10, 10, 0);
+    int before = undo_steps();
+    on_part_grading_activate(nullptr, nullptr);
+    EXPECT_EQ(user.last_message(), "Error grading part: Please check grading direction !");
+    EXPECT_EQ(undo_steps(), before + 1);
+
+    part->grading_dir[0] = point3d(0, 50, 0);
+    part->grading_dir[1] = point3d(100, 50, 0);
+    ASSERT_TRUE(create_local_grading("zone"));
+    VCAMGrading *zone = current_model->findLocalGrading("zone");
+    grading_sizes_values v = {38, 36, 40, 1, 50, 20, 1, 0.5, 0};
+    ASSERT_TRUE(rebuild_grading_table(zone, v));
+    part->local_grading = zone;
+    on_part_grading_activate(nullptr, nullptr);
+    EXPECT_EQ(part->part->scaled.count, 5);
+    EXPECT_NE(dynamic_cast<VGradingEventHandler *>(current_handler), nullptr);
+    EXPECT_EQ(static_cast<VGradingEventHandler *>(current_handler)->table, global());
+
+    // Clearing leaves only the base size of every part.
+    on_clear_grading_activate(nullptr, nullptr);
+    EXPECT_EQ(part->part->scaled.count, 1);
+    EXPECT_EQ(user.last_message(), "Grading cleared in all parts.");
+}
+
+TEST_F(GradingTest, ChangeBaseSizeRefusedByAPartChangesNothing)
+{
+    set_range(36, 38, 40, 1);
+    part->base_spart->lines.append(frametest::square(0, 0, 100));
+    part->base_spart->markLargestOutline();
+    part->grading_dir[0] = point3d(0, 50, 0);
+    part->grading_dir[1] = point3d(100, 50, 0);
+    ASSERT_TRUE(global()->gradePart(part));
+    VCAMPart *other = VCAMPart::newPart();
+    current_model->addPart(other);
+    other->base_spart->size = 38;
+    current_model->modified = false;
+    user.answer("39");
+    on_change_base_size_activate(nullptr, nullptr);
+    EXPECT_NE(user.last_message().find("39"), std::string::npos);
+    EXPECT_EQ(global()->base, 38);
+    EXPECT_EQ(part->base_spart->size, 38);
+    EXPECT_FALSE(current_model->modified);
+
+    current_model->cam_parts.remove(other);
+    current_model->model->parts.remove(other->part);
+    delete other;
+    user.answer("39.4");
+    on_change_base_size_activate(nullptr, nullptr);
+    EXPECT_EQ(global()->base, 39);
+    EXPECT_EQ(part->base_spart->size, 39);
+    EXPECT_TRUE(current_model->modified);
 }
 
 }  // namespace
