@@ -190,7 +190,8 @@ bool VCAMGrading::editSize(double size, double last, double toe, int join)
 {
     const char *refusal = nullptr;
     double slack = step > 0 ? index_tolerance * step : 0;
-    if (size == base)
+    int size_k = sizeIndex(size);
+    if (size_k >= 0 ? size_k == base_index : size == base)
         refusal = KORVEL_TEXT("Cannot change base size measures !");
     else if (!(size >= min - slack && size <= max + slack))
         refusal = KORVEL_TEXT("Size out of grading range !");
