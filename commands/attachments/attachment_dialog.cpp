@@ -25,7 +25,7 @@
 namespace {
 
 GtkWidget *attachment_dialog = nullptr;
-const char *const missing_widgets = "Cannot find attachment dialog widgets !\n";
+const char *const missing_widgets = "Cannot find attachment dialog widgets !";
 
 std::string format(const char *fmt, double value)
 {

@@ -251,7 +251,7 @@ void on_change_attachments_activate(GtkMenuItem *, gpointer)
     if (!current_part || current_part->selection.count == 0)
         return;
     GtkWidget *dialog = kept_dialog(&change_attachment_dialog, create_change_attachment_dialog);
-    const char *missing = "Cannot find change attachment dialog widgets !\n";
+    const char *missing = "Cannot find change attachment dialog widgets !";
     GtkWidget *local = dialog_widget(dialog, "local_grading_cb", missing);
     GtkWidget *froze = dialog_widget(dialog, "froze_cb", missing);
     GtkWidget *smooth = dialog_widget(dialog, "smooth_cb", missing);

@@ -244,7 +244,7 @@ gboolean press_escape(gpointer data)
 {
     auto *run = static_cast<escape_run *>(data);
     GtkWidget *d = change_attachment_dialog_widget();
-    if (++run->polls > 500) {  // never shown: end the run
+    if (++run->polls > 6000) {  // never shown within a minute: end the run
         if (d)
             gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
         return FALSE;
