@@ -167,14 +167,15 @@ TEST_F(DxfFilter, JoiningCleaningAndLabelRecords)
 {
     auto filter = filter_of(kEntities +
                             "0|LINE|8|0|10|0|20|0|11|10|21|0|"
-                            "0|LINE|8|0|10|10.1|20|0|11|10|21|10|"
+                            "0|LINE|8|0|10|10|20|10|11|10|21|0|"
+                            "0|LINE|8|0|10|10.2|20|10|11|20|21|10|"
                             "0|LINE|8|0|10|50|20|0|11|50.001|21|0|"
                             "0|TEXT|8|0|10|2|20|3|40|1|1|P1|"
                             "0|INSERT|8|0|2|NONE|" + kEnd);
     ASSERT_FALSE(filter->error) << filter->error_text;
     auto read = take(filter->readLines("Entities Section", nullptr, nullptr, nullptr, 1, false, true));
     ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[0].size(), 3u) << "two lines meeting within 0.25 become one chain";
+    EXPECT_EQ(read[0].size(), 5u) << "lines meeting at an end or within 0.25 become one chain";
     EXPECT_EQ(read[1].size(), 1u) << "points 0.001 apart keep only the first";
     ASSERT_EQ(filter->text_records.count, 1);
     auto *r = static_cast<dxf_text_record *>(filter->text_records.first->data);
