@@ -300,6 +300,8 @@ std::string dxf_run_foreign_import(VDXFFilter *filter, const std::string &progra
         gtk_main_iteration_do(FALSE);
     if (dxf_import_replaces_model()) {
         open_model(false, model_path.c_str());
+        // The file goes with the filter: nothing may be saved to it.
+        current_file_name.clear();
         return std::string();
     }
     col_list parts(0);
@@ -347,6 +349,11 @@ const char *dxf_part_label(VCAMPart *part, const col_list &records, double facto
     part->selection.appendList(&kept_selection);
     kept_selection.clear();
     return best;
+}
+
+GtkWidget *dxf_import_dialog()
+{
+    return import_dialog;
 }
 
 VDXFFilter *dxf_import_filter()

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtk/gtk.h>
+
 #include "containers.h"
 
 class VCAMPart;
@@ -46,5 +48,7 @@ const char *dxf_part_label(VCAMPart *part, const col_list &records, double facto
 void dxf_import_open(const char *dxf_path);
 // The filter kept on the import dialog, or null.
 VDXFFilter *dxf_import_filter();
+// The import dialog, null before its first use.
+GtkWidget *dxf_import_dialog();
 
 #endif
