@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -309,6 +311,61 @@ TEST_F(ReaderMends, RunawayInsertsAreRefused)
     EXPECT_EQ(c.size(), 64u + 1u) << "64 levels read, the arc still read";
     EXPECT_EQ(log.count("Error: Recursive insert of block 'N64' !\n"), 1u);
     EXPECT_EQ(log.count("points: skipped !\n"), 1u);
+}
+
+// Every INSERT of openscad's transform-insert.dxf places what ezdxf's
+// virtual_entities() places (nested inserts expanded), within 1e-6.
+TEST_F(ReaderMends, InsertsMatchEzdxf)
+{
+    const std::string drawing = kOpenscad + "transform-insert.dxf";
+    const std::string script = folder.write("virtual.py",
+        "import sys, ezdxf\n"
+        "def lines(e):\n"
+        "    for v in e.virtual_entities():\n"
+        "        if v.dxftype() == 'INSERT':\n"
+        "            yield from lines(v)\n"
+        "        elif v.dxftype() == 'LINE':\n"
+        "            yield v.dxf.start, v.dxf.end\n"
+        "d = ezdxf.readfile(sys.argv[1])\n"
+        "for i, e in enumerate(x for x in d.modelspace() if x.dxftype() == 'INSERT'):\n"
+        "    for a, b in lines(e):\n"
+        "        print(i, '%.12f %.12f %.12f %.12f' % (a.x, a.y, b.x, b.y))\n");
+    std::string out = folder.file("virtual.txt");
+    std::string command = "/usr/bin/python3 '" + script + "' '" + drawing + "' > '" + out + "' 2>/dev/null";
+    if (system(command.c_str()) != 0)
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    std::vector<std::vector<std::vector<double>>> expected;
+    std::ifstream in(out);
+    int i;
+    double x0, y0, x1, y1;
+    while (in >> i >> x0 >> y0 >> x1 >> y1) {
+        if (static_cast<int>(expected.size()) <= i)
+            expected.resize(i + 1);
+        expected[i].push_back({x0, y0, x1, y1});
+    }
+    ASSERT_FALSE(expected.empty());
+
+    std::string xml = convert(folder, std::string(std::istreambuf_iterator<char>(std::ifstream(drawing).rdbuf()), {}));
+    ASSERT_FALSE(xml.empty());
+    Doc converted(xml);
+    ASSERT_TRUE(converted.get()) << converted.error();
+    size_t n = 0;
+    for (xmlNodePtr e : converted.get()->index->entities()) {
+        if (!converted.get()->index->isDxfElement(e, "insert"))
+            continue;
+        auto chains = take(dxf_read_entity(converted.context(), e, false));
+        ASSERT_LT(n, expected.size());
+        ASSERT_EQ(chains.size(), expected[n].size()) << "insert " << n;
+        for (size_t k = 0; k < chains.size(); ++k) {
+            ASSERT_EQ(chains[k].size(), 2u);
+            EXPECT_NEAR(chains[k][0].x, expected[n][k][0], 1e-6) << n << " " << k;
+            EXPECT_NEAR(chains[k][0].y, expected[n][k][1], 1e-6) << n << " " << k;
+            EXPECT_NEAR(chains[k][1].x, expected[n][k][2], 1e-6) << n << " " << k;
+            EXPECT_NEAR(chains[k][1].y, expected[n][k][3], 1e-6) << n << " " << k;
+        }
+        ++n;
+    }
+    EXPECT_EQ(n, expected.size());
 }
 
 }  // namespace
