@@ -112,13 +112,17 @@ std::vector<xmlNodePtr> find_blocks(xmlXPathContextPtr context, const std::strin
     return found;
 }
 
-#ifdef QUENDAL_IMPORTER_BUILD
 // Entities drawn in their object coordinate system, whose x flips with an
-// extrusion direction of -z.
+// extrusion direction of -z (the main program also flips the texts and
+// what a block reference places).
 bool uses_object_coordinates(const std::string &type, xmlNodePtr element)
 {
     if (type == "arc" || type == "circle" || type == "solid" || type == "lwpolyline")
         return true;
+#ifndef QUENDAL_IMPORTER_BUILD
+    if (type == "text" || type == "mtext" || type == "insert")
+        return true;
+#endif
     if (type == "polyline") {
         // 3D polylines (8) and meshes (16, 64) are drawn in world coordinates.
         int flags = static_cast<int>(getNumberAttr(element, "flags", 0));
@@ -137,7 +141,23 @@ void apply_extrusion(const std::string &type, xmlNodePtr element, point3d_array 
         for (int i = 0; i < chain->count; ++i)
             chain->points[i].x = -chain->points[i].x;
 }
+
+#ifndef QUENDAL_IMPORTER_BUILD
+col_list *apply_extrusion(const std::string &type, xmlNodePtr element, col_list *chains)
+{
+    if (!chains)
+        return chains;
+    col_node *node = chains->first;
+    for (int i = 0; i < chains->count; ++i, node = node->next)
+        apply_extrusion(type, element, static_cast<point3d_array *>(node->data));
+    return chains;
+}
 #endif
+
+// Nested block references deeper than this are refused.
+const size_t kMaxInsertDepth = 64;
+// A block reference placing more points than this is refused.
+const long long kMaxInsertPoints = 10000000;
 
 // ---------------------------------------------------------------- text font
 
@@ -322,8 +342,9 @@ point3d_array *dxf_read_line(xmlNodePtr e)
 
 point3d_array *dxf_read_xline(xmlNodePtr e)
 {
-    return chain_of({attr_point(e, "x", "y", "z"), attr_point(e, "direction-x", "direction-y", "direction-z")},
-                    DXF_KIND_XLINE);
+    // The base point and the base point plus the direction.
+    point3d base = attr_point(e, "x", "y", "z");
+    return chain_of({base, base + attr_point(e, "direction-x", "direction-y", "direction-z")}, DXF_KIND_XLINE);
 }
 
 point3d_array *dxf_read_face(xmlNodePtr e)
@@ -332,6 +353,9 @@ point3d_array *dxf_read_face(xmlNodePtr e)
     point3d p1 = attr_point(e, "x1", "y1", "z1");
     point3d p2 = attr_point(e, "x2", "y2", "z2");
     point3d p3 = attr_point(e, "x3", "y3", "z3", p2);
+    // A SOLID's corners go round in the order 1, 2, 4, 3.
+    if (type_name(e) == "solid")
+        return chain_of({p0, p1, p3, p2, p0}, DXF_KIND_FACE);
     return chain_of({p0, p1, p2, p3, p0}, DXF_KIND_FACE);
 }
 
@@ -355,9 +379,17 @@ point3d_array *dxf_read_circle(xmlNodePtr e)
 
 point3d_array *dxf_read_ellipse(xmlNodePtr e)
 {
+    double ratio = getNumberAttr(e, "axis-ratio", 0);
+#ifndef QUENDAL_IMPORTER_BUILD
+    // Drawn in world coordinates, but its parameter runs counter-clockwise
+    // about the extrusion direction: seen from +z a -z ellipse runs the
+    // other way.
+    if (getNumberAttr(e, "normal-z", 1) <= -0.999999)
+        ratio = -ratio;
+#endif
     point3d_array *chain = dxf_arc_points(attr_point(e, "center-x", "center-y", "center-z"),
                                           attr_point(e, "major-axis-dx", "major-axis-dy", "major-axis-dz"),
-                                          getNumberAttr(e, "axis-ratio", 0), getNumberAttr(e, "start-angle", 0),
+                                          ratio, getNumberAttr(e, "start-angle", 0),
                                           getNumberAttr(e, "end-angle", 0));
     chain->kind = DXF_KIND_CIRCLE;
     return chain;
@@ -465,35 +497,50 @@ col_list *dxf_read_text(xmlNodePtr e)
     return outline;
 }
 
+namespace {
+
+void add_text_record(col_list *list, xmlNodePtr e)
+{
+    if (!e || e->type != XML_ELEMENT_NODE)
+        return;
+    std::string type = type_name(e);
+    if (type != "text" && type != "mtext")
+        return;
+    std::string text = text_attr(e, "string");
+    if (text.empty())
+        return;
+    dxf_text_record *r = new dxf_text_record;
+    r->x = getNumberAttr(e, "x", 0);
+    r->y = getNumberAttr(e, "y", 0);
+    r->z = getNumberAttr(e, "z", 0);
+    r->string = strdup(text.c_str());
+#ifdef QUENDAL_IMPORTER_BUILD
+    r->rotation = getNumberAttr(e, "rotation", 0);
+    r->height = getNumberAttr(e, "height", 0);
+#endif
+    list->append(r);
+}
+
+}  // namespace
+
 col_list *dxf_read_texts(col_list *list, xmlXPathContextPtr context, const char *expression)
 {
     if (!list || !context || !expression)
         return list;
     xmlXPathObjectPtr result = xmlXPathEvalExpression(X(expression), context);
-    if (result && result->type == XPATH_NODESET && result->nodesetval) {
-        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
-            xmlNodePtr e = result->nodesetval->nodeTab[i];
-            if (!e || e->type != XML_ELEMENT_NODE)
-                continue;
-            std::string type = type_name(e);
-            if (type != "text" && type != "mtext")
-                continue;
-            std::string text = text_attr(e, "string");
-            if (text.empty())
-                continue;
-            dxf_text_record *r = new dxf_text_record;
-            r->x = getNumberAttr(e, "x", 0);
-            r->y = getNumberAttr(e, "y", 0);
-            r->z = getNumberAttr(e, "z", 0);
-            r->string = strdup(text.c_str());
-#ifdef QUENDAL_IMPORTER_BUILD
-            r->rotation = getNumberAttr(e, "rotation", 0);
-            r->height = getNumberAttr(e, "height", 0);
-#endif
-            list->append(r);
-        }
-    }
+    if (result && result->type == XPATH_NODESET && result->nodesetval)
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i)
+            add_text_record(list, result->nodesetval->nodeTab[i]);
     xmlXPathFreeObject(result);
+    return list;
+}
+
+col_list *dxf_read_text_nodes(col_list *list, const std::vector<xmlNodePtr> &nodes)
+{
+    if (!list)
+        return list;
+    for (xmlNodePtr e : nodes)
+        add_text_record(list, e);
     return list;
 }
 
@@ -517,6 +564,10 @@ col_list *dxf_read_insert(xmlXPathContextPtr context, xmlNodePtr e, bool texts)
     }
     xmlNodePtr block = blocks[0];
     std::vector<xmlNodePtr> &open = open_blocks();
+    if (open.size() >= kMaxInsertDepth) {
+        log_printf("Error: Recursive insert of block '%s' !\n", name->c_str());
+        return nullptr;
+    }
     for (xmlNodePtr b : open) {
         if (b == block) {
             log_printf("ERROR: Recursive block reference '%s'\n", name->c_str());
@@ -551,6 +602,18 @@ col_list *dxf_read_insert(xmlXPathContextPtr context, xmlNodePtr e, bool texts)
     }
     open.pop_back();
 
+    long long block_points = 0;
+    col_node *counted = chains.first;
+    for (int k = 0; k < chains.count; ++k, counted = counted->next)
+        block_points += static_cast<point3d_array *>(counted->data)->count;
+    if (block_points * columns * rows > kMaxInsertPoints) {
+        log_printf("Error: Insert of block '%s' places %lld points: skipped !\n", name->c_str(),
+                   block_points * columns * rows);
+        while (chains.count > 0)
+            delete static_cast<point3d_array *>(chains.removeNode(chains.first));
+        return nullptr;
+    }
+
     point3d position = attr_point(e, "x", "y", "z");
     point3d scale = attr_point(e, "scale-x", "scale-y", "scale-z", point3d(1, 1, 1));
     double column_spacing = getNumberAttr(e, "column-spacing", 0);
@@ -559,7 +622,8 @@ col_list *dxf_read_insert(xmlXPathContextPtr context, xmlNodePtr e, bool texts)
     col_list *result = new col_list(0);
     for (long i = 0; i < rows; ++i) {
         for (long j = 0; j < columns; ++j) {
-            point3d offset(position.x + j * column_spacing, position.y + i * row_spacing, position.z);
+            // The grid turns with the insert.
+            point3d offset = rotated(point3d(j * column_spacing, i * row_spacing, 0), rotation) + position;
             col_node *node = chains.first;
             for (int k = 0; k < chains.count; ++k, node = node->next) {
                 point3d_array *source = static_cast<point3d_array *>(node->data);
@@ -597,14 +661,16 @@ col_list *dxf_read_entity(xmlXPathContextPtr context, xmlNodePtr e, bool texts)
 #ifdef QUENDAL_IMPORTER_BUILD
         return dxf_read_insert(context, e, texts, records);
 #else
-        return dxf_read_insert(context, e, texts);
+        return apply_extrusion(type, e, dxf_read_insert(context, e, texts));
 #endif
     }
     if (type == "text" || type == "mtext") {
 #ifdef QUENDAL_IMPORTER_BUILD
         dxf_add_text_record(e, records);
-#endif
         return texts ? dxf_read_text(e) : nullptr;
+#else
+        return texts ? apply_extrusion(type, e, dxf_read_text(e)) : nullptr;
+#endif
     }
     point3d_array *chain = nullptr;
     if (type == "polyline" || type == "lwpolyline")
@@ -629,8 +695,6 @@ col_list *dxf_read_entity(xmlXPathContextPtr context, xmlNodePtr e, bool texts)
         log_printf("Warning: DXF entity not supported: %s !\n", reinterpret_cast<const char *>(e->name));
         return nullptr;
     }
-#ifdef QUENDAL_IMPORTER_BUILD
     apply_extrusion(type, e, chain);
-#endif
     return wrap(chain);
 }

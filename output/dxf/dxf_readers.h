@@ -16,6 +16,12 @@
 // The main program outlines texts with the TrueType font named by the
 // preference default_font, else with the stroke font, scaled by
 // height / the font's height.
+// In both forms an entity drawn in its object coordinate system (ARC,
+// CIRCLE, SOLID, 2D POLYLINE, LWPOLYLINE) with extrusion normal-z at most
+// -0.999999 gets every x negated; the main program negates TEXT/MTEXT
+// outlines and the chains an INSERT places too, and runs such an ELLIPSE
+// the other way round.  Block references nest 64 deep at most and place at
+// most 10 million points.
 //
 // Chains and lists returned are new and owned by the caller (free them with
 // dxf_free_chains).  Problems are written to the log (log_printf) and the
@@ -25,6 +31,8 @@
 
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
+
+#include <vector>
 
 #include "containers.h"
 #include "geometry.h"
@@ -104,6 +112,8 @@ col_list *dxf_read_text(xmlNodePtr element);
 // Appends a dxf_text_record to list for every TEXT or MTEXT element with a
 // non-empty string that the XPath expression selects; returns list.
 col_list *dxf_read_texts(col_list *list, xmlXPathContextPtr context, const char *expression);
+// The same for the elements of a selection already made.
+col_list *dxf_read_text_nodes(col_list *list, const std::vector<xmlNodePtr> &nodes);
 
 // The arc generator: centre + cos t * start + sin t * ratio * start turned
 // 90 degrees, t from start_angle to end_angle (radians, counter-clockwise).

@@ -160,9 +160,11 @@ TEST_F(DxfReaders, InsertsPlaceTheirBlocks)
     auto chains = read_all(*doc);
     ASSERT_EQ(chains.size(), 3u + 2u + 1u);
     for (int j = 0; j < 3; ++j) {
-        EXPECT_NEAR(chains[j][0].x, 50.0 * j, 1e-9) << "columns are not rotated";
-        EXPECT_NEAR(chains[j][1].x, 50.0 * j + std::cos(kPi / 6), 1e-9);
-        EXPECT_NEAR(chains[j][1].y, std::sin(kPi / 6), 1e-9);
+        // The column grid turns with the insert.
+        EXPECT_NEAR(chains[j][0].x, 50.0 * j * std::cos(kPi / 6), 1e-9);
+        EXPECT_NEAR(chains[j][0].y, 50.0 * j * std::sin(kPi / 6), 1e-9);
+        EXPECT_NEAR(chains[j][1].x, 50.0 * j * std::cos(kPi / 6) + std::cos(kPi / 6), 1e-9);
+        EXPECT_NEAR(chains[j][1].y, 50.0 * j * std::sin(kPi / 6) + std::sin(kPi / 6), 1e-9);
     }
     EXPECT_NEAR(chains[3][0].x, 100, 1e-9) << "both levels placed";
     EXPECT_NEAR(chains[3][0].y, 5, 1e-9);
@@ -285,9 +287,9 @@ TEST_F(DxfReaders, ConvertedDrawings)
     col_list records(0);
     auto chains = read_all(doc, false, &records);
     ASSERT_EQ(chains.size(), 5u);
-    // The circle: mirrored in x by its extrusion in the importers only.
+    // The circle: mirrored in x by its extrusion (-z) in both forms.
     for (const point3d &p : chains[0])
-        EXPECT_NEAR(distance2(p, point3d(importer ? -10 : 10, 0, 0)), 1, 1e-9);
+        EXPECT_NEAR(distance2(p, point3d(-10, 0, 0)), 1, 1e-9);
     // The line keeps its coordinates.
     EXPECT_NEAR(chains[1][0].x, 10, 1e-9);
     EXPECT_NEAR(chains[1][1].x, 20, 1e-9);

@@ -1,0 +1,535 @@
+#include "dxf_filter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <unordered_map>
+
+#include "platform.h"
+#include "shell.h"
+#ifndef QUENDAL_IMPORTER_BUILD
+#include "prefs.h"
+#endif
+
+int dxf_filter_counter = 1;
+
+namespace {
+
+const char *const kColorNames[8] = {"BLACK", "RED", "YELLOW", "GREEN", "CYAN", "BLUE", "MAGENTA", "WHITE"};
+
+const double kUnitFactors[21] = {1.0,    25.4,   304.8,  1609344, 1.0,     10,    1000,
+                                 1000000, 2.54e-5, 0.0254, 914.4,  1e-7,    1e-6,  0.001,
+                                 100,    10000,  100000, 1e12,    1.4959787e14, 9.4605284e18, 3.0856776e19};
+
+std::vector<std::string> strings_of(GList *list)
+{
+    std::vector<std::string> out;
+    for (GList *l = list; l; l = l->next)
+        out.push_back(l->data ? static_cast<const char *>(l->data) : "");
+    return out;
+}
+
+GList *names_to_list(const std::vector<std::string> &names)
+{
+    GList *list = nullptr;
+    for (const std::string &n : names)
+        list = g_list_prepend(list, g_strdup(n.c_str()));
+    return g_list_reverse(list);
+}
+
+// Whether the attribute's text is one of the wanted texts (no list: yes).
+bool passes(xmlNodePtr node, const char *attribute, const std::set<std::string> *wanted)
+{
+    if (!wanted)
+        return true;
+    std::optional<std::string> value = dxf_attribute(node, attribute);
+    return value && wanted->count(*value) > 0;
+}
+
+
+// The section elements named name, under the root.
+std::vector<xmlNodePtr> sections(const dxf_document *document, const char *name)
+{
+    std::vector<xmlNodePtr> out;
+    xmlNodePtr root = document && document->doc ? xmlDocGetRootElement(document->doc) : nullptr;
+    for (xmlNodePtr s = root ? root->children : nullptr; s; s = s->next) {
+        if (!document->index->isDxfElement(s, "section"))
+            continue;
+        std::optional<std::string> n = dxf_attribute(s, "name");
+        if (n && *n == name)
+            out.push_back(s);
+    }
+    return out;
+}
+
+// The entries (elements of that local name) of the table named table.
+std::vector<xmlNodePtr> table_entries(const dxf_document *document, const char *table, const char *entry,
+                                      bool *found)
+{
+    std::vector<xmlNodePtr> out;
+    *found = false;
+    for (xmlNodePtr s : sections(document, "tables")) {
+        for (xmlNodePtr t = s->children; t; t = t->next) {
+            if (!document->index->isDxfElement(t, "table"))
+                continue;
+            std::optional<std::string> n = dxf_attribute(t, "name");
+            if (!n || *n != table)
+                continue;
+            *found = true;
+            for (xmlNodePtr e = t->children; e; e = e->next)
+                if (document->index->isDxfElement(e, entry))
+                    out.push_back(e);
+        }
+    }
+    return out;
+}
+
+void add_unique(std::vector<std::string> &names, std::set<std::string> &seen, const std::string &name)
+{
+    if (seen.insert(name).second)
+        names.push_back(name);
+}
+
+// The program to start for a command's first word: one of the suite's own
+// programs from <root>/bin when it is there, else the word as it is.
+std::string program_for(const std::string &word)
+{
+    if (word.find('/') == std::string::npos) {
+        std::string own = quendal::program_path(word);
+        if (access(own.c_str(), X_OK) == 0)
+            return own;
+    }
+    return word;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- names and units
+
+std::string dxf_color_name(int n)
+{
+    if (n >= 0 && n < 8)
+        return kColorNames[n];
+    char text[32];
+    snprintf(text, sizeof text, "Color %3d", n);
+    return text;
+}
+
+int dxf_color_number(const char *entry)
+{
+    if (!entry)
+        return -1;
+    for (int i = 0; i < 8; ++i)
+        if (strcmp(entry, kColorNames[i]) == 0)
+            return i;
+    int n = -1;
+    if (sscanf(entry, "%*s %d", &n) != 1)
+        return -1;
+    return n;
+}
+
+double dxf_unit_factor(int code)
+{
+    return code >= 1 && code <= 20 ? kUnitFactors[code] : 0;
+}
+
+double dxf_units_factor(int units, const dxf_document *document)
+{
+    int code = 0;
+    if (units == 1)
+        code = 4;
+    else if (units == 2)
+        code = 5;
+    else if (units == 3)
+        code = 1;
+    else if (document && document->index) {
+        // $INSUNITS is the drawing's unit ($LUNITS only its display format).
+        xmlNodePtr variable = document->index->headerVariable("$INSUNITS");
+        double value = variable ? getNumberAttr(variable, "flags", 0) : 0;
+        code = value >= 0 && value <= 20 ? static_cast<int>(value) : 0;
+    }
+    double factor = dxf_unit_factor(code);
+    return factor > 0 ? factor : 1;
+}
+
+void dxf_free_names(GList *names)
+{
+    g_list_free_full(names, g_free);
+}
+
+// ---------------------------------------------------------------- the filter
+
+VDXFFilter::VDXFFilter(const char *path) : text_records(0)
+{
+    if (!path) {
+        fail("Empty file name !");
+        return;
+    }
+    dxf_path = path;
+
+    // A unique name in the private temporary folder, then ".%03d".
+    std::string folder = quendal::temp_folder();
+    if (folder.empty()) {
+        fail("Cannot create temporary file !");
+        return;
+    }
+    std::string base_template = folder + "/korvel_tmp-XXXXXX";
+    std::vector<char> buffer(base_template.begin(), base_template.end());
+    buffer.push_back('\0');
+    int base_fd = mkstemp(buffer.data());
+    if (base_fd < 0) {
+        fail("Cannot create temporary file !");
+        return;
+    }
+    close(base_fd);
+    unlink(buffer.data());
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, ".%03d", dxf_filter_counter++);
+    std::string name = std::string(buffer.data()) + suffix;
+    unlink(name.c_str());
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        fail("Cannot create temporary file !");
+        return;
+    }
+    close(fd);
+    temp_path = name;
+
+    // The converter: the preference's words, the DXF file, the output.
+#ifndef QUENDAL_IMPORTER_BUILD
+    std::string command = prefs ? prefs->plexon_cmd : std::string("plexon");
+#else
+    std::string command = "plexon";
+#endif
+    std::vector<std::string> argv;
+    std::string split_error;
+    quendal::run_result result;
+    if (quendal::split_command(command, argv, &split_error)) {
+        argv[0] = program_for(argv[0]);
+        argv.push_back(dxf_path);
+        argv.push_back(temp_path);
+        result = quendal::run_program(argv);
+    }
+    int status = !result.started || result.signal ? -1 : result.exit_status;
+    log_printf("Filter returned code %d\n", status);
+    if (status < 0) {
+        char *text = g_strdup_printf("Cannot execute %s filter !", command.c_str());
+        fail(text);
+        g_free(text);
+        return;
+    }
+    if (status > 0) {
+        char text[64];
+        snprintf(text, sizeof text, "Plexon filter returned error %d!", status);
+        fail(text);
+        return;
+    }
+
+    std::string open_error;
+    document = dxf_open_document(temp_path.c_str(), &open_error);
+    if (!document) {
+        char *text;
+        if (open_error.rfind("Cannot find dxf namespace", 0) == 0)
+            text = g_strdup_printf("Cannot find dxf namespace in document '%s'", dxf_path.c_str());
+        else if (open_error.rfind("Cannot create xpath context", 0) == 0)
+            text = g_strdup_printf("Cannot create xpath context for document '%s'", dxf_path.c_str());
+        else
+            text = g_strdup_printf("Error parsing document '%s' !", dxf_path.c_str());
+        fail(text);
+        g_free(text);
+    }
+}
+
+VDXFFilter::~VDXFFilter()
+{
+    if (!temp_path.empty())
+        unlink(temp_path.c_str());
+    if (!temp_model_path.empty())
+        unlink(temp_model_path.c_str());
+    dxf_close_document(document);
+    dxf_free_text_records(&text_records);
+}
+
+void VDXFFilter::fail(const std::string &text)
+{
+    error = true;
+    error_text = text;
+}
+
+const char *VDXFFilter::tempModelPath()
+{
+    if (temp_model_path.empty() && !temp_path.empty())
+        temp_model_path = temp_path + ".vmd";
+    return temp_model_path.c_str();
+}
+
+GList *VDXFFilter::blockNames()
+{
+    if (!document)
+        return nullptr;
+    std::vector<std::string> names{DXF_ENTITIES_SECTION};
+    for (xmlNodePtr block : document->index->blocks()) {
+        std::optional<std::string> n = dxf_attribute(block, "block-name");
+        if (n)
+            names.push_back(*n);
+    }
+    return names_to_list(names);
+}
+
+GList *VDXFFilter::layerNames()
+{
+    if (!document)
+        return nullptr;
+    bool found = false;
+    std::vector<std::string> names;
+    for (xmlNodePtr layer : table_entries(document, "layer", "layer", &found)) {
+        std::optional<std::string> n = dxf_attribute(layer, "name");
+        if (n)
+            names.push_back(*n);
+    }
+    if (!found) {
+        // No layer table: the layers the entities use.
+        std::set<std::string> seen;
+        for (xmlNodePtr e : document->index->entities()) {
+            std::optional<std::string> n = dxf_attribute(e, "layer");
+            if (n)
+                add_unique(names, seen, *n);
+        }
+        for (xmlNodePtr block : document->index->blocks())
+            for (xmlNodePtr e = block->children; e; e = e->next) {
+                std::optional<std::string> n = e->type == XML_ELEMENT_NODE ? dxf_attribute(e, "layer") : std::nullopt;
+                if (n)
+                    add_unique(names, seen, *n);
+            }
+    }
+    return names_to_list(names);
+}
+
+GList *VDXFFilter::colorNames()
+{
+    if (!document)
+        return nullptr;
+    bool used[256] = {false};
+    auto mark = [&](xmlNodePtr e) {
+        if (!e || e->type != XML_ELEMENT_NODE)
+            return;
+        double c = getNumberAttr(e, "color", -1);
+        if (c >= 0 && c <= 255)
+            used[static_cast<int>(c)] = true;
+    };
+    for (xmlNodePtr e : document->index->entities())
+        mark(e);
+    for (xmlNodePtr block : document->index->blocks())
+        for (xmlNodePtr e = block->children; e; e = e->next)
+            mark(e);
+    std::vector<std::string> names;
+    for (int i = 0; i < 256; ++i)
+        if (used[i])
+            names.push_back(dxf_color_name(i));
+    return names_to_list(names);
+}
+
+GList *VDXFFilter::lineTypeNames()
+{
+    if (!document)
+        return nullptr;
+    bool found = false;
+    std::vector<std::string> names;
+    for (xmlNodePtr ltype : table_entries(document, "ltype", "ltype", &found)) {
+        std::optional<std::string> n = dxf_attribute(ltype, "name");
+        if (n)
+            names.push_back(*n);
+    }
+    return names_to_list(names);
+}
+
+col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *colors, GList *line_types, int units,
+                                bool texts, bool flatten)
+{
+    if (!document)
+        return nullptr;
+    // The selection: the entities of the section or of the block, no
+    // dimensions, each given filter list as alternatives.  Names are
+    // compared as text; nothing from the file becomes part of a query.
+    dxf_entity_filter where;
+    if (block_name && strcmp(block_name, DXF_ENTITIES_SECTION) != 0)
+        where.block = std::string(block_name);
+    std::set<std::string> layer_set, color_set, ltype_set;
+    for (const std::string &s : strings_of(layers))
+        layer_set.insert(s);
+    for (const std::string &s : strings_of(colors))
+        color_set.insert(std::to_string(dxf_color_number(s.c_str())));
+    for (const std::string &s : strings_of(line_types))
+        ltype_set.insert(s);
+    std::vector<xmlNodePtr> selected;
+    for (xmlNodePtr e : document->index->select(where)) {
+        if (e->type != XML_ELEMENT_NODE || document->index->isDxfElement(e, "dimension"))
+            continue;
+        if (passes(e, "layer", layers ? &layer_set : nullptr) && passes(e, "color", colors ? &color_set : nullptr) &&
+            passes(e, "line-type", line_types ? &ltype_set : nullptr))
+            selected.push_back(e);
+    }
+
+    col_list *result = new col_list(0);
+    for (xmlNodePtr e : selected) {
+        col_list *read = dxf_read_entity(document->context, e, texts);
+        if (read) {
+            result->appendList(read);
+            read->clear();
+            delete read;
+        }
+    }
+
+    // The label records always describe the last selection, unscaled.
+    dxf_free_text_records(&text_records);
+    dxf_read_text_nodes(&text_records, selected);
+
+    double factor = dxf_units_factor(units, document);
+    last_factor = factor;
+    col_node *node = result->first;
+    for (int i = 0; i < result->count; ++i, node = node->next) {
+        point3d_array *chain = static_cast<point3d_array *>(node->data);
+        for (int k = 0; k < chain->count; ++k) {
+            point3d &p = chain->points[k];
+            if (factor != 1)
+                p = point3d(p.x * factor, p.y * factor, p.z * factor);
+            if (flatten)
+                p.z = 0;
+        }
+    }
+    simplify_and_join_lines(result);
+    return result;
+}
+
+// ---------------------------------------------------------------- cleaning
+
+namespace {
+
+bool ends_differ(const point3d_array *c)
+{
+    const point3d &a = c->points[0], &b = c->points[c->count - 1];
+    return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) >= 1e-6;
+}
+
+bool plane_near(const point3d &a, const point3d &b, double d)
+{
+    double dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy <= d * d;
+}
+
+// Chain ends on a grid of 0.25 mm cells, so that joining looks only at the
+// chains whose ends lie near.
+struct end_grid {
+    std::unordered_map<unsigned long long, std::vector<int>> cells;
+    static long long cell(double v)
+    {
+        double c = std::floor(v / 0.25);
+        if (!(c > -1e15 && c < 1e15))
+            return 0;
+        return static_cast<long long>(c);
+    }
+    static unsigned long long key(long long x, long long y)
+    {
+        return (static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ull) ^ static_cast<unsigned long long>(y);
+    }
+    void add(const point3d &p, int id) { cells[key(cell(p.x), cell(p.y))].push_back(id); }
+    void near(const point3d &p, std::vector<int> &out) const
+    {
+        long long cx = cell(p.x), cy = cell(p.y);
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy) {
+                auto it = cells.find(key(cx + dx, cy + dy));
+                if (it != cells.end())
+                    out.insert(out.end(), it->second.begin(), it->second.end());
+            }
+    }
+};
+
+}  // namespace
+
+void simplify_and_join_lines(col_list *list)
+{
+    if (!list)
+        return;
+#ifndef QUENDAL_IMPORTER_BUILD
+    double tolerance = (prefs ? prefs->filter_dist : 0.1) * 0.25;
+#else
+    double tolerance = 0.1 * 0.25;
+#endif
+    std::vector<point3d_array *> chains;
+    col_node *node = list->first;
+    for (int i = 0; i < list->count; ++i, node = node->next)
+        chains.push_back(static_cast<point3d_array *>(node->data));
+    list->clear();
+
+    for (point3d_array *c : chains) {
+        if (c->count > 1) {
+            filter_spikes(c->count, c->points, tolerance, false);
+#ifndef QUENDAL_IMPORTER_BUILD
+            simplify_points(c->count, c->points, tolerance, 0.8830222216, 1e12);
+#else
+            simplify_points(c->count, c->points, tolerance, 0.8830222216);
+#endif
+        }
+    }
+
+    // Joining, in list order: a chain takes the first other open chain one
+    // of whose ends lies within 0.25 of one of its ends, again and again.
+    auto joinable = [&](int i) { return chains[i] && chains[i]->count > 1 && ends_differ(chains[i]); };
+    end_grid grid;
+    for (int i = 0; i < static_cast<int>(chains.size()); ++i)
+        if (joinable(i)) {
+            grid.add(chains[i]->points[0], i);
+            grid.add(chains[i]->points[chains[i]->count - 1], i);
+        }
+    std::vector<int> candidates;
+    for (int q = 0; q < static_cast<int>(chains.size()); ++q) {
+        bool joined = true;
+        while (joined && joinable(q)) {
+            joined = false;
+            point3d_array *Q = chains[q];
+            candidates.clear();
+            grid.near(Q->points[0], candidates);
+            grid.near(Q->points[Q->count - 1], candidates);
+            std::sort(candidates.begin(), candidates.end());
+            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            for (int s : candidates) {
+                if (s == q || !joinable(s))
+                    continue;
+                point3d_array *S = chains[s];
+                const point3d &q0 = Q->points[0], &q1 = Q->points[Q->count - 1];
+                const point3d &s0 = S->points[0], &s1 = S->points[S->count - 1];
+                if (!(plane_near(q0, s0, 0.25) || plane_near(q0, s1, 0.25) || plane_near(q1, s0, 0.25) ||
+                      plane_near(q1, s1, 0.25)))
+                    continue;
+                if (Q->joinNearestEnds(*S, 0.25)) {
+                    delete S;
+                    chains[s] = nullptr;
+                    grid.add(Q->points[0], q);
+                    grid.add(Q->points[Q->count - 1], q);
+                    joined = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    for (point3d_array *c : chains) {
+        if (!c)
+            continue;
+        if (c->count > 1) {
+            int kept = 1;
+            for (int i = 1; i < c->count; ++i)
+                if (length3(c->points[i] - c->points[kept - 1]) >= 0.002)
+                    c->points[kept++] = c->points[i];
+            c->count = kept;
+        }
+        list->append(c);
+    }
+}

@@ -1,0 +1,282 @@
+// The DXF import under Xvfb: the dialog's widgets, Cancel / Escape / close
+// box, the generic modes on real drawings converted by plexon, and the
+// foreign modes with a stand-in importer program; and the plain functions
+// (mode list, importer argv, model name).
+#include <gdk/gdkkeysyms.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cam_model.h"
+#include "cam_part.h"
+#include "../importers/dxf_test_support.h"
+#include "command_test_support.h"
+#include "dxf_filter.h"
+#include "dxf_import.h"
+#include "import_dialog.h"
+#include "model_files.h"
+#include "part.h"
+#include "polyline.h"
+#include "storable_io.h"
+#include "support.h"
+#include "ui_test_support.h"
+#include "undo.h"
+
+using namespace cmdtest;
+
+namespace {
+
+const std::string kOpenscad = "/usr/share/openscad/testdata/dxf/";
+
+TEST(DxfImportFunctions, ModesProgramsNamesAndArgv)
+{
+    const std::string defaults = VPrefs().dxf_importers;
+    std::vector<std::string> modes = dxf_import_mode_names(defaults);
+    EXPECT_EQ(modes, (std::vector<std::string>{"Generic DXF File", "AAMA-Adisa", "Crispin", "Lectra", "Lectra-win",
+                                               "Shoemaster", "Teseo", "Elitron", "Comelz", "Sipeco-2D",
+                                               "MicroDynamics"}));
+    EXPECT_EQ(dxf_import_program(defaults, "Crispin"), "galdric");
+    EXPECT_EQ(dxf_import_program(defaults, "Generic DXF File"), "");
+    const std::string with_builtin = "Plain=builtin:x:=:Teseo=lorvane";
+    EXPECT_EQ(dxf_import_mode_names(with_builtin), (std::vector<std::string>{"Plain", "Teseo"}));
+    EXPECT_EQ(dxf_import_program(with_builtin, "Plain"), "");
+    EXPECT_EQ(dxf_import_mode_names("A=builtinX")[0], "Generic DXF File") << "only the exact program hides it";
+    EXPECT_EQ(dxf_model_name("/a/b/shoe 1.dxf"), "shoe 1.dxf");
+    EXPECT_EQ(dxf_model_name("plain.dxf"), "plain.dxf");
+    EXPECT_EQ(dxf_model_name("/a/b/"), "/a/b/");
+    EXPECT_EQ(dxf_importer_argv("/x/imp", "m \"q\"", "/t/a.001", "/t/a.001.vmd"),
+              (std::vector<std::string>{"/x/imp", "m \"q\"", "/t/a.001", "-o", "/t/a.001.vmd"}));
+}
+
+class DxfImport : public command_fixture {
+protected:
+    dxf_test::Folder folder;
+    std::string saved_cmd, saved_importers;
+    GtkWidget *dialog = nullptr;
+
+    void SetUp() override
+    {
+        uitest::start_gtk();
+        command_fixture::SetUp();
+        saved_cmd = prefs->plexon_cmd;
+        saved_importers = prefs->dxf_importers;
+        prefs->plexon_cmd = std::string(QUENDAL_STAGE_DIR) + "/bin/plexon";
+        prefs->dxf_import_units = 1;
+    }
+    void TearDown() override
+    {
+        if (dxf_import_filter())
+            on_import_cancel_button_clicked(nullptr, nullptr);
+        prefs->plexon_cmd = saved_cmd;
+        prefs->dxf_importers = saved_importers;
+        command_fixture::TearDown();
+    }
+    GtkWidget *w(const char *name) { return lookup_widget(dialog, name); }
+    void open(const std::string &path)
+    {
+        dxf_import_open(path.c_str());
+        VDXFFilter *filter = dxf_import_filter();
+        ASSERT_TRUE(filter) << user.last_message();
+        dialog = dxf_import_dialog();
+    }
+    void set_mode(const char *radio) { gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w(radio)), TRUE); }
+    std::vector<std::string> part_names()
+    {
+        std::vector<std::string> out;
+        col_node *n = current_model->cam_parts.first;
+        for (int i = 0; i < current_model->cam_parts.count; ++i, n = n->next) {
+            VCAMPart *p = static_cast<VCAMPart *>(n->data);
+            out.push_back(p->part && p->part->name ? p->part->name : "");
+        }
+        return out;
+    }
+    VCAMPart *part_named(const std::string &name)
+    {
+        col_node *n = current_model->cam_parts.first;
+        for (int i = 0; i < current_model->cam_parts.count; ++i, n = n->next) {
+            VCAMPart *p = static_cast<VCAMPart *>(n->data);
+            if (p->part && p->part->name && name == p->part->name)
+                return p;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(DxfImport, DialogWidgetsAndCancelPaths)
+{
+    GtkWidget *d = create_import_dialog();
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(d)));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(d)), "Import DXF File");
+    for (const char *name : {"dxf_mode_combo", "dxf_mode_combo_entry", "import_block_combo", "import_block_entry",
+                             "multiple_parts_radiobutton", "one_part_per_block_radiobutton",
+                             "one_part_per_layer_radiobutton", "single_part_radiobutton", "layer_check",
+                             "color_check", "ltype_check", "import_layer_list", "import_color_list",
+                             "import_ltype_list", "text_check", "use_label_check", "import_2d_file",
+                             "import_ok_button", "import_cancel_button"})
+        EXPECT_TRUE(lookup_widget(d, name)) << name;
+    EXPECT_FALSE(gtk_editable_get_editable(GTK_EDITABLE(lookup_widget(d, "dxf_mode_combo_entry"))));
+    EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(lookup_widget(d, "single_part_radiobutton"))));
+    auto keys = uitest::accelerators_of(lookup_widget(d, "import_cancel_button"));
+    EXPECT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].first, static_cast<guint>(GDK_Escape));
+    gtk_widget_destroy(d);
+
+    // Escape (the Cancel button's key), Cancel and the close box each drop
+    // the filter and its temporary file; the dialog stays for the next time.
+    for (int how = 0; how < 3; ++how) {
+        open(kOpenscad + "multiple-layers.dxf");
+        std::string temp = dxf_import_filter()->temp_path;
+        EXPECT_EQ(access(temp.c_str(), F_OK), 0);
+        EXPECT_EQ(GTK_LIST(w("import_layer_list"))->children ? g_list_length(GTK_LIST(w("import_layer_list"))->children)
+                                                              : 0u,
+                  3u);
+        if (how == 0)
+            EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(dialog), GDK_Escape, GdkModifierType(0)));
+        else if (how == 1)
+            gtk_button_clicked(GTK_BUTTON(w("import_cancel_button")));
+        else
+            EXPECT_TRUE(uitest::send_delete_event(dialog));
+        EXPECT_EQ(dxf_import_filter(), nullptr) << how;
+        EXPECT_NE(access(temp.c_str(), F_OK), 0) << how;
+        EXPECT_FALSE(GTK_WIDGET_VISIBLE(dialog));
+        EXPECT_EQ(GTK_LIST(w("import_layer_list"))->children, nullptr);
+    }
+}
+
+TEST_F(DxfImport, OnePartPerLayerSkipsLayerZero)
+{
+    open(kOpenscad + "multiple-layers.dxf");
+    set_mode("one_part_per_layer_radiobutton");
+    gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
+    EXPECT_EQ(dxf_import_filter(), nullptr);
+    ASSERT_EQ(current_model->cam_parts.count, 3) << user.last_message();
+    VCAMPart *circle = part_named("noname");
+    ASSERT_TRUE(circle);
+    point3d min, max;
+    circle->base_spart->bounds(min, max);
+    EXPECT_NEAR(max.x - min.x, 2 * 70.7107, 0.05);
+    EXPECT_NEAR(min.x, 0, 1e-6) << "moved to the origin";
+    VCAMPart *hexagon = nullptr;
+    for (const std::string &n : part_names())
+        if (n.find("special") != std::string::npos)
+            hexagon = part_named(n);
+    ASSERT_TRUE(hexagon);
+    hexagon->base_spart->bounds(min, max);
+    EXPECT_NEAR(max.x - min.x, 200, 1e-3);
+    EXPECT_NEAR(max.y - min.y, 173.205, 1e-3);
+    EXPECT_EQ(current_part, hexagon == part_named(part_names().back()) ? hexagon : current_part);
+}
+
+TEST_F(DxfImport, PerBlockWithoutBlocksAndMultiplePartsWithLabels)
+{
+    std::string path = folder.write(
+        "labels.dxf", dxf_test::dxf("0|SECTION|2|ENTITIES|"
+                                    "0|LWPOLYLINE|8|0|90|4|70|1|10|0|20|0|10|4|20|0|10|4|20|4|10|0|20|4|"
+                                    "0|LWPOLYLINE|8|0|90|4|70|1|10|10|20|0|10|14|20|0|10|14|20|4|10|10|20|4|"
+                                    "0|TEXT|8|0|10|12|20|2|40|0.5|1|RIGHT|"
+                                    "0|TEXT|8|0|10|2|20|2|40|0.5|1|LEFT|0|ENDSEC|0|EOF"));
+    open(path);
+    set_mode("one_part_per_block_radiobutton");
+    gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
+    EXPECT_EQ(user.last_message(), "There are no blocks outside entities section!");
+    EXPECT_EQ(current_model->cam_parts.count, 1);
+
+    // Inches: the labels are matched at the scaled places.
+    prefs->dxf_import_units = 3;
+    open(path);
+    set_mode("multiple_parts_radiobutton");
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w("text_check")), FALSE);
+    gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
+    EXPECT_TRUE(part_named("LEFT")) << user.last_message();
+    EXPECT_TRUE(part_named("RIGHT"));
+}
+
+class ForeignImport : public DxfImport {
+protected:
+    std::string model_file, seen_name;
+    void SetUp() override
+    {
+        // A two-part model for the stand-in to hand back, written while no
+        // other document object lives.
+        if (!prefs)
+            prefs = new VPrefs;
+        VCAMModel *model = new VCAMModel;
+        for (const char *name : {"A1", "A2"}) {
+            VCAMPart *p = VCAMPart::newPart();
+            free(p->part->name);
+            p->part->name = strdup(name);
+            point3d square[] = {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}, {0, 0, 0}};
+            auto *outline = new VPolyline(0, 5, square);
+            outline->flags |= LINE_OUTLINE | 1;
+            p->base_spart->lines.append(outline);
+            model->addPart(p);
+        }
+        model_file = folder.file("two.vmd");
+        storable::renumberAll();
+        {
+            storable_libxml_file out(model_file.c_str());
+            ASSERT_EQ(out.write(storable_objects), 1);
+        }
+        delete model;
+        DxfImport::SetUp();
+        seen_name = folder.file("name.txt");
+    }
+    void use_importer(int status)
+    {
+        std::string script = folder.write("imp.sh", "#!/bin/sh\nprintf '%s' \"$1\" > '" + seen_name +
+                                                        "'\ncp '" + model_file + "' \"$4\"\nexit " +
+                                                        std::to_string(status) + "\n");
+        chmod(script.c_str(), 0755);
+        prefs->dxf_importers = "Stand=" + script + ":";
+    }
+    void import_as_stand(const std::string &dxf_name)
+    {
+        std::string path = folder.write(dxf_name, dxf_test::dxf("0|SECTION|2|ENTITIES|0|ENDSEC|0|EOF"));
+        open(path);
+        gtk_entry_set_text(GTK_ENTRY(w("dxf_mode_combo_entry")), "Stand");
+        gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
+    }
+};
+
+const char *const kOddName = "shoe \"x\" $(touch y); z.dxf";
+
+TEST_F(ForeignImport, ReplacesAnEmptyModel)
+{
+    use_importer(0);
+    import_as_stand(kOddName);
+    EXPECT_EQ(part_names(), (std::vector<std::string>{"A1", "A2"})) << user.last_message();
+    std::ifstream in(seen_name);
+    std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, kOddName) << "the model name arrives as one argument";
+    EXPECT_NE(access(folder.file("y").c_str(), F_OK), 0);
+    EXPECT_TRUE(current_file_name.empty()) << "the temporary model file is gone: no file name to save to";
+}
+
+TEST_F(ForeignImport, MergesIntoTwoPartsAndEmptiesUndo)
+{
+    VCAMPart *second = VCAMPart::newPart();
+    current_model->addPart(second);
+    commit_undo_step("Test");
+    ASSERT_GT(undo_list.count, 0);
+    use_importer(0);
+    import_as_stand("m.dxf");
+    EXPECT_EQ(current_model->cam_parts.count, 4) << user.last_message();
+    EXPECT_EQ(undo_list.count, 0);
+    EXPECT_TRUE(current_file_name.empty());
+}
+
+TEST_F(ForeignImport, FailingImporterChangesNothing)
+{
+    use_importer(4);
+    import_as_stand("m.dxf");
+    std::string program = prefs->dxf_importers.substr(6, prefs->dxf_importers.size() - 7);
+    EXPECT_EQ(user.last_message(), "DXF '" + program + "' filter returned error 4!");
+    EXPECT_EQ(current_model->cam_parts.count, 1);
+    EXPECT_EQ(dxf_import_filter(), nullptr);
+}
+
+}  // namespace
