@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <vector>
+#include <algorithm>
 
 #include "cam_model.h"
 #include "cam_part.h"
@@ -137,38 +139,115 @@ bool boxes_overlap(const point3d &amin, const point3d &amax, const point3d &bmin
     return amin.x < bmax.x && bmin.x < amax.x && amin.y < bmax.y && bmin.y < amax.y;
 }
 
-// Whether the line (standing in the box) meets the outline of a placed
-// copy: both boxes overlap and either is not outside the other.
-bool meets_placed(const col_list &placed, const VPolyline &line, const point3d &min, const point3d &max,
-                  const VScaledPart *except = nullptr)
+// The segments of a line moved by d (the closing one of a closed line
+// included) whose boxes meet the box lo..hi.
+struct segment {
+    point3d a, b;
+};
+
+void segments_in(std::vector<segment> &out, const VPolyline &line, const point3d &d, const point3d &lo,
+                 const point3d &hi)
 {
+    out.clear();
+    int n = line.npts;
+    bool closed = line.isClosed() && n > 2;
+    int count = closed ? n : n - 1;
+    for (int i = 0; i < count; ++i) {
+        point3d a = line.points[i] + d;
+        point3d b = line.points[(i + 1) % n] + d;
+        if ((a.x < lo.x && b.x < lo.x) || (a.x > hi.x && b.x > hi.x) || (a.y < lo.y && b.y < lo.y) ||
+            (a.y > hi.y && b.y > hi.y))
+            continue;
+        out.push_back({a, b});
+    }
+}
+
+// Whether either line is not outside the other (VPolyline::isOutside both
+// ways): a first point inside the other line, or a crossing of the two
+// chains.  Line a is taken moved by d; both boxes contain their lines.  Only
+// the segments inside the common box are paired, through a grid, so that
+// two long outlines that touch in one corner cost little.
+bool lines_meet(const VPolyline &a, const point3d &d, const point3d &amin, const point3d &amax, const VPolyline &b,
+                const point3d &bmin, const point3d &bmax)
+{
+    if (!a.points || a.npts <= 0 || !b.points || b.npts <= 0)
+        return false;
+    const double e = 1e-6;
+    point3d lo(std::max(amin.x, bmin.x) - e, std::max(amin.y, bmin.y) - e, 0);
+    point3d hi(std::min(amax.x, bmax.x) + e, std::min(amax.y, bmax.y) + e, 0);
+    if (lo.x > hi.x || lo.y > hi.y)
+        return false;
+    static std::vector<segment> sa, sb;
+    segments_in(sa, a, d, lo, hi);
+    segments_in(sb, b, point3d(0, 0, 0), lo, hi);
+    if (!sa.empty() && !sb.empty()) {
+        const int cells = std::max(1, std::min(64, static_cast<int>(std::sqrt(static_cast<double>(sb.size())))));
+        const double cw = (hi.x - lo.x) / cells + 1e-12, ch = (hi.y - lo.y) / cells + 1e-12;
+        auto cell = [&](double v, double origin, double size) {
+            return std::max(0, std::min(cells - 1, static_cast<int>((v - origin) / size)));
+        };
+        auto range = [&](const segment &s, int &x0, int &x1, int &y0, int &y1) {
+            x0 = cell(std::min(s.a.x, s.b.x) - e, lo.x, cw);
+            x1 = cell(std::max(s.a.x, s.b.x) + e, lo.x, cw);
+            y0 = cell(std::min(s.a.y, s.b.y) - e, lo.y, ch);
+            y1 = cell(std::max(s.a.y, s.b.y) + e, lo.y, ch);
+        };
+        static std::vector<std::vector<int>> grid;
+        grid.resize(static_cast<size_t>(cells * cells));
+        for (auto &g : grid)
+            g.clear();
+        for (size_t i = 0; i < sb.size(); ++i) {
+            int x0, x1, y0, y1;
+            range(sb[i], x0, x1, y0, y1);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    grid[static_cast<size_t>(y * cells + x)].push_back(static_cast<int>(i));
+        }
+        point3d crossing;
+        for (const segment &s : sa) {
+            int x0, x1, y0, y1;
+            range(s, x0, x1, y0, y1);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    for (int i : grid[static_cast<size_t>(y * cells + x)]) {
+                        const segment &t = sb[static_cast<size_t>(i)];
+                        if (segment_intersection(s.a, s.b, t.a, t.b, crossing))
+                            return true;
+                    }
+        }
+    }
+    // No crossing: one line lies inside the other or they are apart.
+    point3d a0 = a.points[0] + d;
+    if (a0.x >= bmin.x && a0.x <= bmax.x && a0.y >= bmin.y && a0.y <= bmax.y &&
+        point_in_polygon(a0, b.npts, b.points))
+        return true;
+    point3d b0 = b.points[0] - d;
+    return b0.x + d.x >= amin.x && b0.x + d.x <= amax.x && b0.y + d.y >= amin.y && b0.y + d.y <= amax.y &&
+           point_in_polygon(b0, a.npts, a.points);
+}
+
+// Whether the line moved by (dx, dy) (its box min..max before the move)
+// meets the outline of a placed copy: both boxes overlap and either is not
+// outside the other.
+bool moved_line_meets(const col_list &placed, const VPolyline *line, const point3d &min, const point3d &max,
+                      double dx, double dy)
+{
+    point3d d(dx, dy, 0);
+    point3d mmin(min.x + dx, min.y + dy, 0), mmax(max.x + dx, max.y + dy, 0);
     bool hit = false;
     each<VScaledPart>(placed, [&](VScaledPart *p) {
-        if (hit || p == except || !boxes_overlap(min, max, p->bbox_min, p->bbox_max))
+        if (hit || !boxes_overlap(mmin, mmax, p->bbox_min, p->bbox_max))
             return;
         VPolyline *o = outline_of(p);
-        if (o && (!line.isOutside(o) || !o->isOutside(&line)))
+        if (o && lines_meet(*line, d, mmin, mmax, *o, p->bbox_min, p->bbox_max))
             hit = true;
     });
     return hit;
 }
 
-// Whether the line, moved by (dx, dy), would meet a placed copy; only a
-// line whose moved box overlaps one is copied for the test.
-bool moved_line_meets(const col_list &placed, const VPolyline *line, const point3d &min, const point3d &max,
-                      double dx, double dy)
+bool meets_placed(const col_list &placed, const VPolyline &line, const point3d &min, const point3d &max)
 {
-    point3d mmin(min.x + dx, min.y + dy, 0), mmax(max.x + dx, max.y + dy, 0);
-    bool any = false;
-    each<VScaledPart>(placed, [&](VScaledPart *p) {
-        any = any || boxes_overlap(mmin, mmax, p->bbox_min, p->bbox_max);
-    });
-    if (!any)
-        return false;
-    VPolyline work(line->layer, 0, nullptr);
-    work = *line;
-    work.transform(translation(dx, dy));
-    return meets_placed(placed, work, mmin, mmax);
+    return moved_line_meets(placed, &line, min, max, 0, 0);
 }
 
 void place(VCutList *list, VScaledPart *copy)
@@ -456,13 +535,18 @@ void VCutList::fillGaps(double y, bool turned)
                 std::swap(w, h);
             if (!(x - w >= p.L && y - h >= p.B))
                 continue;
-            VPolyline work(grown->layer, 0, nullptr);
-            work = *grown;
-            if (turned)
-                work.transform(quarter);
-            line_box(&work, min, max);
+            // A turned try works on a turned copy of the grown outline.
+            std::unique_ptr<VPolyline> work;
+            const VPolyline *tried = grown;
+            if (turned) {
+                work.reset(static_cast<VPolyline *>(VPolyline::create()));
+                *work = *grown;
+                work->transform(quarter);
+                line_box(work.get(), min, max);
+                tried = work.get();
+            }
             double dx = x - max.x, dy = y - max.y;
-            if (moved_line_meets(placed, &work, min, max, dx, dy))
+            if (moved_line_meets(placed, tried, min, max, dx, dy))
                 continue;
             // The copy takes the grown outline's place.
             if (turned)
