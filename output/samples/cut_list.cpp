@@ -121,6 +121,7 @@ void VCutList::clear()
     entries.clear();
     to_place.clear();
     placed.clear();
+    forget_layout_caches();
     efficiency = 0;
 }
 
@@ -193,6 +194,7 @@ void VCutList::dropStaleEntries()
             if (std::find(live.begin(), live.end(), c->parent) == live.end()) {
                 copies->remove(c);
                 delete c;
+                forget_layout_caches();
             }
         });
 }
@@ -214,6 +216,7 @@ void VCutList::forgetPart(const VCAMPart *part)
             if (pattern && c->parent == pattern) {
                 copies->remove(c);
                 delete c;
+                forget_layout_caches();
             }
         });
 }

@@ -139,6 +139,10 @@ double copy_gap(VScaledPart *left, VScaledPart *right, double &score);
 // on no page.
 bool layout_cut_page(bool remake, bool mirrored);
 
+// Drops what the layout keeps about placed copies (their outlines' segment
+// grids); called whenever placed copies are deleted.
+void forget_layout_caches();
+
 // The font of the copy labels (stroke font, else the installed font named
 // by the preference default_font); made on the first label, null when no
 // font can be found.

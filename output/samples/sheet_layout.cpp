@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 #include <algorithm>
 
@@ -162,68 +163,109 @@ void segments_in(std::vector<segment> &out, const VPolyline &line, const point3d
     }
 }
 
-// Whether either line is not outside the other (VPolyline::isOutside both
-// ways): a first point inside the other line, or a crossing of the two
-// chains.  Line a is taken moved by d; both boxes contain their lines.  Only
-// the segments inside the common box are paired, through a grid, so that
-// two long outlines that touch in one corner cost little.
-bool lines_meet(const VPolyline &a, const point3d &d, const point3d &amin, const point3d &amax, const VPolyline &b,
-                const point3d &bmin, const point3d &bmax)
-{
-    if (!a.points || a.npts <= 0 || !b.points || b.npts <= 0)
-        return false;
-    const double e = 1e-6;
-    point3d lo(std::max(amin.x, bmin.x) - e, std::max(amin.y, bmin.y) - e, 0);
-    point3d hi(std::min(amax.x, bmax.x) + e, std::min(amax.y, bmax.y) + e, 0);
-    if (lo.x > hi.x || lo.y > hi.y)
-        return false;
-    static std::vector<segment> sa, sb;
-    segments_in(sa, a, d, lo, hi);
-    segments_in(sb, b, point3d(0, 0, 0), lo, hi);
-    if (!sa.empty() && !sb.empty()) {
-        const int cells = std::max(1, std::min(64, static_cast<int>(std::sqrt(static_cast<double>(sb.size())))));
-        const double cw = (hi.x - lo.x) / cells + 1e-12, ch = (hi.y - lo.y) / cells + 1e-12;
-        auto cell = [&](double v, double origin, double size) {
-            return std::max(0, std::min(cells - 1, static_cast<int>((v - origin) / size)));
-        };
-        auto range = [&](const segment &s, int &x0, int &x1, int &y0, int &y1) {
-            x0 = cell(std::min(s.a.x, s.b.x) - e, lo.x, cw);
-            x1 = cell(std::max(s.a.x, s.b.x) + e, lo.x, cw);
-            y0 = cell(std::min(s.a.y, s.b.y) - e, lo.y, ch);
-            y1 = cell(std::max(s.a.y, s.b.y) + e, lo.y, ch);
-        };
-        static std::vector<std::vector<int>> grid;
-        grid.resize(static_cast<size_t>(cells * cells));
-        for (auto &g : grid)
-            g.clear();
-        for (size_t i = 0; i < sb.size(); ++i) {
+// The segments of a placed copy's outline sorted into a grid over the
+// outline's box: placed copies stand still, so it is made once per copy
+// and kept while the outline is the same (same line, points and box).
+struct outline_grid {
+    const VPolyline *line = nullptr;
+    const point3d *points = nullptr;
+    int npts = 0;
+    point3d first, lo, hi;
+    int cells = 1;
+    double cw = 1, ch = 1;
+    std::vector<segment> segments;
+    std::vector<std::vector<int>> grid;
+
+    int cell(double v, double origin, double size) const
+    {
+        double q = (v - origin) / size;
+        if (!(q > 0))
+            return 0;
+        return q >= cells - 1 ? cells - 1 : static_cast<int>(q);
+    }
+    void range(const segment &s, int &x0, int &x1, int &y0, int &y1) const
+    {
+        const double e = 1e-6;
+        x0 = cell(std::min(s.a.x, s.b.x) - e, lo.x, cw);
+        x1 = cell(std::max(s.a.x, s.b.x) + e, lo.x, cw);
+        y0 = cell(std::min(s.a.y, s.b.y) - e, lo.y, ch);
+        y1 = cell(std::max(s.a.y, s.b.y) + e, lo.y, ch);
+    }
+    bool matches(const VPolyline &o) const
+    {
+        return line == &o && points == o.points && npts == o.npts && npts > 0 && points_equal(first, o.points[0]);
+    }
+    void build(const VPolyline &o)
+    {
+        line = &o;
+        points = o.points;
+        npts = o.npts;
+        first = o.points[0];
+        bounding_box(o.npts, o.points, lo, hi);
+        segments_in(segments, o, point3d(0, 0, 0), lo, hi);
+        cells = std::max(1, std::min(64, static_cast<int>(std::sqrt(static_cast<double>(segments.size())))));
+        cw = (hi.x - lo.x) / cells + 1e-9;
+        ch = (hi.y - lo.y) / cells + 1e-9;
+        grid.assign(static_cast<size_t>(cells * cells), std::vector<int>());
+        for (size_t i = 0; i < segments.size(); ++i) {
             int x0, x1, y0, y1;
-            range(sb[i], x0, x1, y0, y1);
+            range(segments[i], x0, x1, y0, y1);
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x)
                     grid[static_cast<size_t>(y * cells + x)].push_back(static_cast<int>(i));
         }
-        point3d crossing;
-        for (const segment &s : sa) {
-            int x0, x1, y0, y1;
-            range(s, x0, x1, y0, y1);
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x)
-                    for (int i : grid[static_cast<size_t>(y * cells + x)]) {
-                        const segment &t = sb[static_cast<size_t>(i)];
-                        if (segment_intersection(s.a, s.b, t.a, t.b, crossing))
-                            return true;
-                    }
-        }
+    }
+};
+
+std::unordered_map<const VPolyline *, outline_grid> grids;
+
+const outline_grid &grid_of(const VPolyline &o)
+{
+    if (grids.size() > 4096)
+        grids.clear();
+    outline_grid &g = grids[&o];
+    if (!g.matches(o))
+        g.build(o);
+    return g;
+}
+
+// Whether either line is not outside the other (VPolyline::isOutside both
+// ways): a first point inside the other line, or a crossing of the two
+// chains.  Line a is taken moved by d, its box amin..amax; b is a placed
+// outline.  Only a's segments inside the common box are tried, against
+// b's grid.
+bool lines_meet(const VPolyline &a, const point3d &d, const point3d &amin, const point3d &amax, const VPolyline &b)
+{
+    if (!a.points || a.npts <= 0 || !b.points || b.npts <= 0)
+        return false;
+    const outline_grid &gb = grid_of(b);
+    const double e = 1e-6;
+    point3d lo(std::max(amin.x, gb.lo.x) - e, std::max(amin.y, gb.lo.y) - e, 0);
+    point3d hi(std::min(amax.x, gb.hi.x) + e, std::min(amax.y, gb.hi.y) + e, 0);
+    if (lo.x > hi.x || lo.y > hi.y)
+        return false;
+    static std::vector<segment> sa;
+    segments_in(sa, a, d, lo, hi);
+    point3d crossing;
+    for (const segment &s : sa) {
+        int x0, x1, y0, y1;
+        gb.range(s, x0, x1, y0, y1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                for (int i : gb.grid[static_cast<size_t>(y * gb.cells + x)]) {
+                    const segment &t = gb.segments[static_cast<size_t>(i)];
+                    if (segment_intersection(s.a, s.b, t.a, t.b, crossing))
+                        return true;
+                }
     }
     // No crossing: one line lies inside the other or they are apart.
     point3d a0 = a.points[0] + d;
-    if (a0.x >= bmin.x && a0.x <= bmax.x && a0.y >= bmin.y && a0.y <= bmax.y &&
+    if (a0.x >= gb.lo.x && a0.x <= gb.hi.x && a0.y >= gb.lo.y && a0.y <= gb.hi.y &&
         point_in_polygon(a0, b.npts, b.points))
         return true;
-    point3d b0 = b.points[0] - d;
-    return b0.x + d.x >= amin.x && b0.x + d.x <= amax.x && b0.y + d.y >= amin.y && b0.y + d.y <= amax.y &&
-           point_in_polygon(b0, a.npts, a.points);
+    point3d b0 = b.points[0];
+    return b0.x >= amin.x && b0.x <= amax.x && b0.y >= amin.y && b0.y <= amax.y &&
+           point_in_polygon(b0 - d, a.npts, a.points);
 }
 
 // Whether the line moved by (dx, dy) (its box min..max before the move)
@@ -239,7 +281,7 @@ bool moved_line_meets(const col_list &placed, const VPolyline *line, const point
         if (hit || !boxes_overlap(mmin, mmax, p->bbox_min, p->bbox_max))
             return;
         VPolyline *o = outline_of(p);
-        if (o && lines_meet(*line, d, mmin, mmax, *o, p->bbox_min, p->bbox_max))
+        if (o && lines_meet(*line, d, mmin, mmax, *o))
             hit = true;
     });
     return hit;
@@ -373,6 +415,11 @@ void nesting_turn(VPart *part, const VPolyline *outline, int &steps, double &hei
 }
 
 }  // namespace
+
+void forget_layout_caches()
+{
+    grids.clear();
+}
 
 // ---------------------------------------------------------------- comparisons
 
@@ -585,6 +632,7 @@ bool layout_cut_page(bool remake, bool mirrored)
         return true;
     each<VScaledPart>(list->placed, [](VScaledPart *c) { delete c; });
     list->placed.clear();
+    forget_layout_caches();
     if (remake)
         list->makeCopies(mirrored);
     else
