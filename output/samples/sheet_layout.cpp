@@ -292,6 +292,22 @@ bool meets_placed(const col_list &placed, const VPolyline &line, const point3d &
     return moved_line_meets(placed, &line, min, max, 0, 0);
 }
 
+// The boxes of grown outlines, measured once during a fill pass.
+struct grown_boxes {
+    std::unordered_map<const VPolyline *, std::pair<point3d, point3d>> known;
+    void get(const VPolyline *line, point3d &min, point3d &max)
+    {
+        auto it = known.find(line);
+        if (it == known.end()) {
+            line_box(line, min, max);
+            known.emplace(line, std::make_pair(min, max));
+            return;
+        }
+        min = it->second.first;
+        max = it->second.second;
+    }
+};
+
 void place(VCutList *list, VScaledPart *copy)
 {
     list->to_place.remove(copy);
@@ -542,13 +558,14 @@ bool VCutList::fitsSheet(VScaledPart *copy) const
 void VCutList::fillStrip(double x0, double x1, double y0, double y1)
 {
     page_geometry p = page_of_prefs();
+    grown_boxes boxes;  // the grown outlines stand still until placed
     for (double x = std::max(p.L, x0); x < x1; x += 25) {
         for (VScaledPart *c : items<VScaledPart>(to_place)) {
             VPolyline *grown = c->offsetOutline(p.gap);
             if (!grown || grown->npts <= 0)
                 continue;
             point3d min, max;
-            line_box(grown, min, max);
+            boxes.get(grown, min, max);
             if (!(x + (max.x - min.x) <= x1 && (max.y - min.y) <= y1 - y0))
                 continue;
             double dx = x - min.x, dy = y0 - min.y;
@@ -569,6 +586,7 @@ void VCutList::fillGaps(double y, bool turned)
     sort_by_cached(to_place, compare_cached_width);
     double x = p.W - p.R;
     const matrix4 quarter = clockwise(90);
+    grown_boxes boxes;  // the grown outlines stand still until placed
     while (x > p.L) {
         bool placed_one = false;
         for (VScaledPart *c : items<VScaledPart>(to_place)) {
@@ -576,7 +594,7 @@ void VCutList::fillGaps(double y, bool turned)
             if (!grown || grown->npts <= 0)
                 continue;
             point3d min, max;
-            line_box(grown, min, max);
+            boxes.get(grown, min, max);
             double w = max.x - min.x, h = max.y - min.y;
             if (turned)
                 std::swap(w, h);
