@@ -12,6 +12,7 @@
 #include "current_part_ops.h"
 #include "frame.h"
 #include "intl.h"
+#include "cut_list.h"
 #include "model.h"
 #include "part.h"
 #include "polyline.h"
@@ -23,7 +24,6 @@
 #include "undo.h"
 
 GtkWidget *pressed_part_button = nullptr;
-col_list cut_sample_parts(0);
 
 namespace {
 
@@ -338,7 +338,7 @@ void remove_part_button()
 
 void clear_part_buttons()
 {
-    cut_sample_parts.clear();
+    dxf_export_selection.clear();
     if (main_window) {
         GtkWidget *toolbar = parts_toolbar();
         GList *children = gtk_container_get_children(GTK_CONTAINER(toolbar));

@@ -16,10 +16,6 @@ class VCAMPart;
 
 // The parts-toolbar button shown pressed (null when none).
 extern GtkWidget *pressed_part_button;
-// The parts chosen in the Cut / Print samples dialog; emptied whenever all
-// part buttons go.
-extern col_list cut_sample_parts;
-
 // Values of one scrollbar adjustment.
 struct scrollbar_setting {
     double lower, upper, value, page_size;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "callbacks.h"
+#include "cut_list.h"
 #include "cam_model.h"
 #include "cam_part.h"
 #include "edit_commands.h"
@@ -55,7 +56,8 @@ void delete_part_from_model(VCAMPart *part)
         return;
     for (part_forget_hook hook : forget_hooks())
         hook(part);
-    forget_in_list(cut_sample_parts, part);
+    forget_in_list(dxf_export_selection, part);
+    cut_list_forget_part(part);
     if (current_model) {
         current_model->cam_parts.remove(part);
         if (current_model->model && part->part)

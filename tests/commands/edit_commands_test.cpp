@@ -5,6 +5,7 @@
 
 #include "callbacks.h"
 #include "command_test_support.h"
+#include "cut_list.h"
 #include "edit_commands.h"
 #include "frame_window.h"
 #include "geometry.h"
@@ -475,8 +476,8 @@ TEST_F(EditCommands, DeletingTheOnlyPartLeavesNoPointerBehind)
 {
     add(square(0, 0, 10));
     commit_undo_step("Mark center");
-    cut_sample_parts.append(part);
-    cut_sample_parts.append(part->base_spart);
+    dxf_export_selection.append(part);
+    dxf_export_selection.append(part->base_spart);
     user.question_answers.push_back(QUESTION_NO);
     on_delete_part_activate(nullptr, nullptr);
     EXPECT_EQ(current_model->cam_parts.count, 1);  // "No" keeps it
@@ -488,7 +489,7 @@ TEST_F(EditCommands, DeletingTheOnlyPartLeavesNoPointerBehind)
     EXPECT_EQ(current_part, nullptr);
     EXPECT_EQ(undo_part, nullptr);
     EXPECT_EQ(undo_list.count, 0);
-    EXPECT_EQ(cut_sample_parts.count, 0);
+    EXPECT_EQ(dxf_export_selection.count, 0);
     EXPECT_TRUE(current_model->modified);
     part = nullptr;
 }
@@ -500,14 +501,14 @@ TEST_F(EditCommands, DeleteTellsTheListsThatOutliveThePart)
     add_part_forget_hook(+[](VCAMPart *p) { forgotten = p; });
     VCAMPart *second = VCAMPart::newPart();
     current_model->addPart(second);
-    cut_sample_parts.append(part->base_spart);
-    cut_sample_parts.append(second->base_spart);
+    dxf_export_selection.append(part->base_spart);
+    dxf_export_selection.append(second->base_spart);
     current_part = second;
     on_delete_part_activate(nullptr, nullptr);
     EXPECT_EQ(forgotten, second);
-    ASSERT_EQ(cut_sample_parts.count, 1);
-    EXPECT_EQ(cut_sample_parts.first->data, part->base_spart);
-    cut_sample_parts.clear();
+    ASSERT_EQ(dxf_export_selection.count, 1);
+    EXPECT_EQ(dxf_export_selection.first->data, part->base_spart);
+    dxf_export_selection.clear();
 }
 
 TEST_F(EditCommands, DeleteSelectsTheFirstRemainingPart)

@@ -1,0 +1,751 @@
+// The sheet layout: copies of the listed sizes placed in strips from the
+// bottom of the usable area, each slid against its left neighbour by row
+// extents, the room the strips leave filled in two further passes.
+//
+// Every transform of a copy goes through transform_copy, which moves its
+// cached grown outline along: the grown outline always stands where the
+// copy stands, so a collision test made on it holds for the copy.
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+#include <algorithm>
+
+#include "cam_model.h"
+#include "cam_part.h"
+#include "cut_list.h"
+#include "part.h"
+#include "polyline.h"
+#include "prefs.h"
+#include "samples_support.h"
+#include "shell.h"
+
+using samples::each;
+using samples::items;
+
+namespace {
+
+// ---------------------------------------------------------------- matrices
+
+matrix4 translation(double dx, double dy)
+{
+    matrix4 m = matrix4::identity();
+    m[12] = dx;
+    m[13] = dy;
+    return m;
+}
+
+// A clockwise turn about the origin by degrees.
+matrix4 clockwise(double degrees)
+{
+    double a = degrees * M_PI / 180.0;
+    matrix4 m = matrix4::identity();
+    m[0] = std::cos(a);
+    m[4] = std::sin(a);
+    m[1] = -std::sin(a);
+    m[5] = std::cos(a);
+    return m;
+}
+
+// (x, y, z) -> (x, -y, 0).
+matrix4 paper_mirror()
+{
+    matrix4 m = matrix4::identity();
+    m[5] = -1;
+    m[10] = 0;
+    return m;
+}
+
+matrix4 scaling(double sx, double sy)
+{
+    matrix4 m = matrix4::identity();
+    m[0] = sx;
+    m[5] = sy;
+    return m;
+}
+
+// A half turn about c.
+matrix4 half_turn_about(const point3d &c)
+{
+    matrix4 m = matrix4::identity();
+    m[0] = -1;
+    m[5] = -1;
+    m[12] = 2 * c.x;
+    m[13] = 2 * c.y;
+    return m;
+}
+
+// ---------------------------------------------------------------- page
+
+struct page_geometry {
+    double W = 0, H = 0, L = 0, R = 0, T = 0, B = 0;
+    double gap = 0.5;
+    double strip_limit = 0;
+};
+
+page_geometry page_of_prefs()
+{
+    page_geometry p;
+    if (!prefs)
+        return p;
+    p.W = prefs->page_width;
+    p.H = prefs->page_height;
+    p.L = prefs->left_margin;
+    p.R = prefs->right_margin;
+    p.T = prefs->top_margin;
+    p.B = prefs->bottom_margin;
+    p.gap = 2 * prefs->cut_tool_compensation[1] + prefs->cut_separation_gap + 0.5;
+    p.strip_limit = prefs->max_nesting_strip;
+    return p;
+}
+
+// ---------------------------------------------------------------- copies
+
+void transform_copy(VScaledPart *copy, const matrix4 &m)
+{
+    copy->transform(m);
+    if (copy->offset_outline)
+        copy->offset_outline->transform(m);
+}
+
+void cache_box(VScaledPart *copy)
+{
+    copy->bounds(copy->bbox_min, copy->bbox_max);
+}
+
+VScaledPart *copy_of(const VScaledPart *source)
+{
+    VScaledPart *copy = static_cast<VScaledPart *>(VScaledPart::create());
+    *copy = *source;
+    return copy;
+}
+
+// The copy's outline (0x400), marked when it has none.
+VPolyline *outline_of(VScaledPart *copy)
+{
+    if (!copy)
+        return nullptr;
+    VPolyline *outline = copy->firstOutline();
+    return outline ? outline : copy->markLargestOutline();
+}
+
+void line_box(const VPolyline *line, point3d &min, point3d &max)
+{
+    bounding_box(line->npts, line->points, min, max);
+}
+
+bool boxes_overlap(const point3d &amin, const point3d &amax, const point3d &bmin, const point3d &bmax)
+{
+    return amin.x < bmax.x && bmin.x < amax.x && amin.y < bmax.y && bmin.y < amax.y;
+}
+
+// The segments of a line moved by d (the closing one of a closed line
+// included) whose boxes meet the box lo..hi.
+struct segment {
+    point3d a, b;
+};
+
+void segments_in(std::vector<segment> &out, const VPolyline &line, const point3d &d, const point3d &lo,
+                 const point3d &hi)
+{
+    out.clear();
+    int n = line.npts;
+    bool closed = line.isClosed() && n > 2;
+    int count = closed ? n : n - 1;
+    for (int i = 0; i < count; ++i) {
+        point3d a = line.points[i] + d;
+        point3d b = line.points[(i + 1) % n] + d;
+        if ((a.x < lo.x && b.x < lo.x) || (a.x > hi.x && b.x > hi.x) || (a.y < lo.y && b.y < lo.y) ||
+            (a.y > hi.y && b.y > hi.y))
+            continue;
+        out.push_back({a, b});
+    }
+}
+
+// The segments of a placed copy's outline sorted into a grid over the
+// outline's box: placed copies stand still, so it is made once per copy
+// and kept while the outline is the same (same line, points and box).
+struct outline_grid {
+    const VPolyline *line = nullptr;
+    const point3d *points = nullptr;
+    int npts = 0;
+    point3d first, lo, hi;
+    int cells = 1;
+    double cw = 1, ch = 1;
+    std::vector<segment> segments;
+    std::vector<std::vector<int>> grid;
+
+    int cell(double v, double origin, double size) const
+    {
+        double q = (v - origin) / size;
+        if (!(q > 0))
+            return 0;
+        return q >= cells - 1 ? cells - 1 : static_cast<int>(q);
+    }
+    void range(const segment &s, int &x0, int &x1, int &y0, int &y1) const
+    {
+        const double e = 1e-6;
+        x0 = cell(std::min(s.a.x, s.b.x) - e, lo.x, cw);
+        x1 = cell(std::max(s.a.x, s.b.x) + e, lo.x, cw);
+        y0 = cell(std::min(s.a.y, s.b.y) - e, lo.y, ch);
+        y1 = cell(std::max(s.a.y, s.b.y) + e, lo.y, ch);
+    }
+    bool matches(const VPolyline &o) const
+    {
+        return line == &o && points == o.points && npts == o.npts && npts > 0 && points_equal(first, o.points[0]);
+    }
+    void build(const VPolyline &o)
+    {
+        line = &o;
+        points = o.points;
+        npts = o.npts;
+        first = o.points[0];
+        bounding_box(o.npts, o.points, lo, hi);
+        segments_in(segments, o, point3d(0, 0, 0), lo, hi);
+        cells = std::max(1, std::min(64, static_cast<int>(std::sqrt(static_cast<double>(segments.size())))));
+        cw = (hi.x - lo.x) / cells + 1e-9;
+        ch = (hi.y - lo.y) / cells + 1e-9;
+        grid.assign(static_cast<size_t>(cells * cells), std::vector<int>());
+        for (size_t i = 0; i < segments.size(); ++i) {
+            int x0, x1, y0, y1;
+            range(segments[i], x0, x1, y0, y1);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    grid[static_cast<size_t>(y * cells + x)].push_back(static_cast<int>(i));
+        }
+    }
+};
+
+std::unordered_map<const VPolyline *, outline_grid> grids;
+
+const outline_grid &grid_of(const VPolyline &o)
+{
+    if (grids.size() > 4096)
+        grids.clear();
+    outline_grid &g = grids[&o];
+    if (!g.matches(o))
+        g.build(o);
+    return g;
+}
+
+// Whether either line is not outside the other (VPolyline::isOutside both
+// ways): a first point inside the other line, or a crossing of the two
+// chains.  Line a is taken moved by d, its box amin..amax; b is a placed
+// outline.  Only a's segments inside the common box are tried, against
+// b's grid.
+bool lines_meet(const VPolyline &a, const point3d &d, const point3d &amin, const point3d &amax, const VPolyline &b)
+{
+    if (!a.points || a.npts <= 0 || !b.points || b.npts <= 0)
+        return false;
+    const outline_grid &gb = grid_of(b);
+    const double e = 1e-6;
+    point3d lo(std::max(amin.x, gb.lo.x) - e, std::max(amin.y, gb.lo.y) - e, 0);
+    point3d hi(std::min(amax.x, gb.hi.x) + e, std::min(amax.y, gb.hi.y) + e, 0);
+    if (lo.x > hi.x || lo.y > hi.y)
+        return false;
+    static std::vector<segment> sa;
+    segments_in(sa, a, d, lo, hi);
+    point3d crossing;
+    for (const segment &s : sa) {
+        int x0, x1, y0, y1;
+        gb.range(s, x0, x1, y0, y1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                for (int i : gb.grid[static_cast<size_t>(y * gb.cells + x)]) {
+                    const segment &t = gb.segments[static_cast<size_t>(i)];
+                    if (segment_intersection(s.a, s.b, t.a, t.b, crossing))
+                        return true;
+                }
+    }
+    // No crossing: one line lies inside the other or they are apart.
+    point3d a0 = a.points[0] + d;
+    if (a0.x >= gb.lo.x && a0.x <= gb.hi.x && a0.y >= gb.lo.y && a0.y <= gb.hi.y &&
+        point_in_polygon(a0, b.npts, b.points))
+        return true;
+    point3d b0 = b.points[0];
+    return b0.x >= amin.x && b0.x <= amax.x && b0.y >= amin.y && b0.y <= amax.y &&
+           point_in_polygon(b0 - d, a.npts, a.points);
+}
+
+// Whether the line moved by (dx, dy) (its box min..max before the move)
+// meets the outline of a placed copy: both boxes overlap and either is not
+// outside the other.
+bool moved_line_meets(const col_list &placed, const VPolyline *line, const point3d &min, const point3d &max,
+                      double dx, double dy)
+{
+    point3d d(dx, dy, 0);
+    point3d mmin(min.x + dx, min.y + dy, 0), mmax(max.x + dx, max.y + dy, 0);
+    bool hit = false;
+    each<VScaledPart>(placed, [&](VScaledPart *p) {
+        if (hit || !boxes_overlap(mmin, mmax, p->bbox_min, p->bbox_max))
+            return;
+        VPolyline *o = outline_of(p);
+        if (o && lines_meet(*line, d, mmin, mmax, *o))
+            hit = true;
+    });
+    return hit;
+}
+
+bool meets_placed(const col_list &placed, const VPolyline &line, const point3d &min, const point3d &max)
+{
+    return moved_line_meets(placed, &line, min, max, 0, 0);
+}
+
+// The boxes of grown outlines, measured once during a fill pass.
+struct grown_boxes {
+    std::unordered_map<const VPolyline *, std::pair<point3d, point3d>> known;
+    void get(const VPolyline *line, point3d &min, point3d &max)
+    {
+        auto it = known.find(line);
+        if (it == known.end()) {
+            line_box(line, min, max);
+            known.emplace(line, std::make_pair(min, max));
+            return;
+        }
+        min = it->second.first;
+        max = it->second.second;
+    }
+};
+
+void place(VCutList *list, VScaledPart *copy)
+{
+    list->to_place.remove(copy);
+    list->placed.append(copy);
+    cache_box(copy);
+}
+
+// The smallest non-negative row distance and the free area over the shared
+// rows of two row-extent tables.
+struct row_table {
+    int first = 0, last = -1;
+    std::unique_ptr<int[]> min_x, max_x;
+
+    explicit row_table(const VPolyline *line)
+    {
+        int *lo = nullptr, *hi = nullptr;
+        row_extents(line->npts, line->points, first, last, lo, hi);
+        if (last < 0) {
+            lo = hi = nullptr;
+            first = 0;
+        }
+        min_x.reset(lo);
+        max_x.reset(hi);
+    }
+    row_table(int n, const point3d *points)
+    {
+        int *lo = nullptr, *hi = nullptr;
+        row_extents(n, points, first, last, lo, hi);
+        if (last < 0) {
+            lo = hi = nullptr;
+            first = 0;
+        }
+        min_x.reset(lo);
+        max_x.reset(hi);
+    }
+};
+
+void gap_over_rows(const row_table &a, const row_table &b, int lo, int hi, double &gap, double &score)
+{
+    int n = hi - lo;
+    double smallest = -1, sum = 0;
+    for (int r = lo; r < hi; ++r) {
+        double d = static_cast<double>(b.min_x[r]) - static_cast<double>(a.max_x[r]);
+        sum += d;
+        if (d >= 0 && (smallest < 0 || d < smallest))
+            smallest = d;
+    }
+    gap = smallest < 0 ? 0 : smallest;
+    score = sum - n * gap;
+}
+
+// Sort orders on the cached boxes (refreshed by the caller).
+int compare_cached_height(const void *a, const void *b)
+{
+    const VScaledPart *x = static_cast<const VScaledPart *>(a);
+    const VScaledPart *y = static_cast<const VScaledPart *>(b);
+    double d = ((y->bbox_max.y - y->bbox_min.y) - (x->bbox_max.y - x->bbox_min.y)) * 100;
+    return std::isfinite(d) ? static_cast<int>(std::fmax(-1e9, std::fmin(1e9, d))) : 0;
+}
+
+int compare_cached_width(const void *a, const void *b)
+{
+    const VScaledPart *x = static_cast<const VScaledPart *>(a);
+    const VScaledPart *y = static_cast<const VScaledPart *>(b);
+    double d = ((y->bbox_max.x - y->bbox_min.x) - (x->bbox_max.x - x->bbox_min.x)) * 100;
+    return std::isfinite(d) ? static_cast<int>(std::fmax(-1e9, std::fmin(1e9, d))) : 0;
+}
+
+void sort_by_cached(col_list &copies, col_compare cmp)
+{
+    each<VScaledPart>(copies, [](VScaledPart *c) { cache_box(c); });
+    copies.sort(cmp);
+}
+
+// Moves the copy so that its bounding-box minimum is at (x, y), z kept.
+void move_box_min_to(VScaledPart *copy, double x, double y)
+{
+    point3d min, max;
+    copy->bounds(min, max);
+    transform_copy(copy, translation(x - min.x, y - min.y));
+}
+
+// The turn that makes copies of a part narrow for the strips: 2-degree
+// steps s and the height m of the narrowest turn.
+void nesting_turn(VPart *part, const VPolyline *outline, int &steps, double &height)
+{
+    steps = 0;
+    height = 0;
+    if (part->nest_aux == 0) {
+        if (!outline || outline->npts <= 0)
+            return;
+        point3d min, max;
+        line_box(outline, min, max);
+        double best = max.x - min.x;
+        for (int k = 1; k <= 89; ++k) {
+            double a = 2.0 * k * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+            double x0 = DBL_MAX, x1 = -DBL_MAX, y0 = DBL_MAX, y1 = -DBL_MAX;
+            for (int i = 0; i < outline->npts; ++i) {
+                const point3d &p = outline->points[i];
+                double x = p.x * c + p.y * s, y = -p.x * s + p.y * c;
+                x0 = std::fmin(x0, x);
+                x1 = std::fmax(x1, x);
+                y0 = std::fmin(y0, y);
+                y1 = std::fmax(y1, y);
+            }
+            if (x1 - x0 < best) {
+                best = x1 - x0;
+                steps = k;
+                height = y1 - y0;
+            }
+        }
+    } else if (part->nest_aux == 1) {
+        const point3d &v = part->rotation[0];
+        double angle = (v.x == 0 && v.y == 0) ? 0 : std::atan2(v.y, v.x) * 180.0 / M_PI;
+        if (angle < 0)
+            angle += 180;
+        if (angle > 180)
+            angle -= 180;
+        steps = static_cast<int>(angle / 2);
+    }
+}
+
+}  // namespace
+
+void forget_layout_caches()
+{
+    grids.clear();
+}
+
+// ---------------------------------------------------------------- comparisons
+
+int compare_copy_height(const void *a, const void *b)
+{
+    VScaledPart *x = const_cast<VScaledPart *>(static_cast<const VScaledPart *>(a));
+    VScaledPart *y = const_cast<VScaledPart *>(static_cast<const VScaledPart *>(b));
+    point3d xmin, xmax, ymin, ymax;
+    x->bounds(xmin, xmax);
+    y->bounds(ymin, ymax);
+    double d = ((ymax.y - ymin.y) - (xmax.y - xmin.y)) * 100;
+    return std::isfinite(d) ? static_cast<int>(std::fmax(-1e9, std::fmin(1e9, d))) : 0;
+}
+
+int compare_copy_width(const void *a, const void *b)
+{
+    VScaledPart *x = const_cast<VScaledPart *>(static_cast<const VScaledPart *>(a));
+    VScaledPart *y = const_cast<VScaledPart *>(static_cast<const VScaledPart *>(b));
+    point3d xmin, xmax, ymin, ymax;
+    x->bounds(xmin, xmax);
+    y->bounds(ymin, ymax);
+    double d = ((ymax.x - ymin.x) - (xmax.x - xmin.x)) * 100;
+    return std::isfinite(d) ? static_cast<int>(std::fmax(-1e9, std::fmin(1e9, d))) : 0;
+}
+
+// ---------------------------------------------------------------- copies
+
+int VCutList::makeCopies(bool mirrored)
+{
+    each<VScaledPart>(to_place, [](VScaledPart *c) { delete c; });
+    to_place.clear();
+    dropStaleEntries();
+    double strip_limit = prefs ? prefs->max_nesting_strip : 0;
+    bool paper_side = prefs ? prefs->printer_paper_side : true;
+    each<cut_entry>(entries, [&](cut_entry *e) {
+        VScaledPart *sp = cut_scaled_part(model, e->part, e->size);
+        if (!sp || sp->lines.count <= 0 || !e->part->part)
+            return;
+        VPolyline *outline = sp->markLargestOutline();
+        int steps = 0;
+        double height = 0;
+        nesting_turn(e->part->part, outline, steps, height);
+
+        VScaledPart *c = copy_of(sp);
+        matrix4 m = clockwise(180.0 + 2.0 * steps);
+        if (height > strip_limit)
+            matrix4_multiply(m, m, clockwise(90));
+        if (!paper_side)
+            matrix4_multiply(m, m, paper_mirror());
+        c->transform(m);
+        c->markLargestOutline();
+        to_place.append(c);
+
+        VScaledPart *twin = nullptr;
+        if (mirrored && e->part->part->parity) {
+            twin = copy_of(c);
+            twin->transform(paper_mirror());
+            twin->markLargestOutline();
+            to_place.append(twin);
+        }
+        for (int k = 1; k < e->count; ++k) {
+            to_place.append(copy_of(c));
+            if (twin)
+                to_place.append(copy_of(twin));
+        }
+    });
+    copies_made = to_place.count;
+    page = 1;
+    return copies_made;
+}
+
+double copy_gap(VScaledPart *left, VScaledPart *right, double &score)
+{
+    score = DBL_MAX;
+    VPolyline *oa = outline_of(left);
+    VPolyline *ob = outline_of(right);
+    if (!oa || !ob)
+        return 0;
+    row_table a(oa), b(ob);
+    if (!a.min_x || !b.min_x)
+        return 0;
+    // Rows below 0 have no extents.
+    int lo = std::max(std::max(a.first, b.first), 0);
+    int hi = std::min(a.last, b.last);
+    if (hi - lo < 1)
+        return 0;
+    double gap0, score0;
+    gap_over_rows(a, b, lo, hi, gap0, score0);
+
+    point3d min, max;
+    line_box(ob, min, max);
+    point3d centre = (min + max) * 0.5;
+    matrix4 turn = half_turn_about(centre);
+    std::vector<point3d> turned(static_cast<size_t>(ob->npts));
+    for (int i = 0; i < ob->npts; ++i)
+        turned[static_cast<size_t>(i)] = matrix4_transform(turn, ob->points[i]);
+    row_table b1(ob->npts, turned.data());
+    double gap1 = 0, score1 = DBL_MAX;
+    if (b1.min_x && b1.first <= lo && b1.last >= hi)
+        gap_over_rows(a, b1, lo, hi, gap1, score1);
+    if (score1 < score0) {
+        transform_copy(right, turn);
+        score = score1;
+        return gap1;
+    }
+    score = score0;
+    return gap0;
+}
+
+bool VCutList::fitsSheet(VScaledPart *copy) const
+{
+    page_geometry p = page_of_prefs();
+    point3d min, max;
+    copy->bounds(min, max);
+    return p.L + p.gap + (max.x - min.x) <= p.W - p.R && p.B + (max.y - min.y) <= p.H - p.T;
+}
+
+// ---------------------------------------------------------------- fill passes
+
+void VCutList::fillStrip(double x0, double x1, double y0, double y1)
+{
+    page_geometry p = page_of_prefs();
+    grown_boxes boxes;  // the grown outlines stand still until placed
+    for (double x = std::max(p.L, x0); x < x1; x += 25) {
+        for (VScaledPart *c : items<VScaledPart>(to_place)) {
+            VPolyline *grown = c->offsetOutline(p.gap);
+            if (!grown || grown->npts <= 0)
+                continue;
+            point3d min, max;
+            boxes.get(grown, min, max);
+            if (!(x + (max.x - min.x) <= x1 && (max.y - min.y) <= y1 - y0))
+                continue;
+            double dx = x - min.x, dy = y0 - min.y;
+            if (moved_line_meets(placed, grown, min, max, dx, dy))
+                continue;
+            transform_copy(c, translation(dx, dy));
+            place(this, c);
+            break;
+        }
+    }
+}
+
+void VCutList::fillGaps(double y, bool turned)
+{
+    if (placed.count == 0)
+        return;
+    page_geometry p = page_of_prefs();
+    sort_by_cached(to_place, compare_cached_width);
+    double x = p.W - p.R;
+    const matrix4 quarter = clockwise(90);
+    grown_boxes boxes;  // the grown outlines stand still until placed
+    while (x > p.L) {
+        bool placed_one = false;
+        for (VScaledPart *c : items<VScaledPart>(to_place)) {
+            VPolyline *grown = c->offsetOutline(p.gap);
+            if (!grown || grown->npts <= 0)
+                continue;
+            point3d min, max;
+            boxes.get(grown, min, max);
+            double w = max.x - min.x, h = max.y - min.y;
+            if (turned)
+                std::swap(w, h);
+            if (!(x - w >= p.L && y - h >= p.B))
+                continue;
+            // A turned try works on a turned copy of the grown outline.
+            std::unique_ptr<VPolyline> work;
+            const VPolyline *tried = grown;
+            if (turned) {
+                work.reset(static_cast<VPolyline *>(VPolyline::create()));
+                *work = *grown;
+                work->transform(quarter);
+                line_box(work.get(), min, max);
+                tried = work.get();
+            }
+            double dx = x - max.x, dy = y - max.y;
+            if (moved_line_meets(placed, tried, min, max, dx, dy))
+                continue;
+            // The copy takes the grown outline's place.
+            if (turned)
+                transform_copy(c, quarter);
+            transform_copy(c, translation(dx, dy));
+            place(this, c);
+            x -= std::max(c->bbox_max.x - c->bbox_min.x + p.gap, 1.0);
+            placed_one = true;
+            break;
+        }
+        if (!placed_one)
+            x -= 25;
+    }
+}
+
+void VCutList::applyCalibration()
+{
+    if (!prefs)
+        return;
+    double rl = prefs->printer_real_length, ml = prefs->printer_measured_length;
+    double rw = prefs->printer_real_width, mw = prefs->printer_measured_width;
+    if (!(rl > 0 && ml > 0 && rw > 0 && mw > 0) || !std::isfinite(rl / ml) || !std::isfinite(rw / mw)) {
+        log_printf("Error: Invalid printer measured dimensions !\n");
+        return;
+    }
+    matrix4 m = scaling(rl / ml, rw / mw);
+    each<VScaledPart>(placed, [&](VScaledPart *c) { c->transform(m); });
+}
+
+// ---------------------------------------------------------------- a page
+
+bool layout_cut_page(bool remake, bool mirrored)
+{
+    VCutList *list = cut_list;
+    if (!list)
+        return true;
+    each<VScaledPart>(list->placed, [](VScaledPart *c) { delete c; });
+    list->placed.clear();
+    forget_layout_caches();
+    if (remake)
+        list->makeCopies(mirrored);
+    else
+        list->dropStaleEntries();
+    if (list->to_place.count == 0) {
+        list->page = 0;
+        list->efficiency = 0;
+        return true;
+    }
+    page_geometry p = page_of_prefs();
+    const double right = p.W - p.R, ceiling = p.H - p.T;
+    double y = p.B;
+    for (;;) {
+        const double y0 = y;
+        double top = y, x = p.L;
+        VScaledPart *previous = nullptr;
+        int in_strip = 0;
+        sort_by_cached(list->to_place, compare_cached_height);
+        for (;;) {
+            // The first copy that fits at (x, y0), the gap on its left
+            // included, so that no copy ever sticks out on the right.
+            VScaledPart *c1 = nullptr;
+            col_node *node = list->to_place.first;
+            int index = 0;
+            for (; index < list->to_place.count; ++index, node = node->next) {
+                VScaledPart *c = static_cast<VScaledPart *>(node->data);
+                point3d min, max;
+                c->bounds(min, max);
+                if (x + p.gap + (max.x - min.x) <= right && y0 + (max.y - min.y) <= ceiling) {
+                    c1 = c;
+                    break;
+                }
+            }
+            if (!c1)
+                break;
+            point3d min1, max1;
+            c1->bounds(min1, max1);
+            double h1 = max1.y - min1.y;
+            move_box_min_to(c1, x, y0);
+            double score1 = DBL_MAX;
+            double gap1 = previous ? copy_gap(previous, c1, score1) : 0;
+
+            VScaledPart *c2 = static_cast<VScaledPart *>(node->next->data);
+            double score2 = DBL_MAX, gap2 = 0;
+            if (c2 != c1) {
+                point3d min2, max2;
+                c2->bounds(min2, max2);
+                double w2 = max2.x - min2.x, h2 = max2.y - min2.y;
+                if (!(y0 + h2 < y0 + h1 - 25 || x + p.gap + w2 > right || y0 + h2 > ceiling)) {
+                    move_box_min_to(c2, x, y0);
+                    if (previous)
+                        gap2 = copy_gap(previous, c2, score2);
+                }
+            }
+            VScaledPart *chosen = score2 < score1 ? c2 : c1;
+            double gap = score2 < score1 ? gap2 : gap1;
+            transform_copy(chosen, translation(p.gap - gap, 0));
+            // The slide is measured on whole rows against the left
+            // neighbour only: a slide that would run into any placed copy
+            // is taken back.
+            if (gap > p.gap && previous) {
+                VPolyline *o = outline_of(chosen);
+                point3d omin, omax;
+                if (o) {
+                    line_box(o, omin, omax);
+                    if (meets_placed(list->placed, *o, omin, omax))
+                        move_box_min_to(chosen, x + p.gap, y0);
+                }
+            }
+            place(list, chosen);
+            ++in_strip;
+            x = chosen->bbox_max.x;
+            top = std::max(top, y0 + (chosen->bbox_max.y - chosen->bbox_min.y));
+            previous = chosen;
+        }
+        list->fillStrip(p.L, right, y0, top);
+        list->fillGaps(top, false);
+        list->fillGaps(top, true);
+        y = top + p.gap;
+        if (in_strip == 0)
+            break;
+    }
+    if (y < ceiling) {
+        list->fillGaps(ceiling, false);
+        list->fillGaps(ceiling, true);
+    }
+    if (prefs && (prefs->draw_part_names || prefs->draw_grading_sizes))
+        each<VScaledPart>(list->placed, [&](VScaledPart *c) {
+            draw_copy_label(list, c, prefs->draw_part_names, prefs->draw_grading_sizes);
+        });
+    double usable = (ceiling - p.B) * (p.W - p.L - p.R);
+    double covered = 0;
+    each<VScaledPart>(list->placed, [&](VScaledPart *c) { covered += c->area(); });
+    list->efficiency = usable > 0 ? covered / usable : 0;
+    if (list->placed.count == 0)
+        log_printf("Warning: %d parts do not fit on the sheet !\n", list->to_place.count);
+    return list->to_place.count == 0;
+}
