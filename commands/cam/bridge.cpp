@@ -14,8 +14,6 @@
 #include "polyline.h"
 #include "shell.h"
 
-point3d pending_transform_move(0, 0, 0);
-
 namespace {
 
 double plane_distance2d(const point3d &p, const point3d &q)

@@ -7,9 +7,6 @@
 
 #include <gtk/gtk.h>
 
-// Declared weak until the layout is linked in: while no object defines it,
-// the conversion command reports that it is not available yet.
-GtkWidget *create_part_to_graded_size_dialog() __attribute__((weak));
-void on_part_to_graded_size_ok_button_clicked(GtkButton *button, gpointer user_data);
+#include "cam_dialogs.h"
 
 #endif

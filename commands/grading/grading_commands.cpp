@@ -343,10 +343,6 @@ void on_convert_to_graded_size_activate(GtkMenuItem *, gpointer)
         command_error("Grading table wasn't defined yet !");
         return;
     }
-    if (!create_part_to_graded_size_dialog) {
-        command_info("Not available yet !");
-        return;
-    }
     const char *missing = "Cannot find part_to_graded_size dialog widgets !\n";
     GtkWidget *d = kept_dialog(&part_to_graded_size_dialog, create_part_to_graded_size_dialog);
     GtkWidget *part_combo = dialog_widget(d, "dest_part_combo", missing);

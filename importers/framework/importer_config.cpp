@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "read_errors.h"
 #include "storable_io.h"
 
 storableClass register_config_class("trovex-config", VImporterPrefs::create);
@@ -183,6 +184,7 @@ VImporterPrefs *read_importer_config(const std::string &path)
     xmlSetGenericErrorFunc(nullptr, quiet_generic);
     xmlSetStructuredErrorFunc(nullptr, quiet_structured);
     {
+        read_error_scope quiet;  // the reader's own reasons are kept too
         storable_libxml_file reader(path.c_str());
         storable *object = reader.readSingle();
         if (object && object->classRecord() == &register_config_class)

@@ -340,11 +340,3 @@ GtkWidget *create_line_3d_props_dialog()
     g_signal_connect(window, "delete_event", G_CALLBACK(on_about_dialog_delete_event), nullptr);
     return b.finish();
 }
-
-// Until the grading commands give the conversion its handler, OK only hides
-// the dialog.
-__attribute__((weak)) void on_part_to_graded_size_ok_button_clicked(GtkButton *button, gpointer)
-{
-    if (button)
-        gtk_widget_hide(gtk_widget_get_toplevel(GTK_WIDGET(button)));
-}
