@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "importer_framework.h"
 #include "part.h"
@@ -88,6 +89,12 @@ dialect_selection::dialect_selection(dxf_document *document, const dxf_entity_fi
 {
     if (document && document->index)
         elements = document->index->select(filter);
+    chains = dxf_read_elements(document ? document->context : nullptr, elements, texts, nullptr);
+}
+
+dialect_selection::dialect_selection(dxf_document *document, std::vector<xmlNodePtr> selected, bool texts)
+    : elements(std::move(selected))
+{
     chains = dxf_read_elements(document ? document->context : nullptr, elements, texts, nullptr);
 }
 

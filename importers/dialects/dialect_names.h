@@ -47,6 +47,8 @@ struct dialect_selection {
     std::vector<xmlNodePtr> elements;
     col_list *chains = nullptr;  // owned until taken; freed with the object
     dialect_selection(dxf_document *document, const dxf_entity_filter &filter, bool texts = false);
+    // The chains of elements selected already.
+    dialect_selection(dxf_document *document, std::vector<xmlNodePtr> selected, bool texts);
     ~dialect_selection();
     dialect_selection(const dialect_selection &) = delete;
     dialect_selection &operator=(const dialect_selection &) = delete;

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <cmath>
+#include <map>
+#include <utility>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,6 +32,25 @@ const colour_row tarnel_rows[] = {
     {1, 1, "knife lines"}, {2, 2, "drill 1 holes"}, {3, 3, "drill 2 holes"},
     {4, 4, "drill 3 holes"}, {5, 5, "pen lines"},
 };
+
+// The ENTITIES section's elements sorted once by their layer and colour
+// texts (compared as text, like @layer="..." and @color="..."), each list
+// in document order: one pass instead of one per layer and colour.
+typedef std::map<std::pair<std::string, std::string>, std::vector<xmlNodePtr>> entity_table;
+
+entity_table sort_entities(dxf_document *document)
+{
+    entity_table table;
+    for (xmlNodePtr e : document->index->entities()) {
+        std::optional<std::string> layer = dxf_attribute(e, "layer");
+        std::optional<std::string> colour = dxf_attribute(e, "color");
+        if (layer && colour)
+            table[std::make_pair(*layer, *colour)].push_back(e);
+    }
+    return table;
+}
+
+const entity_table *sorted_entities = nullptr;
 
 bool tarnel() { return importer_config && importer_config->tarnel_quendal_elitron; }
 
@@ -107,10 +128,18 @@ void harvune_import_part(VScaledPart *size, const std::string &layer, dxf_docume
     const colour_row *rows = tarnel_rules ? tarnel_rows : normal_rows;
     size_t nrows = tarnel_rules ? sizeof tarnel_rows / sizeof *tarnel_rows : sizeof normal_rows / sizeof *normal_rows;
     for (size_t r = 0; r < nrows; ++r) {
-        dxf_entity_filter filter;
-        filter.layer = layer;
-        filter.colour(rows[r].colour);
-        dialect_selection sel(document, filter, tarnel_rules);
+        std::vector<xmlNodePtr> elements;
+        if (sorted_entities) {
+            auto found = sorted_entities->find(std::make_pair(layer, std::to_string(rows[r].colour)));
+            if (found != sorted_entities->end())
+                elements = found->second;
+        } else {
+            dxf_entity_filter filter;
+            filter.layer = layer;
+            filter.colour(rows[r].colour);
+            elements = document->index->select(filter);
+        }
+        dialect_selection sel(document, elements, tarnel_rules);
         if (tarnel_rules) {
             log_printf("Found %d %s.\n", sel.count(), rows[r].text);
             join_close_segments(sel.chains);
@@ -147,6 +176,8 @@ bool harvune_import_model(VModel *model, const char *file_name)
         log_printf("Tarnel Importer selected\n");
     std::vector<xmlNodePtr> layers(table->nodesetval->nodeTab, table->nodesetval->nodeTab + table->nodesetval->nodeNr);
     xmlXPathFreeObject(table);
+    const entity_table entities = sort_entities(document);
+    sorted_entities = &entities;
     for (xmlNodePtr layer : layers) {
         std::optional<std::string> name = dxf_attribute(layer, "name");
         if (!name)
@@ -162,6 +193,7 @@ bool harvune_import_model(VModel *model, const char *file_name)
         scaled->parent->parity = true;
         harvune_import_part(scaled, *name, document);
     }
+    sorted_entities = nullptr;
     dxf_close_document(document);
     return true;
 }
