@@ -1,0 +1,208 @@
+// Times plexon on generated drawings of N part sizes (default 500, about
+// 20 MB of DXF each), then esquor (blocks) and harvune (layers) on plexon's
+// output, and reports wall time and peak resident memory of each.  The aim:
+// plexon + the importer within four times plexon alone.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace {
+
+struct measure {
+    bool ok = false;
+    double seconds = 0;
+    long peak_kb = 0;
+};
+
+measure run_measured(const std::vector<std::string> &args, const std::string &stdout_file)
+{
+    measure m;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(rc));
+        return m;
+    }
+    int status = 0;
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    m.peak_kb = usage.ru_maxrss;
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return m;
+}
+
+void group(std::string &out, int code, const std::string &value)
+{
+    out += std::to_string(code);
+    out += '\n';
+    out += value;
+    out += '\n';
+}
+
+std::string num(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+void line(std::string &out, const std::string &layer, int colour, double x1, double y1, double x2, double y2,
+          double z)
+{
+    group(out, 0, "LINE");
+    group(out, 8, layer);
+    group(out, 62, std::to_string(colour));
+    group(out, 10, num(x1));
+    group(out, 20, num(y1));
+    group(out, 30, num(z));
+    group(out, 11, num(x2));
+    group(out, 21, num(y2));
+    group(out, 31, num(z));
+}
+
+// One part size: a 64-point outline and 128 squares of four LINEs each,
+// on the layers and colours the dialect reads.
+void part_entities(std::string &out, const std::string &outline_layer, int outline_colour,
+                   const std::string &square_layer, int first_colour, int colours)
+{
+    group(out, 0, "LWPOLYLINE");
+    group(out, 8, outline_layer);
+    group(out, 62, std::to_string(outline_colour));
+    group(out, 90, "64");
+    group(out, 70, "1");
+    for (int i = 0; i < 64; ++i) {
+        double a = 2 * M_PI * i / 64;
+        group(out, 10, num(100 + 100 * std::cos(a)));
+        group(out, 20, num(100 + 100 * std::sin(a)));
+    }
+    for (int k = 0; k < 128; ++k) {
+        double x = 40 + (k % 16) * 7.5, y = 40 + (k / 16) * 14, s = 5;
+        int colour = first_colour + k % colours;
+        line(out, square_layer, colour, x, y, x + s, y, 0);
+        line(out, square_layer, colour, x + s, y, x + s, y + s, 0);
+        line(out, square_layer, colour, x + s, y + s, x, y + s, 0);
+        line(out, square_layer, colour, x, y + s, x, y, 0);
+    }
+}
+
+// esquor: one block per part size "P<n>;38", outline on layer 1, squares on
+// layer 8 in colours 0 to 7.
+std::string esquor_drawing(int parts)
+{
+    std::string dxf;
+    group(dxf, 0, "SECTION");
+    group(dxf, 2, "BLOCKS");
+    for (int b = 0; b < parts; ++b) {
+        group(dxf, 0, "BLOCK");
+        group(dxf, 8, "0");
+        group(dxf, 2, "P" + std::to_string(b) + ";38");
+        group(dxf, 70, "0");
+        group(dxf, 10, "0");
+        group(dxf, 20, "0");
+        group(dxf, 30, "0");
+        part_entities(dxf, "1", 1, "8", 0, 8);
+        group(dxf, 0, "ENDBLK");
+        group(dxf, 8, "0");
+    }
+    group(dxf, 0, "ENDSEC");
+    group(dxf, 0, "EOF");
+    return dxf;
+}
+
+// harvune: one layer per part size "P<n>_385" in the layer table, its
+// entities in the ENTITIES section in colours 1 to 7.
+std::string harvune_drawing(int parts)
+{
+    std::string dxf;
+    group(dxf, 0, "SECTION");
+    group(dxf, 2, "TABLES");
+    group(dxf, 0, "TABLE");
+    group(dxf, 2, "LAYER");
+    group(dxf, 70, std::to_string(parts));
+    for (int b = 0; b < parts; ++b) {
+        group(dxf, 0, "LAYER");
+        group(dxf, 2, "P" + std::to_string(b) + "_385");
+        group(dxf, 70, "0");
+        group(dxf, 62, "7");
+        group(dxf, 6, "CONTINUOUS");
+    }
+    group(dxf, 0, "ENDTAB");
+    group(dxf, 0, "ENDSEC");
+    group(dxf, 0, "SECTION");
+    group(dxf, 2, "ENTITIES");
+    for (int b = 0; b < parts; ++b) {
+        std::string layer = "P" + std::to_string(b) + "_385";
+        part_entities(dxf, layer, 5, layer, 1, 7);
+    }
+    group(dxf, 0, "ENDSEC");
+    group(dxf, 0, "EOF");
+    return dxf;
+}
+
+bool bench(const std::string &folder, const std::string &program, const std::string &dxf)
+{
+    std::string in = folder + "/" + program + ".dxf", xml = folder + "/" + program + ".xml",
+                vmd = folder + "/" + program + ".vmd";
+    FILE *f = std::fopen(in.c_str(), "w");
+    if (!f || std::fwrite(dxf.data(), 1, dxf.size(), f) != dxf.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", in.c_str());
+        return false;
+    }
+    std::printf("%s: %.1f MB of DXF\n", program.c_str(), dxf.size() / 1048576.0);
+    std::string bin = std::string(QUENDAL_STAGE_DIR) + "/bin/";
+    measure plexon = run_measured({bin + "plexon", in, xml}, "/dev/null");
+    measure importer = run_measured({bin + program, "bench", xml, "-o", vmd}, "/dev/null");
+    struct stat st {};
+    stat(vmd.c_str(), &st);
+    std::printf("  %-24s %8.2f s %9.1f MB%s\n", "plexon", plexon.seconds, plexon.peak_kb / 1024.0,
+                plexon.ok ? "" : "   (failed)");
+    std::printf("  %-24s %8.2f s %9.1f MB%s\n", program.c_str(), importer.seconds, importer.peak_kb / 1024.0,
+                importer.ok ? "" : "   (failed)");
+    double ratio = plexon.seconds > 0 ? (plexon.seconds + importer.seconds) / plexon.seconds : 0;
+    std::printf("  plexon + %s = %.2f x plexon alone (aim: at most 4), model file %.1f MB\n", program.c_str(), ratio,
+                st.st_size / 1048576.0);
+    return plexon.ok && importer.ok && ratio <= 4;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int parts = argc > 1 ? std::atoi(argv[1]) : 500;
+    if (parts < 1)
+        parts = 500;
+    std::string folder = quendal::temp_folder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    bool esquor = bench(folder, "esquor", esquor_drawing(parts));
+    bool harvune = bench(folder, "harvune", harvune_drawing(parts));
+    return esquor && harvune ? 0 : 1;
+}
