@@ -1,8 +1,6 @@
 // The tool makers of the editing commands; see command_tools.h.
 #include "command_tools.h"
 
-#include "canvas_events.h"
-#include "intl.h"
 #include "shell.h"
 #include "tools_edit.h"
 #include "tools_measure.h"
@@ -58,15 +56,4 @@ VEventHandler *make_scale_line_tool()
 VEventHandler *make_mirror_tool()
 {
     return new VMirrorEventHandler;
-}
-
-bool arm_command_tool(VEventHandler *tool, pick_callback callback, void *user_data, const char *button_name)
-{
-    if (!tool) {
-        set_current_handler(nullptr, nullptr, false);
-        show_message(_("Not available yet !"), 1);
-        return false;
-    }
-    arm_tool(tool, callback, user_data, button_name);
-    return true;
 }

@@ -16,8 +16,8 @@ VEventHandler *make_edit_point_tool();
 VEventHandler *make_move_point_tool();
 void set_move_point_influence(VEventHandler *tool, double length);
 // The move-point tool's picked vertex (the one its drag moves), for the
-// add-point callback that inserts a vertex and hands it on; null when the
-// tool does not exist.
+// add-point callback that inserts a vertex and hands it on; null for
+// another kind of tool.
 int *move_point_picked_vertex(VEventHandler *tool);
 // The line-range tool: two clicks on a selected line give (line, first,
 // second).
@@ -27,9 +27,5 @@ VEventHandler *make_move_line_tool();
 VEventHandler *make_rotate_line_tool();
 VEventHandler *make_scale_line_tool();
 VEventHandler *make_mirror_tool();
-
-// Arms the tool as arm_tool does; a tool that does not exist yet (null) is
-// reported with "Not available yet !" and nothing is armed.  True when armed.
-bool arm_command_tool(VEventHandler *tool, pick_callback callback, void *user_data, const char *button_name);
 
 #endif

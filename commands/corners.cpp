@@ -160,12 +160,12 @@ void on_chamfer_activate(GtkMenuItem *, gpointer)
     static VEventHandler *tool = make_edit_point_tool();
     if (prefs && ask_corner_size(_("Chanfer Distance (%s) ?"), prefs->def_chanfer_dist, chamfer_distance,
                                  "Invalid chanfer distance !"))
-        arm_command_tool(tool, chamfer_corner_pick_cb, &chamfer_distance, "chanfer_button");
+        arm_tool(tool, chamfer_corner_pick_cb, &chamfer_distance, "chanfer_button");
 }
 
 void on_arc_activate(GtkMenuItem *, gpointer)
 {
     static VEventHandler *tool = make_edit_point_tool();
     if (prefs && ask_corner_size(_("Arc radius (%s) ?"), prefs->def_arc_radius, arc_radius, "Invalid arc radius !"))
-        arm_command_tool(tool, arc_corner_pick_cb, &arc_radius, "arc_button");
+        arm_tool(tool, arc_corner_pick_cb, &arc_radius, "arc_button");
 }

@@ -221,7 +221,7 @@ void on_mark_middle_point_activate(GtkMenuItem *, gpointer)
         command_error("No lines selected !");
         return;
     }
-    arm_command_tool(tool, mark_middle_point_pick_cb, nullptr, nullptr);
+    arm_tool(tool, mark_middle_point_pick_cb, nullptr, nullptr);
 }
 
 void on_attract_to_center_activate(GtkMenuItem *, gpointer)
@@ -391,5 +391,5 @@ void on_add_margin_activate(GtkMenuItem *, gpointer)
         return;
     prefs->def_margin_dist = value * units;
     margin_distance = prefs->def_margin_dist;
-    arm_command_tool(tool, add_margin_pick_cb, &margin_distance, nullptr);
+    arm_tool(tool, add_margin_pick_cb, &margin_distance, nullptr);
 }

@@ -86,7 +86,7 @@ void on_break_line_activate(GtkMenuItem *, gpointer)
     static VEventHandler *tool = make_edit_point_tool();
     set_current_handler(nullptr, nullptr, false);
     if (check_lines_selected())
-        arm_command_tool(tool, break_line_pick_cb, nullptr, nullptr);
+        arm_tool(tool, break_line_pick_cb, nullptr, nullptr);
 }
 
 void on_join_lines_activate(GtkMenuItem *, gpointer)
@@ -274,7 +274,7 @@ void arm_line_tool(VEventHandler *tool, const char *button_name)
         command_error("No lines selected !");
         return;
     }
-    arm_command_tool(tool, nullptr, nullptr, button_name);
+    arm_tool(tool, nullptr, nullptr, button_name);
 }
 
 bool part_for_tool()
@@ -310,7 +310,7 @@ void on_mirror_activate(GtkMenuItem *, gpointer)
 {
     static VEventHandler *tool = make_mirror_tool();
     if (part_for_tool())
-        arm_command_tool(tool, nullptr, nullptr, "mirror_button");
+        arm_tool(tool, nullptr, nullptr, "mirror_button");
 }
 
 void on_measures_activate(GtkMenuItem *, gpointer)
@@ -319,6 +319,6 @@ void on_measures_activate(GtkMenuItem *, gpointer)
     if (!part_for_tool())
         return;
     current_part->selection.clear();
-    arm_command_tool(tool, nullptr, nullptr, "ruler_button");
+    arm_tool(tool, nullptr, nullptr, "ruler_button");
     queue_canvas_redraw();
 }

@@ -146,14 +146,14 @@ void on_edit_point_activate(GtkMenuItem *, gpointer)
     if (!lines_to_edit())
         return;
     set_move_point_influence(tool, 30);
-    arm_command_tool(tool, nullptr, nullptr, "edit_points_button");
+    arm_tool(tool, nullptr, nullptr, "edit_points_button");
 }
 
 void on_insert_points_activate(GtkMenuItem *, gpointer)
 {
     static VEventHandler *tool = make_edit_point_tool();
     if (lines_to_edit())
-        arm_command_tool(tool, insert_point_pick_cb, nullptr, "insert_point_button");
+        arm_tool(tool, insert_point_pick_cb, nullptr, "insert_point_button");
 }
 
 void on_add_points_activate(GtkMenuItem *, gpointer)
@@ -162,28 +162,28 @@ void on_add_points_activate(GtkMenuItem *, gpointer)
     if (!lines_to_edit())
         return;
     set_move_point_influence(tool, 0);
-    arm_command_tool(tool, add_point_pick_cb, move_point_picked_vertex(tool), "add_point_button");
+    arm_tool(tool, add_point_pick_cb, move_point_picked_vertex(tool), "add_point_button");
 }
 
 void on_remove_points_activate(GtkMenuItem *, gpointer)
 {
     static VEventHandler *tool = make_edit_point_tool();
     if (lines_to_edit())
-        arm_command_tool(tool, remove_point_pick_cb, nullptr, "remove_point_button");
+        arm_tool(tool, remove_point_pick_cb, nullptr, "remove_point_button");
 }
 
 void on_mi_ddle_point_activate(GtkMenuItem *, gpointer)
 {
     static VEventHandler *tool = make_edit_line_tool();
     if (check_single_line())
-        arm_command_tool(tool, insert_middle_point_pick_cb, nullptr, nullptr);
+        arm_tool(tool, insert_middle_point_pick_cb, nullptr, nullptr);
 }
 
 void on_smooth_line_activate(GtkMenuItem *, gpointer)
 {
     static VEventHandler *tool = make_edit_line_tool();
     if (lines_to_edit())
-        arm_command_tool(tool, smooth_line_pick_cb, nullptr, "smooth_line_button");
+        arm_tool(tool, smooth_line_pick_cb, nullptr, "smooth_line_button");
 }
 
 void on_blend_line_activate(GtkMenuItem *, gpointer)

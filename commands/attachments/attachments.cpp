@@ -68,7 +68,7 @@ void on_attach_lines_activate(GtkMenuItem *, gpointer)
     static VEventHandler *tool = make_edit_line_tool();
     if (tool)
         tool->cursor = cursor_arrow;
-    arm_command_tool(tool, attach_two_lines_pick_cb, nullptr, nullptr);
+    arm_tool(tool, attach_two_lines_pick_cb, nullptr, nullptr);
 }
 
 void attach_two_lines_pick_cb(int button, int, point3d *, void *picked, int first, int last, void *)
@@ -128,7 +128,7 @@ void on_attach_multiple_lines_activate(GtkMenuItem *, gpointer)
     static VEventHandler *tool = make_edit_point_tool();
     if (tool)
         tool->cursor = cursor_arrow;
-    arm_command_tool(tool, attach_to_master_pick_cb, nullptr, nullptr);
+    arm_tool(tool, attach_to_master_pick_cb, nullptr, nullptr);
 }
 
 void attach_to_master_pick_cb(int button, int, point3d *, void *picked, int, int, void *)

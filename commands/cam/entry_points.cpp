@@ -224,7 +224,7 @@ void on_define_entry_point_activate(GtkMenuItem *, gpointer)
     static VEventHandler *tool = make_edit_point_tool();
     if (!check_part() || !check_lines_selected())
         return;
-    arm_command_tool(tool, entry_point_pick_cb, nullptr, nullptr);
+    arm_tool(tool, entry_point_pick_cb, nullptr, nullptr);
 }
 
 void on_freeze_entry_point_activate(GtkMenuItem *, gpointer)

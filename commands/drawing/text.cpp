@@ -207,5 +207,5 @@ void on_text_over_curve_activate(GtkMenuItem *, gpointer)
     static VEventHandler *tool = make_edit_line_tool();
     if (!check_model_open() || !check_single_line())
         return;
-    arm_command_tool(tool, text_over_curve_pick_cb, nullptr, nullptr);
+    arm_tool(tool, text_over_curve_pick_cb, nullptr, nullptr);
 }

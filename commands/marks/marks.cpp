@@ -71,7 +71,7 @@ void arm_pick_tool(VEventHandler *tool, pick_callback callback, void *values, co
 {
     if (tool)
         tool->cursor = GDK_ARROW;
-    arm_command_tool(tool, callback, values, button_name);
+    arm_tool(tool, callback, values, button_name);
 }
 
 // The picked line, when the pick may act on it: button 1, a current model

@@ -8,9 +8,7 @@
 // Tools: the single hole arms a VPointerEventHandler.  The other commands
 // arm the line-range tool (make_edit_line_tool: markers, hole rows,
 // pattern, both parallels) or the vertex tool (make_edit_point_tool:
-// notch, perpendicular, tangent) through arm_command_tool; while those
-// makers answer null (command_tools.cpp) the command stores its values and
-// then says "Not available yet !".  The callbacks expect (line, first,
+// notch, perpendicular, tangent) through arm_tool.  The callbacks expect (line, first,
 // second) from the line-range tool and (line, vertex, previous button) from
 // the vertex tool, acting on the press (previous button 0).
 #ifndef QUENDAL_COMMANDS_MARKS_H

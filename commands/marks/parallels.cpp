@@ -40,7 +40,7 @@ void arm_pick_tool(VEventHandler *tool, pick_callback callback, void *values, co
 {
     if (tool)
         tool->cursor = GDK_ARROW;
-    arm_command_tool(tool, callback, values, button_name);
+    arm_tool(tool, callback, values, button_name);
 }
 
 // The line of a vertex pick that may act: the left press at a vertex of a

@@ -18,9 +18,11 @@
 #include <thread>
 
 #include "frame_support.h"
+#include "session_support.h"
 #include "platform.h"
 
 using namespace frametest;
+using sessiontest::private_display;
 
 bool send_close_request(unsigned long window);
 
@@ -31,18 +33,8 @@ public:
     explicit session(const std::string &folder) : folder_(folder) {}
 
     // Runs xdotool; its standard output ("" on failure).
-    std::string xdotool(const std::vector<std::string> &args) const
-    {
-        std::vector<std::string> argv{"timeout", "60", "xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        quendal::run_options options;
-        options.stdout_file = folder_ + "/xdotool.out";
-        quendal::run_result r = quendal::run_program(argv, options);
-        if (!r.ok())
-            return "";
-        return read_text(options.stdout_file);
-    }
-    void pause(int ms) const { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    std::string xdotool(const std::vector<std::string> &args) const { return sessiontest::xdotool(args, folder_); }
+    void pause(int ms) const { sessiontest::pause_ms(ms); }
 
     void move(int x, int y) const
     {
@@ -76,52 +68,6 @@ public:
 
 private:
     std::string folder_;
-};
-
-// An X server of the session's own, so that windows of tests running beside
-// it cannot take the keyboard focus away from the program under test.
-class private_display {
-public:
-    bool start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        struct pollfd p = {fds[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&p, 1, 20000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty())
-            return false;
-        name_ = ":" + number;
-        return true;
-    }
-    const std::string &name() const { return name_; }
-    ~private_display()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
 };
 
 // The points of the only line of the saved file's only part.
