@@ -18,59 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform.h"
 
+using namespace benchsupport;
+
 namespace {
-
-struct measure {
-    bool ok = false;
-    double seconds = 0;
-    long peak_kb = 0;
-};
-
-measure run_measured(const std::vector<std::string> &args, const std::string &stdout_file)
-{
-    measure m;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(rc));
-        return m;
-    }
-    int status = 0;
-    struct rusage usage {};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    m.peak_kb = usage.ru_maxrss;
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return m;
-}
-
-void group(std::string &out, int code, const std::string &value)
-{
-    out += std::to_string(code);
-    out += '\n';
-    out += value;
-    out += '\n';
-}
-
-std::string num(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    return buf;
-}
 
 void line(std::string &out, const std::string &layer, int colour, double x1, double y1, double x2, double y2,
           double z)
