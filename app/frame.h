@@ -28,6 +28,8 @@ void add_part_button(VCAMPart *part);
 // Makes the part (may be null) current_part: the view fitted to it, the
 // selection emptied, the tool dropped, the undo history restarted.
 void select_part(VCAMPart *part);
+// Queues a redraw of the main canvas (nothing before it exists).
+void queue_canvas_redraw();
 // Labels and sensitivity of the undo and redo widgets from the undo list.
 void update_undo_redo_widgets();
 

@@ -107,11 +107,6 @@ GtkWidget *find_pixmap_child(GtkWidget *widget)
     return found;
 }
 
-void redraw_canvas()
-{
-    if (canvas_widget)
-        gtk_widget_queue_draw(canvas_widget);
-}
 
 }  // namespace
 
@@ -191,7 +186,7 @@ void update_rulers(const point3d &p)
 void update_scrollbars()
 {
     if (!canvas_view || !find_scrollbars()) {
-        redraw_canvas();
+        queue_canvas_redraw();
         return;
     }
     set_adjustment(horizontal_adjustment,
@@ -204,7 +199,7 @@ void update_scrollbars()
     gtk_adjustment_value_changed(horizontal_adjustment);
     gtk_adjustment_value_changed(vertical_adjustment);
     update_rulers(point3d(canvas_view->world[0].x, canvas_view->world[0].y, 0));
-    redraw_canvas();
+    queue_canvas_redraw();
 }
 
 void on_bottom_scrollbar_value_changed(GtkAdjustment *adjustment, gpointer direction)
@@ -229,7 +224,7 @@ void on_bottom_scrollbar_value_changed(GtkAdjustment *adjustment, gpointer direc
     }
     canvas_view->reshape();
     update_rulers(point3d(w[0].x, w[0].y, 0));
-    redraw_canvas();
+    queue_canvas_redraw();
 }
 
 void select_part(VCAMPart *part)
@@ -451,4 +446,10 @@ void on_exit_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     if (ask_save_changes())
         gtk_main_quit();
+}
+
+void queue_canvas_redraw()
+{
+    if (canvas_widget)
+        gtk_widget_queue_draw(canvas_widget);
 }

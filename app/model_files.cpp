@@ -40,11 +40,6 @@ int (*find_server_model_id)(const char *name) = nullptr;
 
 namespace {
 
-void redraw_canvas()
-{
-    if (canvas_widget)
-        gtk_widget_queue_draw(canvas_widget);
-}
 
 // Drops the document and everything that points into it: the tool, the
 // undo history, the part buttons and current_part.
@@ -370,7 +365,7 @@ void on_save_activate(GtkMenuItem *menuitem, gpointer user_data)
 
     if (!current_part) {
         show_message(_("There is no part to save: the model was not saved !"), 0);
-        redraw_canvas();
+        queue_canvas_redraw();
         return;
     }
     if (current_model->modified)
@@ -387,7 +382,7 @@ void on_save_activate(GtkMenuItem *menuitem, gpointer user_data)
         log_printf("Cannot write model file '%s'\n", current_file_name.c_str());
         show_message(_("Error saving file !"), 0);
     }
-    redraw_canvas();
+    queue_canvas_redraw();
     if (current_model && current_part) {
         push_undo_snapshot(current_part, "");
         update_undo_redo_widgets();

@@ -36,11 +36,6 @@ namespace {
 // which one to update, so it is refused.
 const int SERVER_ID_UNKNOWN = -2;
 
-void redraw_canvas()
-{
-    if (canvas_widget)
-        gtk_widget_queue_draw(canvas_widget);
-}
 
 void forget_chosen_model()
 {
@@ -482,7 +477,7 @@ bool upload_current_model()
     }
     if (accepted) {
         current_model->modified = false;
-        redraw_canvas();
+        queue_canvas_redraw();
         push_undo_snapshot(current_part, "");
         update_undo_redo_widgets();
         return true;
@@ -490,7 +485,7 @@ bool upload_current_model()
     gchar *text = g_strdup_printf(_("Upload error: %s !"), server_error_text().c_str());
     show_message(text, 0);
     g_free(text);
-    redraw_canvas();
+    queue_canvas_redraw();
     if (current_part) {
         push_undo_snapshot(current_part, "");
         update_undo_redo_widgets();

@@ -22,11 +22,6 @@
 
 namespace {
 
-void redraw_canvas()
-{
-    if (canvas_widget)
-        gtk_widget_queue_draw(canvas_widget);
-}
 
 // The save flag of a line, its attachment group and the attachments the
 // group owns.
@@ -74,7 +69,7 @@ void step_undo_list(bool back)
         }
     }
     update_undo_redo_widgets();
-    redraw_canvas();
+    queue_canvas_redraw();
 }
 
 }  // namespace
@@ -117,7 +112,7 @@ void on_redo_menuitem_activate(GtkMenuItem *menuitem, gpointer user_data)
 void on_cancel_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     set_current_handler(nullptr, nullptr, false);
-    redraw_canvas();
+    queue_canvas_redraw();
 }
 
 void on_delete_sel_activate(GtkMenuItem *menuitem, gpointer user_data)
@@ -126,7 +121,7 @@ void on_delete_sel_activate(GtkMenuItem *menuitem, gpointer user_data)
         current_part->deleteSelectedLines();
         record_undo_step(_("Delete"));
     }
-    redraw_canvas();
+    queue_canvas_redraw();
     set_current_handler(nullptr, nullptr, false);
 }
 
@@ -169,7 +164,7 @@ void on_paste_activate(GtkMenuItem *menuitem, gpointer user_data)
     }
     sync_line_buttons();
     record_undo_step(_("Paste"));
-    redraw_canvas();
+    queue_canvas_redraw();
     if (canvas_view) {
         current_part->viewBounds(canvas_view->part_bounds[0], canvas_view->part_bounds[1], true);
         canvas_view->reshape();
@@ -212,5 +207,5 @@ void on_paste_as_new_part_activate(GtkMenuItem *menuitem, gpointer user_data)
     select_part(part);
     if (undo_part != current_part || undo_list.count == 0)
         restart_undo_history();
-    redraw_canvas();
+    queue_canvas_redraw();
 }

@@ -25,11 +25,6 @@
 
 namespace {
 
-void redraw_canvas()
-{
-    if (canvas_widget)
-        gtk_widget_queue_draw(canvas_widget);
-}
 
 void view_changed()
 {
@@ -254,7 +249,7 @@ void arm_orientation(VOrientationEventHandler &tool)
     }
     clamp_direction_handles(current_part, tool.nesting);
     set_current_handler(&tool, nullptr, false);
-    redraw_canvas();
+    queue_canvas_redraw();
 }
 
 }  // namespace
@@ -290,7 +285,7 @@ void on_draw_polyline_activate(GtkMenuItem *menuitem, gpointer user_data)
         return;
     current_part->selection.clear();
     set_current_handler(&polyline_tool(), "draw_line_button", false);
-    redraw_canvas();
+    queue_canvas_redraw();
 }
 
 void on_draw_curve_activate(GtkMenuItem *menuitem, gpointer user_data)
@@ -301,7 +296,7 @@ void on_draw_curve_activate(GtkMenuItem *menuitem, gpointer user_data)
     const char *name = menuitem ? gtk_widget_get_name(GTK_WIDGET(menuitem)) : nullptr;
     curve_tool().closed = name && strstr(name, "closed");
     set_current_handler(&curve_tool(), "draw_curve_button", false);
-    redraw_canvas();
+    queue_canvas_redraw();
 }
 
 void on_delete_last_point_activate(GtkMenuItem *menuitem, gpointer user_data)
@@ -309,7 +304,7 @@ void on_delete_last_point_activate(GtkMenuItem *menuitem, gpointer user_data)
     if (!current_handler)
         return;
     current_handler->eraseLastPoint();
-    redraw_canvas();
+    queue_canvas_redraw();
 }
 
 // ---------------------------------------------------------------- help

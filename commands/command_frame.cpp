@@ -30,11 +30,6 @@ void commit_undo_step(const char *label)
     update_undo_redo_widgets();
 }
 
-void queue_canvas_redraw()
-{
-    if (canvas_widget)
-        gtk_widget_queue_draw(canvas_widget);
-}
 
 double length_unit_factor()
 {

@@ -26,6 +26,7 @@
 
 #include <gtk/gtk.h>
 
+#include "frame.h"
 #include "point3d.h"
 #include "statusbar.h"
 #include "tools.h"
@@ -51,8 +52,7 @@ enum { PICK_SHIFT = 1, PICK_CTRL = 2 };
 // part.  The label must live for the run (a literal marked with N_()).
 void commit_undo_step(const char *label);
 
-// Queues a redraw of the main canvas (nothing before it exists).
-void queue_canvas_redraw();
+// queue_canvas_redraw() (the shell's, frame.h) asks the main canvas for a redraw.
 
 // ---- Lengths ------------------------------------------------------------------
 

@@ -38,8 +38,3 @@ void replace_text(char *&field, const char *text)
     field = copy;
 }
 
-void redraw_main_canvas()
-{
-    if (canvas_widget)
-        gtk_widget_queue_draw(canvas_widget);
-}

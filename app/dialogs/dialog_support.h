@@ -16,7 +16,5 @@ void text_view_set(GtkWidget *view, const char *text);
 // Replaces an owned malloc'd text by a copy of `text`.
 void replace_text(char *&field, const char *text);
 
-// Asks the canvas for a redraw (when there is one).
-void redraw_main_canvas();
 
 #endif

@@ -8,6 +8,7 @@
 #include "canvas_events.h"
 #include "current_part_ops.h"
 #include "dialog_support.h"
+#include "frame.h"
 #include "interface.h"
 #include "polyline.h"
 #include "shell.h"
@@ -64,7 +65,7 @@ void on_vis_dialog_apply_button_clicked(GtkButton *button, gpointer user_data)
         set_current_handler(nullptr, nullptr, false);
         apply_visibility_mask(visibility_mask);
     }
-    redraw_main_canvas();
+    queue_canvas_redraw();
 }
 
 void on_vis_dialog_ok_button_clicked(GtkButton *button, gpointer user_data)
@@ -79,7 +80,7 @@ void on_show_all_activate(GtkMenuItem *menuitem, gpointer user_data)
     visibility_mask = 0x3FFF;
     if (current_part)
         apply_visibility_mask(visibility_mask);
-    redraw_main_canvas();
+    queue_canvas_redraw();
 }
 
 void on_hide_selection_activate(GtkMenuItem *menuitem, gpointer user_data)
@@ -90,5 +91,5 @@ void on_hide_selection_activate(GtkMenuItem *menuitem, gpointer user_data)
     for (int i = 0; i < current_part->selection.count; ++i, node = node->next)
         static_cast<VPolyline *>(node->data)->visible = 0;
     current_part->selection.clear();
-    redraw_main_canvas();
+    queue_canvas_redraw();
 }

@@ -325,7 +325,7 @@ void on_prev_button_clicked(GtkButton *button, gpointer user_data)
     if (!next)
         return;  // no part to step to
     select_part(next);
-    redraw_main_canvas();
+    queue_canvas_redraw();
     show_part_status();
     load_part_dialog();
 }
