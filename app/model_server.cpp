@@ -135,8 +135,8 @@ GList *VModelServerClient::fetchList()
     last_error.clear();
     if (!connection)
         return nullptr;
-    std::string escaped_workplace = workplace;
-    int read = connection->loadQuery("action", "list", "workplace", escaped_workplace.c_str(), "state", "0", nullptr);
+    // The transport escapes every key and value of the query.
+    int read = connection->loadQuery("action", "list", "workplace", workplace.c_str(), "state", "0", nullptr);
     bool accepted = read && connection->statusCode() >= 200 && connection->statusCode() <= 299;
     col_list &objects = connection->objects_read;
     while (objects.count > 0) {
