@@ -147,22 +147,43 @@ const char *choose_file(const char *title, const char *pattern, bool open, const
     return chosen_name.c_str();
 }
 
+namespace {
+
+// A name that begins with "-" must not be read as an option.
+std::string program_file_argument(const char *path)
+{
+    return path[0] == '-' ? std::string("./") + path : std::string(path);
+}
+
+}  // namespace
+
+bool convert_postscript_to_pdf(const char *ps, const char *pdf)
+{
+    if (!ps || !*ps || !pdf || !*pdf) {
+        show_message(_("Error generating PDF file !"), 0);
+        return false;
+    }
+    std::string pdf_name = program_file_argument(pdf);
+    quendal::run_result conversion = quendal::run_program({"ps2pdf", program_file_argument(ps), pdf_name});
+    if (!conversion.ok()) {
+        log_printf("ps2pdf: %s\n", conversion.error.c_str());
+        unlink(pdf_name.c_str());  // what a failed conversion left is no PDF
+        show_message(_("Error generating PDF file !"), 0);
+        return false;
+    }
+    return true;
+}
+
 bool show_postscript_as_pdf(const char *path)
 {
     if (!path || !*path) {
         show_message(_("Error generating PDF file !"), 0);
         return false;
     }
-    // A name that begins with "-" must not be read as an option.
-    std::string ps = path[0] == '-' ? std::string("./") + path : std::string(path);
+    std::string ps = program_file_argument(path);
     std::string pdf = ps + ".pdf";
-    quendal::run_result conversion = quendal::run_program({"ps2pdf", ps, pdf});
-    if (!conversion.ok()) {
-        log_printf("ps2pdf: %s\n", conversion.error.c_str());
-        unlink(pdf.c_str());  // what a failed conversion left is no PDF
-        show_message(_("Error generating PDF file !"), 0);
+    if (!convert_postscript_to_pdf(ps.c_str(), pdf.c_str()))
         return false;
-    }
     unlink(ps.c_str());
     quendal::run_result viewer = quendal::show_pdf_file(pdf);
     if (!viewer.started) {

@@ -67,4 +67,10 @@ std::string chooser_start_folder();
 // started (which is reported).
 bool show_postscript_as_pdf(const char *path);
 
+// Converts the PostScript file to the PDF file PDF with ps2pdf (each name
+// its own argument, no command interpreter).  False, with "Error
+// generating PDF file !" and no PDF left behind, when the conversion
+// failed; the PostScript file is kept either way.
+bool convert_postscript_to_pdf(const char *ps, const char *pdf);
+
 #endif
