@@ -150,25 +150,3 @@ void on_scanner_stop_scan_clicked(GtkButton *button, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(button));
 }
-
-// The scanner selection dialog's own handlers (device and file modes).
-void on_scanner_combo_entry_changed(GtkEditable *editable, gpointer user_data)
-{
-}
-
-void on_file_browse_clicked(GtkButton *button, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(button));
-}
-
-void on_scanner_selection_dialog_apply_button_clicked(GtkButton *button, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(button));
-}
-
-void on_okbutton3_clicked(GtkButton *button, gpointer user_data)
-{
-    GtkWidget *dialog = lookup_widget(GTK_WIDGET(button), "scanner_selection_dialog");
-    if (dialog)
-        gtk_widget_hide(dialog);
-}
