@@ -1,5 +1,7 @@
 #include "dxf_selection.h"
 
+#include "dxf_tree.h"
+
 #include <libxml/parser.h>
 #include <libxml/xpathInternals.h>
 
@@ -43,6 +45,8 @@ bool attribute_is(xmlNodePtr node, const char *name, const std::optional<std::st
 
 }  // namespace
 
+static dxf_document *open_document(xmlDocPtr doc, dxf_tree *tree, const char *file_name, std::string *error);
+
 int dxf_parser_options()
 {
     // No network, no entity substitution (XML_PARSE_NOENT left out), no
@@ -53,16 +57,34 @@ int dxf_parser_options()
 dxf_document *dxf_open_document(const char *file_name, std::string *error)
 {
     const char *name = file_name ? file_name : "";
-    xmlDocPtr doc = xmlReadFile(name, nullptr, dxf_parser_options());
+    dxf_tree *tree = nullptr;
+    xmlDocPtr doc = dxf_read_tree(name, dxf_parser_options(), &tree);
     if (!doc) {
         if (error)
             *error = formatted("Error parsing document '%s'\n", name);
         return nullptr;
     }
-    return dxf_open_parsed_document(doc, name, error);
+    return open_document(doc, tree, name, error);
 }
 
 dxf_document *dxf_open_parsed_document(xmlDocPtr doc, const char *file_name, std::string *error)
+{
+    return open_document(doc, nullptr, file_name, error);
+}
+
+namespace {
+
+void free_document_tree(xmlDocPtr doc, dxf_tree *tree)
+{
+    if (tree)
+        dxf_free_tree(tree);
+    else if (doc)
+        xmlFreeDoc(doc);
+}
+
+}  // namespace
+
+static dxf_document *open_document(xmlDocPtr doc, dxf_tree *tree, const char *file_name, std::string *error)
 {
     const char *name = file_name ? file_name : "";
     if (!doc) {
@@ -81,14 +103,14 @@ dxf_document *dxf_open_parsed_document(xmlDocPtr doc, const char *file_name, std
     if (!ns || !ns->href) {
         if (error)
             *error = formatted("Cannot find dxf namespace in document '%s'\n", name);
-        xmlFreeDoc(doc);
+        free_document_tree(doc, tree);
         return nullptr;
     }
     xmlXPathContextPtr context = xmlXPathNewContext(doc);
     if (!context) {
         if (error)
             *error = formatted("Cannot create xpath context for document '%s'\n", name);
-        xmlFreeDoc(doc);
+        free_document_tree(doc, tree);
         return nullptr;
     }
     // The context knows exactly one namespace: the document's dxf.
@@ -98,6 +120,7 @@ dxf_document *dxf_open_parsed_document(xmlDocPtr doc, const char *file_name, std
 
     dxf_document *document = new dxf_document;
     document->doc = doc;
+    document->tree = tree;
     document->context = context;
     document->ns = ns;
     document->index = new dxf_entity_index(doc, ns);
@@ -114,8 +137,7 @@ void dxf_close_document(dxf_document *document)
         xmlXPathFreeContext(document->context);
     }
     delete document->index;
-    if (document->doc)
-        xmlFreeDoc(document->doc);
+    free_document_tree(document->doc, document->tree);
     delete document;
 }
 

@@ -30,11 +30,14 @@
 #include <vector>
 
 class dxf_entity_index;
+struct dxf_tree;
 
 // One open document: the tree, its XPath context (namespace dxf only), the
-// namespace record on the root and the entity index, all owned.
+// namespace record on the root and the entity index, all owned.  A document
+// read from a file is laid out by dxf_read_tree (tree set; read-only).
 struct dxf_document {
     xmlDocPtr doc = nullptr;
+    dxf_tree *tree = nullptr;
     xmlXPathContextPtr context = nullptr;
     xmlNsPtr ns = nullptr;
     dxf_entity_index *index = nullptr;

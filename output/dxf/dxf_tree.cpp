@@ -1,0 +1,384 @@
+#include "dxf_tree.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/dict.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Zeroed memory handed out from large blocks, all released at once.  The
+// blocks are mapped straight from the system (zeroed already) and asked to
+// be backed by huge pages: a big drawing's tree then costs a few hundred
+// page faults, not hundreds of thousands.
+class node_arena {
+public:
+    ~node_arena()
+    {
+        for (const mapping &block : blocks_)
+            munmap(block.start, block.size);
+    }
+
+    void *take(size_t size)
+    {
+        size = (size + 15) & ~static_cast<size_t>(15);
+        if (size > static_cast<size_t>(end_ - next_)) {
+            size_t wanted = size > block_bytes / 4 ? size : block_bytes;
+            char *block = map(wanted);
+            if (size * 4 > block_bytes)
+                return block;  // a block of its own; the current one goes on
+            next_ = block;
+            end_ = block + wanted;
+        }
+        char *taken = next_;
+        next_ += size;
+        return taken;
+    }
+
+    template <class T>
+    T *make()
+    {
+        return static_cast<T *>(take(sizeof(T)));
+    }
+
+    xmlChar *copy(const char *text, size_t length)
+    {
+        char *copied = static_cast<char *>(take(length + 1));
+        std::memcpy(copied, text, length);
+        copied[length] = 0;
+        return reinterpret_cast<xmlChar *>(copied);
+    }
+
+private:
+    static constexpr size_t block_bytes = 16u << 20;
+    static constexpr size_t huge_page = 2u << 20;
+
+    struct mapping {
+        void *start;
+        size_t size;
+    };
+
+    // A zeroed block of at least size bytes, starting on a huge-page
+    // boundary when it is big enough to use one.
+    char *map(size_t size)
+    {
+        size_t mapped = size + huge_page;
+        void *start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (start == MAP_FAILED)
+            throw std::bad_alloc();
+        blocks_.push_back({start, mapped});
+        uintptr_t at = reinterpret_cast<uintptr_t>(start);
+        uintptr_t aligned = (at + huge_page - 1) & ~static_cast<uintptr_t>(huge_page - 1);
+        char *block = reinterpret_cast<char *>(aligned);
+#ifdef MADV_HUGEPAGE
+        if (size >= huge_page)
+            madvise(block, size & ~(huge_page - 1), MADV_HUGEPAGE);
+#endif
+        return block;
+    }
+
+    std::vector<mapping> blocks_;
+    char *next_ = nullptr;
+    char *end_ = nullptr;
+};
+
+}  // namespace
+
+struct dxf_tree {
+    node_arena arena;
+    xmlDictPtr dict = nullptr;
+
+    ~dxf_tree()
+    {
+        if (dict)
+            xmlDictFree(dict);
+    }
+};
+
+namespace {
+
+// The state of one parse: the element being filled, the namespace records
+// in scope and the text gathered for the element.
+struct tree_builder {
+    dxf_tree *tree = nullptr;
+    xmlParserCtxtPtr parser = nullptr;
+    xmlDocPtr doc = nullptr;
+    xmlNodePtr current = nullptr;
+    std::vector<xmlNsPtr> scope;
+    std::vector<size_t> scope_marks;
+    std::string text;
+
+    node_arena &arena() { return tree->arena; }
+
+    static tree_builder &of(void *context)
+    {
+        return *static_cast<tree_builder *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    }
+
+    unsigned short line() const
+    {
+        int number = parser && parser->input ? parser->input->line : 0;
+        return static_cast<unsigned short>(number < 0 ? 0 : (number > 65535 ? 65535 : number));
+    }
+
+    void append(xmlNodePtr parent, xmlNodePtr child)
+    {
+        child->parent = parent;
+        child->doc = doc;
+        if (!parent->children) {
+            parent->children = child;
+        } else {
+            parent->last->next = child;
+            child->prev = parent->last;
+        }
+        parent->last = child;
+    }
+
+    // The text gathered since the last element boundary becomes a text
+    // child of the current element.
+    void flushText()
+    {
+        if (text.empty())
+            return;
+        if (current) {
+            xmlNodePtr node = arena().make<xmlNode>();
+            node->type = XML_TEXT_NODE;
+            node->name = xmlStringText;
+            node->content = arena().copy(text.data(), text.size());
+            node->line = line();
+            append(current, node);
+        }
+        text.clear();
+    }
+
+    xmlNsPtr findNamespace(const xmlChar *prefix) const
+    {
+        for (size_t i = scope.size(); i-- > 0;) {
+            if (xmlStrEqual(scope[i]->prefix, prefix))
+                return scope[i];
+        }
+        return nullptr;
+    }
+
+    // An attribute value as the parser hands it over: without entity
+    // substitution it keeps each '&' as the reference "&#38;".
+    xmlChar *attributeValue(const xmlChar *begin, const xmlChar *end)
+    {
+        const char *from = reinterpret_cast<const char *>(begin);
+        size_t length = static_cast<size_t>(end - begin);
+        if (!std::memchr(from, '&', length))
+            return arena().copy(from, length);
+        std::string value;
+        value.reserve(length);
+        for (size_t i = 0; i < length; ++i) {
+            if (from[i] == '&' && length - i >= 5 && std::memcmp(from + i, "&#38;", 5) == 0) {
+                value += '&';
+                i += 4;
+            } else {
+                value += from[i];
+            }
+        }
+        return arena().copy(value.data(), value.size());
+    }
+
+    static void startElement(void *context, const xmlChar *local_name, const xmlChar *prefix, const xmlChar *uri,
+                             int namespace_count, const xmlChar **namespaces, int attribute_count, int,
+                             const xmlChar **attributes)
+    {
+        tree_builder &b = of(context);
+        b.flushText();
+        xmlNodePtr node = b.arena().make<xmlNode>();
+        node->type = XML_ELEMENT_NODE;
+        node->name = local_name;  // owned by the parser's dictionary, kept
+        node->line = b.line();
+        b.append(b.current ? b.current : reinterpret_cast<xmlNodePtr>(b.doc), node);
+
+        b.scope_marks.push_back(b.scope.size());
+        xmlNsPtr *last_definition = &node->nsDef;
+        for (int i = 0; i < namespace_count; ++i) {
+            const xmlChar *ns_prefix = namespaces[2 * i];
+            const xmlChar *ns_uri = namespaces[2 * i + 1];
+            xmlNsPtr ns = b.arena().make<xmlNs>();
+            ns->type = XML_LOCAL_NAMESPACE;
+            ns->href = ns_uri ? b.arena().copy(reinterpret_cast<const char *>(ns_uri), xmlStrlen(ns_uri)) : nullptr;
+            ns->prefix =
+                ns_prefix ? b.arena().copy(reinterpret_cast<const char *>(ns_prefix), xmlStrlen(ns_prefix)) : nullptr;
+            ns->context = b.doc;
+            *last_definition = ns;
+            last_definition = &ns->next;
+            b.scope.push_back(ns);
+        }
+        if (uri)
+            node->ns = b.findNamespace(prefix);
+
+        xmlAttrPtr previous = nullptr;
+        for (int i = 0; i < attribute_count; ++i) {
+            const xmlChar **a = attributes + 5 * i;
+            xmlAttrPtr attribute = b.arena().make<xmlAttr>();
+            attribute->type = XML_ATTRIBUTE_NODE;
+            attribute->name = a[0];
+            attribute->parent = node;
+            attribute->doc = b.doc;
+            if (a[1])
+                attribute->ns = b.findNamespace(a[1]);
+            xmlNodePtr value = b.arena().make<xmlNode>();
+            value->type = XML_TEXT_NODE;
+            value->name = xmlStringText;
+            value->content = b.attributeValue(a[3], a[4]);
+            value->parent = reinterpret_cast<xmlNodePtr>(attribute);
+            value->doc = b.doc;
+            attribute->children = attribute->last = value;
+            if (previous) {
+                previous->next = attribute;
+                attribute->prev = previous;
+            } else {
+                node->properties = attribute;
+            }
+            previous = attribute;
+        }
+        b.current = node;
+    }
+
+    static void endElement(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+    {
+        tree_builder &b = of(context);
+        b.flushText();
+        if (!b.scope_marks.empty()) {
+            b.scope.resize(b.scope_marks.back());
+            b.scope_marks.pop_back();
+        }
+        if (b.current) {
+            xmlNodePtr parent = b.current->parent;
+            b.current = parent && parent->type == XML_ELEMENT_NODE ? parent : nullptr;
+        }
+    }
+
+    static void characters(void *context, const xmlChar *characters, int length)
+    {
+        tree_builder &b = of(context);
+        if (b.current && length > 0)
+            b.text.append(reinterpret_cast<const char *>(characters), static_cast<size_t>(length));
+    }
+};
+
+// The SAX2 handler: the parser's own error reporting, entity lookup and
+// document type declaration (kept in a document of the parser's own, so
+// that an entity the declaration names reads as libxml2's tree reads it:
+// declared, never loaded or substituted), our tree building.
+xmlSAXHandler tree_handler()
+{
+    xmlSAXHandler handler;
+    xmlSAXVersion(&handler, 2);
+    handler.setDocumentLocator = nullptr;
+    handler.startDocument = nullptr;
+    handler.endDocument = nullptr;
+    handler.startElement = nullptr;
+    handler.endElement = nullptr;
+    handler.reference = nullptr;
+    handler.processingInstruction = nullptr;
+    handler.comment = nullptr;
+    handler.startElementNs = tree_builder::startElement;
+    handler.endElementNs = tree_builder::endElement;
+    handler.characters = tree_builder::characters;
+    handler.ignorableWhitespace = tree_builder::characters;
+    handler.cdataBlock = tree_builder::characters;
+    return handler;
+}
+
+gzFile open_input(const char *file_name)
+{
+    if (std::strcmp(file_name, "-") == 0) {
+        int fd = dup(STDIN_FILENO);
+        if (fd < 0)
+            return nullptr;
+        gzFile input = gzdopen(fd, "rb");
+        if (!input)
+            close(fd);
+        return input;
+    }
+    return gzopen(file_name, "rb");
+}
+
+}  // namespace
+
+xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tree_out)
+{
+    if (tree_out)
+        *tree_out = nullptr;
+    if (!file_name || !*file_name || !tree_out)
+        return nullptr;
+    gzFile input = open_input(file_name);
+    if (!input)
+        return nullptr;
+    gzbuffer(input, 1 << 18);
+
+    dxf_tree *tree = new dxf_tree;
+    tree_builder builder;
+    builder.tree = tree;
+    xmlDocPtr doc = tree->arena.make<xmlDoc>();
+    doc->type = XML_DOCUMENT_NODE;
+    doc->doc = doc;
+    doc->version = tree->arena.copy("1.0", 3);
+    doc->URL = tree->arena.copy(file_name, std::strlen(file_name));
+    doc->standalone = -1;
+    doc->charset = XML_CHAR_ENCODING_UTF8;
+    doc->properties = XML_DOC_WELLFORMED | XML_DOC_NSVALID;
+    builder.doc = doc;
+
+    xmlSAXHandler handler = tree_handler();
+    std::vector<char> buffer(1 << 18);
+    int got = gzread(input, buffer.data(), 4);
+    xmlParserCtxtPtr parser =
+        got < 0 ? nullptr : xmlCreatePushParserCtxt(&handler, nullptr, buffer.data(), got, file_name);
+    bool ok = parser != nullptr;
+    if (parser) {
+        xmlCtxtUseOptions(parser, parser_options);
+        parser->myDoc = xmlNewDoc(BAD_CAST "1.0");  // holds the document type declaration only
+        parser->_private = &builder;
+        builder.parser = parser;
+        while (ok) {
+            got = gzread(input, buffer.data(), static_cast<unsigned>(buffer.size()));
+            if (got < 0) {
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            if (xmlParseChunk(parser, buffer.data(), got, 0) != 0 || !parser->wellFormed)
+                ok = false;
+        }
+        if (ok && (xmlParseChunk(parser, nullptr, 0, 1) != 0 || !parser->wellFormed))
+            ok = false;
+        if (parser->dict) {
+            xmlDictReference(parser->dict);
+            tree->dict = parser->dict;
+            doc->dict = parser->dict;
+        }
+        builder.parser = nullptr;
+        if (parser->myDoc)
+            xmlFreeDoc(parser->myDoc);
+        parser->myDoc = nullptr;
+        xmlFreeParserCtxt(parser);
+    }
+    gzclose(input);
+    if (!ok || !xmlDocGetRootElement(doc)) {
+        delete tree;
+        return nullptr;
+    }
+    *tree_out = tree;
+    return doc;
+}
+
+void dxf_free_tree(dxf_tree *tree)
+{
+    delete tree;
+}

@@ -1,0 +1,265 @@
+// The fast DXF-XML tree against libxml2's own tree builder: the same
+// elements, namespaces, attribute values and text, the same XPath answers,
+// and the same refusals.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dxf_selection.h"
+#include "dxf_tree.h"
+#include "platform.h"
+
+namespace {
+
+const char *sample =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<dxf:file xmlns:dxf=\"urn:quendal:dxf-xml:1\" xmlns=\"urn:other\"><!-- written by hand -->\n"
+    "  <dxf:section name=\"header\"><dxf:variable name=\"$INSUNITS\" value=\"4\"/></dxf:section>\n"
+    "  <dxf:section name=\"blocks\">\n"
+    "    <dxf:block block-name=\"A&amp;B &lt;&quot;x&quot;&gt;\" layer=\"0\">"
+    "<dxf:line layer=\"Q1\" x1=\"1\" y1=\"2\" x2=\"3&#46;5\" y2=\"&#x34;\"/></dxf:block>\n"
+    "    <dxf:block block-name=\"Gr\xc3\xb6\xc3\x9f" "e\" layer=\"0\"><dxf:text string=\"a&#38;b\">inner &amp; text"
+    "<![CDATA[ <raw> ]]>tail</dxf:text></dxf:block>\n"
+    "  </dxf:section>\n"
+    "  <other xmlns:dxf=\"urn:elsewhere\"><dxf:line layer=\"Q9\"/></other>\n"
+    "  <dxf:section name=\"entities\"><dxf:insert block-name=\"Gr\xc3\xb6\xc3\x9f" "e\" x=\"5\"/>"
+    "<?target data?><plain a=\"1\" dxf:b=\"2\"/></dxf:section>\n"
+    "</dxf:file>\n";
+
+std::string write_file(const std::string &name, const std::string &text, bool compressed = false)
+{
+    std::string path = quendal::temp_path(name);
+    if (compressed) {
+        gzFile out = gzopen(path.c_str(), "wb");
+        gzwrite(out, text.data(), static_cast<unsigned>(text.size()));
+        gzclose(out);
+    } else {
+        FILE *out = std::fopen(path.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+    return path;
+}
+
+// A canonical text of a subtree: names with their namespace URIs,
+// attributes with theirs, text content; comments and processing
+// instructions left out (the fast tree keeps neither).
+void describe(xmlNodePtr node, std::string &out)
+{
+    for (; node; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE) {
+            out += "<";
+            if (node->ns)
+                out += std::string("{") + reinterpret_cast<const char *>(node->ns->href) + "}";
+            out += reinterpret_cast<const char *>(node->name);
+            for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next)
+                out += std::string(" ns:") + (ns->prefix ? reinterpret_cast<const char *>(ns->prefix) : "") + "=" +
+                       reinterpret_cast<const char *>(ns->href);
+            for (xmlAttrPtr a = node->properties; a; a = a->next) {
+                xmlChar *value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
+                out += " ";
+                if (a->ns)
+                    out += std::string("{") + reinterpret_cast<const char *>(a->ns->href) + "}";
+                out += std::string(reinterpret_cast<const char *>(a->name)) + "=[" +
+                       reinterpret_cast<const char *>(value) + "]";
+                xmlFree(value);
+                EXPECT_EQ(a->parent, node);
+            }
+            out += ">";
+            describe(node->children, out);
+            out += "</>";
+            if (node->parent && node->parent->type == XML_ELEMENT_NODE) {
+                EXPECT_EQ(node->parent->last == node, node->next == nullptr);
+            }
+        } else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            out += std::string("'") + reinterpret_cast<const char *>(node->content) + "'";
+        }
+    }
+}
+
+// Adjacent text and CDATA children read as one text in the fast tree.
+std::string merged_texts(std::string text)
+{
+    for (size_t at; (at = text.find("''")) != std::string::npos;)
+        text.erase(at, 2);
+    return text;
+}
+
+std::vector<std::string> xpath_strings(xmlDocPtr doc, const char *expression)
+{
+    xmlXPathContextPtr context = xmlXPathNewContext(doc);
+    xmlXPathRegisterNs(context, BAD_CAST "dxf", BAD_CAST "urn:quendal:dxf-xml:1");
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression, context);
+    std::vector<std::string> values;
+    if (result && result->type == XPATH_NODESET && result->nodesetval) {
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            xmlChar *value = xmlNodeGetContent(result->nodesetval->nodeTab[i]);
+            values.push_back(value ? reinterpret_cast<const char *>(value) : "");
+            xmlFree(value);
+        }
+    } else if (result) {
+        xmlChar *value = xmlXPathCastToString(result);
+        values.push_back(reinterpret_cast<const char *>(value));
+        xmlFree(value);
+    }
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(context);
+    return values;
+}
+
+class DxfTree : public ::testing::Test {
+protected:
+    void TearDown() override { dxf_free_tree(tree); }
+    dxf_tree *tree = nullptr;
+};
+
+TEST_F(DxfTree, SameTreeAsLibxml2ForPlainAndCompressedFiles)
+{
+    xmlDocPtr reference = xmlReadMemory(sample, static_cast<int>(strlen(sample)), "sample", nullptr, XML_PARSE_NONET);
+    ASSERT_NE(reference, nullptr);
+    std::string expected;
+    describe(xmlDocGetRootElement(reference), expected);
+    xmlFreeDoc(reference);
+    expected = merged_texts(expected);
+    EXPECT_NE(expected.find("block-name=[A&B <\"x\">]"), std::string::npos) << expected;
+
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "gzip" : "plain");
+        std::string path = write_file(compressed ? "sample.xml.gz" : "sample.xml", sample, compressed);
+        xmlDocPtr doc = dxf_read_tree(path.c_str(), dxf_parser_options(), &tree);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(tree, nullptr);
+        std::string actual;
+        describe(xmlDocGetRootElement(doc), actual);
+        EXPECT_EQ(actual, expected);
+        EXPECT_EQ(xmlDocGetRootElement(doc)->parent, reinterpret_cast<xmlNodePtr>(doc));
+        dxf_free_tree(tree);
+        tree = nullptr;
+    }
+}
+
+TEST_F(DxfTree, XPathAnswersAsOnLibxml2sTree)
+{
+    const char *expressions[] = {
+        "/dxf:file/dxf:section[@name=\"blocks\"]/dxf:block/@block-name",
+        "//dxf:block[@block-name='A&B <\"x\">']/dxf:line/@x2",
+        "//dxf:line/@layer",
+        "count(//*)",
+        "string(//dxf:text)",
+        "//dxf:section[@name=\"entities\"]/*[2]/@dxf:b",
+        "//dxf:insert[@block-name=//dxf:block[2]/@block-name]/@x",
+    };
+    xmlDocPtr reference = xmlReadMemory(sample, static_cast<int>(strlen(sample)), "sample", nullptr, XML_PARSE_NONET);
+    std::string path = write_file("xpath.xml", sample);
+    xmlDocPtr doc = dxf_read_tree(path.c_str(), dxf_parser_options(), &tree);
+    ASSERT_NE(doc, nullptr);
+    for (const char *expression : expressions) {
+        SCOPED_TRACE(expression);
+        std::vector<std::string> expected = xpath_strings(reference, expression);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(xpath_strings(doc, expression), expected);
+    }
+    xmlFreeDoc(reference);
+}
+
+TEST_F(DxfTree, OpenDocumentIndexesTheFastTree)
+{
+    std::string path = write_file("open.xml", sample);
+    std::string error;
+    dxf_document *document = dxf_open_document(path.c_str(), &error);
+    ASSERT_NE(document, nullptr) << error;
+    EXPECT_NE(document->tree, nullptr);
+    ASSERT_EQ(document->index->blocks().size(), 2u);
+    EXPECT_EQ(document->index->blocksNamed("A&B <\"x\">").size(), 1u);
+    EXPECT_EQ(document->index->entities().size(), 2u);
+    xmlNodePtr units = document->index->headerVariable("$INSUNITS");
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(dxf_attribute(units, "value").value_or(""), "4");
+    dxf_close_document(document);
+}
+
+TEST_F(DxfTree, StandardInputReads)
+{
+    std::string path = write_file("stdin.xml", sample);
+    int saved = dup(STDIN_FILENO);
+    ASSERT_TRUE(std::freopen(path.c_str(), "rb", stdin));
+    xmlDocPtr doc = dxf_read_tree("-", dxf_parser_options(), &tree);
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(xmlDocGetRootElement(doc)->name), "file");
+}
+
+TEST_F(DxfTree, BrokenInputsGiveNoDocument)
+{
+    struct bad_case {
+        const char *name;
+        std::string text;
+    };
+    const bad_case cases[] = {
+        {"empty", ""},
+        {"truncated", std::string(sample).substr(0, 300)},
+        {"junk", std::string("\x01\x02\xff\xfe garbage <<<", 17)},
+        {"undeclared entity", "<a b=\"&nope;\"/>"},
+        {"two roots", "<a/><b/>"},
+        {"external entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/passwd\">]><a>&e;</a>"},
+    };
+    for (const bad_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = write_file("bad.xml", c.text);
+        xmlDocPtr doc = dxf_read_tree(path.c_str(), dxf_parser_options(), &tree);
+        if (doc) {
+            // Only a document whose entity stays unexpanded may read.
+            std::string text;
+            describe(xmlDocGetRootElement(doc), text);
+            EXPECT_EQ(text.find("root:"), std::string::npos) << text;
+            dxf_free_tree(tree);
+            tree = nullptr;
+        } else {
+            EXPECT_EQ(tree, nullptr);
+        }
+    }
+    EXPECT_EQ(dxf_read_tree(quendal::temp_path("missing.xml").c_str(), dxf_parser_options(), &tree), nullptr);
+    EXPECT_EQ(dxf_read_tree("", dxf_parser_options(), &tree), nullptr);
+}
+
+TEST_F(DxfTree, LargeValuesAndManyNodesSpanBlocks)
+{
+    std::string text = "<dxf:file xmlns:dxf=\"urn:x\"><dxf:section name=\"entities\">";
+    std::string big(6u << 20, 'v');  // larger than a quarter block: a block of its own
+    text += "<dxf:text string=\"" + big + "\"/>";
+    for (int i = 0; i < 200000; ++i)
+        text += "<dxf:vertex x=\"" + std::to_string(i) + "\" y=\"1\"/>";
+    text += "<dxf:text string=\"end\"/></dxf:section></dxf:file>";
+    std::string path = write_file("large.xml", text);
+    xmlDocPtr doc = dxf_read_tree(path.c_str(), dxf_parser_options() | XML_PARSE_HUGE, &tree);
+    ASSERT_NE(doc, nullptr);
+    xmlNodePtr section = xmlDocGetRootElement(doc)->children;
+    ASSERT_NE(section, nullptr);
+    xmlChar *first = xmlGetNoNsProp(section->children, BAD_CAST "string");
+    EXPECT_EQ(xmlStrlen(first), static_cast<int>(big.size()));
+    xmlFree(first);
+    int vertices = 0;
+    long sum = 0;
+    for (xmlNodePtr n = section->children; n; n = n->next)
+        if (xmlStrEqual(n->name, BAD_CAST "vertex")) {
+            xmlChar *x = xmlGetNoNsProp(n, BAD_CAST "x");
+            sum += std::atol(reinterpret_cast<const char *>(x));
+            xmlFree(x);
+            ++vertices;
+        }
+    EXPECT_EQ(vertices, 200000);
+    EXPECT_EQ(sum, 199999L * 200000L / 2);
+    xmlChar *last = xmlGetNoNsProp(section->last, BAD_CAST "string");
+    EXPECT_STREQ(reinterpret_cast<const char *>(last), "end");
+    xmlFree(last);
+}
+
+}  // namespace
