@@ -1,0 +1,223 @@
+// A session with the real `korvel` program under Xvfb: it opens a model of
+// two parts drawn in one size, the user sets a size range in the Grading
+// Sizes dialog (Ctrl+F), grades all parts (Ctrl+G), closes the message and
+// saves (Ctrl+S).  The file read back must hold every size of the range in
+// every part, each drawn at the scale the range's last lengths give.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "cam_model.h"
+#include "frame_support.h"
+#include "model_io.h"
+#include "size_table.h"
+#include "session_support.h"
+#include "platform.h"
+
+using namespace frametest;
+using namespace sessiontest;
+
+bool send_close_request(unsigned long window);
+
+namespace {
+
+// The box of a size's lines.
+struct box {
+    double min_x = 1e300, min_y = 1e300, max_x = -1e300, max_y = -1e300;
+};
+
+box size_box(VScaledPart *size)
+{
+    box b;
+    col_node *n = size->lines.first;
+    for (int i = 0; i < size->lines.count; ++i, n = n->next) {
+        auto *line = static_cast<VPolyline *>(n->data);
+        for (int k = 0; k < line->npts; ++k) {
+            const point3d &p = line->points[k];
+            b.min_x = std::min(b.min_x, p.x);
+            b.max_x = std::max(b.max_x, p.x);
+            b.min_y = std::min(b.min_y, p.y);
+            b.max_y = std::max(b.max_y, p.y);
+        }
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(KorvelGradingSession, SizeRangeGradeAllAndSave)
+{
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    if (!quendal::run_program({"sh", "-c", "command -v xdotool"}).ok())
+        GTEST_SKIP() << "xdotool is not installed";
+
+    private_display display;
+    if (!display.start())
+        GTEST_SKIP() << "no private X server (Xvfb) could be started";
+    setenv("DISPLAY", display.name().c_str(), 1);
+
+    std::string dir = fresh_folder("korvel-grading-session");
+    std::string profile = dir + "/profile";
+    quendal::make_folders(profile);
+    std::string model_path = dir + "/one size.vmd";
+
+    // Two parts, a 100 mm square each, graded along x, drawn in size 37.
+    prefs = new VPrefs;
+    {
+        VCAMModel *model = new VCAMModel;
+        for (int i = 0; i < 2; ++i) {
+            VCAMPart *part = VCAMPart::newPart();
+            free(part->part->name);
+            part->part->name = strdup(i == 0 ? "vamp" : "quarter");
+            part->base_spart->lines.append(square(i * 200.0, 0, 100));
+            part->base_spart->markLargestOutline();
+            part->base_spart->size = 37;
+            part->grading_dir[0] = point3d(i * 200.0, 50, 0);
+            part->grading_dir[1] = point3d(i * 200.0 + 100, 50, 0);
+            model->addPart(part);
+        }
+        storable_libxml_file file(model_path.c_str());
+        ASSERT_TRUE(file.write(storable_objects));
+        delete model;
+    }
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("USERPROFILE", profile.c_str(), 1);
+        unsetenv("DEBUG_KORVEL");
+        execl(KORVEL_PROGRAM, "korvel", model_path.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    struct reaper {
+        pid_t pid;
+        int status = -1;
+        ~reaper()
+        {
+            if (status < 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } child{pid};
+
+    auto find_window = [&](const char *title) {
+        // --all: the program's window *and* that title (xdotool's default is either).
+        std::string found = xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid),
+                                     "--name", title},
+                                    dir);
+        return strtoul(found.c_str(), nullptr, 10);
+    };
+    unsigned long window = find_window("^Korvel - ");
+    ASSERT_NE(window, 0u) << "the main window did not appear";
+    std::string w = std::to_string(window);
+    xdotool({"windowfocus", "--sync", w}, dir);
+    pause_ms(1000);
+
+    // Keys pressed as a user does (XTEST), the modifier held around the key.
+    auto chord = [&](const std::string &target, const char *modifier, const char *key) {
+        xdotool({"windowfocus", "--sync", target}, dir);
+        xdotool({"keydown", modifier}, dir);
+        xdotool({"key", key}, dir);
+        xdotool({"keyup", modifier}, dir);
+        pause_ms(300);
+    };
+
+    chord(w, "ctrl", "f");  // Grading Sizes...
+    unsigned long sizes = find_window("^Grading Sizes$");
+    ASSERT_NE(sizes, 0u) << "the Grading Sizes dialog did not open";
+    std::string d = std::to_string(sizes);
+    pause_ms(800);  // mapped is not yet ready for keys
+    // The fields in their keyboard order (row by row, left to right) from
+    // the base size, which its caption's mnemonic (Alt+B) reaches; each
+    // text replaced, an empty entry left as it is.
+    const char *fields[] = {
+        "37",   // Base Size
+        "300",  // Last Length
+        "36",   // Min Size
+        "",     // Toe line length
+        "38",   // Max Size
+        "",     // Length Increment
+        "1",    // Size Step
+    };
+    chord(d, "alt", "b");
+    for (const char *value : fields) {
+        if (*value) {
+            xdotool({"key", "ctrl+a"}, dir);
+            xdotool({"type", "--delay", "30", value}, dir);
+        }
+        xdotool({"key", "Tab"}, dir);
+        pause_ms(150);
+    }
+    // Each step tells its outcome in the message window, which must be
+    // closed before the program takes the next key.
+    auto close_message = [&]() {
+        unsigned long message = find_window("^Message$");
+        if (message == 0)
+            return false;
+        std::string m = std::to_string(message);
+        xdotool({"windowfocus", "--sync", m}, dir);
+        xdotool({"key", "Return"}, dir);
+        for (int i = 0; i < 50 && !xdotool({"search", "--onlyvisible", "--name", "^Message$"}, dir).empty(); ++i)
+            pause_ms(100);
+        return true;
+    };
+    chord(d, "alt", "o");  // OK: "Grading Table Updated !", then the dialog closes
+    ASSERT_TRUE(close_message()) << "the table update showed no message";
+    chord(w, "ctrl", "g");  // Apply Grading to All Parts: "Grading successful ..."
+    ASSERT_TRUE(close_message()) << "grading showed no message";
+    chord(w, "ctrl", "s");  // Save
+
+    ASSERT_TRUE(send_close_request(window));
+    for (int i = 0; i < 600 && child.status < 0; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            child.status = status;
+        else
+            pause_ms(100);
+    }
+    ASSERT_GE(child.status, 0) << "korvel did not end (a question left open?)";
+    EXPECT_TRUE(WIFEXITED(child.status));
+    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+
+    storable_libxml_file in(model_path.c_str());
+    VCAMModel *model = read_model(&in);
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->grading_table, nullptr);
+    const VCAMGrading *table = model->grading_table;
+    EXPECT_EQ(table->min, 36);
+    EXPECT_EQ(table->max, 38);
+    EXPECT_EQ(table->base, 37);
+    EXPECT_EQ(table->base_last_length, 300);
+    ASSERT_EQ(model->cam_parts.count, 2);
+    col_node *n = model->cam_parts.first;
+    for (int i = 0; i < model->cam_parts.count; ++i, n = n->next) {
+        auto *part = static_cast<VCAMPart *>(n->data);
+        SCOPED_TRACE(part->part->name);
+        std::set<double> found;
+        col_node *s = part->part->scaled.first;
+        for (int k = 0; k < part->part->scaled.count; ++k, s = s->next) {
+            auto *size = static_cast<VScaledPart *>(s->data);
+            found.insert(size->size);
+            // Along the grading axis a size is as long as its last; across
+            // it, as its toe line.
+            double along = (300 + (size->size - 37) * table->last_length_incr) / 300;
+            double across = (table->base_toe_line_length + (size->size - 37) * table->toe_line_incr) /
+                            table->base_toe_line_length;
+            box b = size_box(size);
+            EXPECT_NEAR(b.max_x - b.min_x, 100 * along, 1e-6) << "size " << size->size;
+            EXPECT_NEAR(b.max_y - b.min_y, 100 * across, 1e-6) << "size " << size->size;
+        }
+        EXPECT_EQ(found, (std::set<double>{36, 37, 38}));
+        ASSERT_NE(part->base_spart, nullptr);
+        EXPECT_EQ(part->base_spart->size, 37);
+    }
+    delete model;
+}
