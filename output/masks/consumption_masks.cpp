@@ -58,6 +58,8 @@ VPolyline *nest_pair_step(VPolyline *outline, matrix4 &first, matrix4 &second)
     return outline ? outline->nestPair(first, second) : nullptr;
 }
 
+pair_step_function menu_pair_step = nest_pair_step;
+
 bool pair_nest_size(VScaledPart *size, pair_step_function step)
 {
     if (!size)
@@ -178,7 +180,7 @@ void on_all_consumption_masks_activate(GtkMenuItem *, gpointer)
     col_node *node = current_model->cam_parts.first;
     for (int i = 0; i < current_model->cam_parts.count; ++i, node = node->next) {
         VCAMPart *part = static_cast<VCAMPart *>(node->data);
-        if (part->base_spart && pair_nest_size(part->base_spart))
+        if (part->base_spart && pair_nest_size(part->base_spart, menu_pair_step))
             changed = true;
     }
     if (changed) {
@@ -208,7 +210,7 @@ void on_nesting_pattern_activate(GtkMenuItem *, gpointer)
     if (!outline)
         return;
     std::vector<pair_placement> steps;
-    if (!nesting_pair_steps(outline, n, steps)) {
+    if (!nesting_pair_steps(outline, n, steps, menu_pair_step)) {
         info(_("Error calculating nesting pattern !"));
         return;
     }
@@ -218,7 +220,8 @@ void on_nesting_pattern_activate(GtkMenuItem *, gpointer)
     current_model->addPart(pattern);
     clear_undo_list();
     add_part_button(pattern);
+    // Selecting the new part restarts the undo history on it (one unnamed
+    // snapshot): a second one would only offer an Undo that does nothing.
     select_part(pattern);
-    push_undo_snapshot(current_part, "");
     update_undo_redo_widgets();
 }

@@ -17,6 +17,8 @@ class VScaledPart;
 // VPolyline::nestPair; tests give their own.
 typedef VPolyline *(*pair_step_function)(VPolyline *outline, matrix4 &first, matrix4 &second);
 VPolyline *nest_pair_step(VPolyline *outline, matrix4 &first, matrix4 &second);
+// The pair step the menu commands use (nest_pair_step).
+extern pair_step_function menu_pair_step;
 
 // The two placements of one pair step.
 struct pair_placement {
