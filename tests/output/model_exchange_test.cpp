@@ -382,6 +382,46 @@ TEST_F(Exchange, MaterialFileProblems)
     unsetenv("DO_NOT_CALL_DASTREL");
 }
 
+TEST_F(Exchange, OtherObjectsOfAMaterialFileGoTheirLinesStay)
+{
+    // A size that owns two lines, and a part of its own: both go, the
+    // lines come to the new part.
+    std::string path = folder + "/odd.vhd";
+    {
+        VScaledPart *size = static_cast<VScaledPart *>(VScaledPart::create());
+        size->lines.append(square(0, 0, 40, 5, 0));
+        size->lines.append(square(5, 5, 5, 2, 4));
+        VPart *other = static_cast<VPart *>(VPart::create());
+        col_list objects(0);
+        objects.append(size);
+        objects.append(other);
+        col_node *n = size->lines.first;
+        for (int i = 0; i < size->lines.count; ++i, n = n->next)
+            objects.append(n->data);
+        storable_libxml_file file(path.c_str());
+        ASSERT_TRUE(file.write(&objects) && !file.failed());
+        objects.clear();
+        delete size;
+        delete other;
+    }
+    int live_sizes = storable::objectsOfClass(&VScaledPart::record)->count;
+    int live_parts = storable::objectsOfClass(&VPart::record)->count;
+    std::string error;
+    VCAMPart *made = part_from_material_file(path, "odd", &error);
+    ASSERT_TRUE(made) << error;
+    EXPECT_EQ(storable::objectsOfClass(&VPart::record)->count, live_parts + 1) << "only the new part's";
+    EXPECT_EQ(storable::objectsOfClass(&VScaledPart::record)->count, live_sizes + 1) << "only the new size";
+    ASSERT_EQ(made->base_spart->lines.count, 2);
+    VPolyline *first = static_cast<VPolyline *>(made->base_spart->lines.first->data);
+    VPolyline *second = static_cast<VPolyline *>(made->base_spart->lines.first->next->data);
+    EXPECT_EQ(first->layer, 0);
+    EXPECT_EQ(first->tool(), 1);
+    EXPECT_EQ(second->layer, 2);
+    EXPECT_EQ(second->tool(), 4);
+    EXPECT_STREQ(made->part->name, "odd");
+    delete made;
+}
+
 TEST_F(Exchange, MergeModelRenamesClashingParts)
 {
     name_part(part, "A");
