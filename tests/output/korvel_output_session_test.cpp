@@ -1,0 +1,143 @@
+// A session with the real `korvel` program under Xvfb: File > Print
+// Selected Part through the menu's mnemonics hands the part's PDF to the
+// viewer (a stand-in xdg-open on PATH), and Part > Consumption Mask adds
+// the mask, which Save writes as the part's aux line.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "frame_support.h"
+#include "platform.h"
+#include "session_support.h"
+
+using namespace frametest;
+using namespace sessiontest;
+
+bool send_close_request(unsigned long window);
+
+TEST(KorvelOutputSession, PrintSelectedPartAndConsumptionMaskFromTheMenus)
+{
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    if (!quendal::run_program({"sh", "-c", "command -v xdotool"}).ok())
+        GTEST_SKIP() << "xdotool is not installed";
+
+    private_display display;
+    if (!display.start())
+        GTEST_SKIP() << "no private X server (Xvfb) could be started";
+    setenv("DISPLAY", display.name().c_str(), 1);
+
+    std::string dir = fresh_folder("korvel-output-session");
+    std::string profile = dir + "/profile", bin = dir + "/bin";
+    quendal::make_folders(profile);
+    quendal::make_folders(bin);
+    std::string record = dir + "/viewer.txt";
+    write_text(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + record + ".tmp'\nmv '" + record +
+                                      ".tmp' '" + record + "'\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    std::string model_path = dir + "/piece.vmd";
+
+    prefs = new VPrefs;
+    {
+        VCAMModel *model = new VCAMModel;
+        VCAMPart *part = VCAMPart::newPart();
+        model->addPart(part);
+        part->base_spart->lines.append(line({{0, 0}, {60, 0}, {60, 20}, {25, 20}, {25, 50}, {0, 50}, {0, 0}}));
+        storable_libxml_file file(model_path.c_str());
+        ASSERT_TRUE(file.write(storable_objects));
+        delete model;
+    }
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("USERPROFILE", profile.c_str(), 1);
+        setenv("PATH", (bin + ":" + getenv("PATH")).c_str(), 1);
+        unsetenv("DEBUG_KORVEL");
+        execl(KORVEL_PROGRAM, "korvel", model_path.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    struct reaper {
+        pid_t pid;
+        int status = -1;
+        ~reaper()
+        {
+            if (status < 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } child{pid};
+
+    std::string found = xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name",
+                                 "^Korvel - "},
+                                dir);
+    unsigned long window = strtoul(found.c_str(), nullptr, 10);
+    ASSERT_NE(window, 0u) << "the main window did not appear";
+    std::string w = std::to_string(window);
+    xdotool({"windowfocus", w}, dir);
+    pause_ms(1500);
+
+    auto with_modifier = [&](const char *modifier, const char *key) {
+        xdotool({"windowfocus", "--sync", w}, dir);
+        xdotool({"keydown", modifier}, dir);
+        xdotool({"key", key}, dir);
+        xdotool({"keyup", modifier}, dir);
+        pause_ms(400);
+    };
+    auto keys = [&](std::initializer_list<const char *> list) {
+        for (const char *key : list) {
+            xdotool({"key", key}, dir);
+            pause_ms(300);
+        }
+    };
+
+    // Part > Consumption Mask, then Save: the File menu opened, the Part
+    // menu five to its right, Consumption Mask the third item from its
+    // end.  Arrows and Return, not the item's letter: the window's
+    // single-key shortcuts also act on the release of a letter.
+    with_modifier("alt", "f");
+    keys({"Right", "Right", "Right", "Right", "Right", "Up", "Up", "Up", "Return"});
+    with_modifier("ctrl", "s");
+    int aux = -1;
+    for (int i = 0; i < 50 && aux != 1; ++i) {
+        file_contents c = read_back(model_path);
+        aux = c.read_ok ? c.aux_lines : -1;
+        if (aux != 1)
+            pause_ms(100);
+    }
+    EXPECT_EQ(aux, 1) << "the consumption mask was not saved";
+
+    // File menu; "i" is the mnemonic of Scan Image and of Print Selected
+    // Part, so the second press selects the print, Return runs it.
+    with_modifier("alt", "f");
+    keys({"i", "i", "Return"});
+    bool shown = false;
+    for (int i = 0; i < 200 && !shown; ++i) {
+        shown = file_exists(record);
+        if (!shown)
+            pause_ms(100);
+    }
+    ASSERT_TRUE(shown) << "no PDF reached the viewer";
+    std::string pdf = read_text(record);
+    ASSERT_FALSE(pdf.empty());
+    pdf.pop_back();
+    EXPECT_EQ(pdf.substr(pdf.rfind('/') + 1), "korvel_printjob.pdf");
+    EXPECT_EQ(read_text(pdf).rfind("%PDF", 0), 0u);
+
+    ASSERT_TRUE(send_close_request(window));
+    for (int i = 0; i < 600 && child.status < 0; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            child.status = status;
+        else
+            pause_ms(100);
+    }
+    ASSERT_GE(child.status, 0) << "korvel did not end";
+    EXPECT_TRUE(WIFEXITED(child.status));
+    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+}

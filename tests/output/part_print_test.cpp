@@ -1,0 +1,266 @@
+// Print Selected Part and PDF export: the one-page job (placement at the
+// margins measured by Ghostscript's bbox device, fill, empty lines, the
+// calibration scale and its invalid values), the PDF made from it
+// (pdfinfo), and both menu commands with stand-in ps2pdf and xdg-open.
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "callbacks.h"
+#include "exchange_test_support.h"
+#include "part_print.h"
+#include "printer.h"
+
+using namespace cmdtest;
+using namespace exchangetest;
+using frametest::line;
+using frametest::square;
+
+namespace {
+
+const double kPt = 72 / 25.4;
+
+class PartPrint : public command_fixture {
+protected:
+    std::string folder;
+
+    void SetUp() override
+    {
+        command_fixture::SetUp();
+        folder = frametest::fresh_folder("part_print");
+        prefs->left_margin = 15;
+        prefs->bottom_margin = 10;
+        prefs->printer_fill = false;
+        prefs->printer_calibration_mode = false;
+        prefs->printer_real_length = prefs->printer_measured_length = 100;
+        prefs->printer_real_width = prefs->printer_measured_width = 100;
+    }
+
+    // The job of the current part written to a file of the folder.
+    std::string job(const std::string &name = "job.ps")
+    {
+        std::string path = folder + "/" + name;
+        VPSPrinter printer(path.c_str());
+        write_part_print_page(part, *prefs, printer);
+        printer.close();
+        return read_text(path);
+    }
+
+    // The x and y of every moveto / lineto of the job, in order.
+    static std::vector<point3d> points_of(const std::string &ps)
+    {
+        std::vector<point3d> out;
+        std::istringstream in(ps);
+        std::string l;
+        while (std::getline(in, l)) {
+            double x, y;
+            char word[16];
+            if (sscanf(l.c_str(), "%lf %lf %15s", &x, &y, word) == 3 &&
+                (std::string(word) == "moveto" || std::string(word) == "lineto"))
+                out.emplace_back(x, y, 0);
+        }
+        return out;
+    }
+
+    // The drawing part of the job: from the first setrgbcolor to grestore.
+    static std::string body_of(const std::string &ps)
+    {
+        size_t from = ps.find("setrgbcolor");
+        from = ps.rfind('\n', from) + 1;
+        return ps.substr(from, ps.find("grestore") - from);
+    }
+};
+
+TEST_F(PartPrint, BaseBoxCornerLandsOnTheMarginsAsGhostscriptMeasuresIt)
+{
+    add(square(-50, 20, 40));
+    add(line({{-40, 30}, {-20, 50}}, 2));
+    std::string ps = job();
+    std::string path = folder + "/job.ps";
+    // One page, its header as the PostScript printer writes it.
+    EXPECT_EQ(ps.rfind("%!PS-Adobe\n", 0), 0u);
+    EXPECT_NE(ps.find("%%Page: 1\ngsave\n72 25.4 div dup scale\n0.2 setlinewidth\n"), std::string::npos);
+    EXPECT_EQ(ps.find("%%Page: 2"), std::string::npos);
+    EXPECT_NE(ps.find("grestore\nshowpage\n\n%%Trailer\n%%Pages: 1\n"), std::string::npos);
+
+    std::string bbox = command_output("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=bbox '" + path + "'");
+    double x0, y0, x1, y1;
+    size_t at = bbox.find("%%HiResBoundingBox:");
+    ASSERT_NE(at, std::string::npos) << bbox;
+    ASSERT_EQ(sscanf(bbox.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &x0, &y0, &x1, &y1), 4);
+    // The square's corner at the margins, less half the 0.2 mm line.
+    EXPECT_NEAR(x0, (15 - 0.1) * kPt, 0.1);
+    EXPECT_NEAR(y0, (10 - 0.1) * kPt, 0.1);
+    EXPECT_NEAR(x1, (15 + 40 + 0.1) * kPt, 0.1);
+    EXPECT_NEAR(y1, (10 + 40 + 0.1) * kPt, 0.1);
+}
+
+TEST_F(PartPrint, FillModeFillsClosedLinesOnlyAndLinesAreDrawnLargestFirst)
+{
+    add_aux(line({{0, 0}, {5, 5}}, 4));          // open: drawn last
+    add(square(0, 0, 10, 3));                     // small closed
+    add(square(-20, -20, 60, 0));                 // the largest: first
+    for (bool fill : {false, true}) {
+        SCOPED_TRACE(fill);
+        prefs->printer_fill = fill;
+        std::string body = body_of(job());
+        std::string expected_big = "1 0 0 setrgbcolor\n";  // layer 0, red
+        EXPECT_EQ(body.rfind(expected_big, 0), 0u) << body;
+        size_t green = body.find("0 1 0 setrgbcolor\n");    // layer 3
+        size_t cyan = body.find("0 1 1 setrgbcolor\n");     // layer 4, the open line
+        ASSERT_NE(green, std::string::npos);
+        ASSERT_NE(cyan, std::string::npos);
+        EXPECT_LT(green, cyan);
+        std::string open_part = body.substr(cyan);
+        EXPECT_EQ(open_part.find("closepath"), std::string::npos);
+        EXPECT_EQ(open_part.find("fill"), std::string::npos);
+        size_t closed_fills = 0;
+        for (size_t p = body.find("closepath\nfill\nstroke\n"); p != std::string::npos;
+             p = body.find("closepath\nfill\nstroke\n", p + 1))
+            ++closed_fills;
+        EXPECT_EQ(closed_fills, fill ? 2u : 0u);
+        EXPECT_EQ(body.find("closepath\nstroke\n") != std::string::npos, !fill);
+    }
+}
+
+TEST_F(PartPrint, LineWithoutPointsWritesOnlyItsColour)
+{
+    add(square(0, 0, 10));
+    VPolyline *empty = line({}, 6);
+    add_aux(empty);
+    std::string body = body_of(job());
+    // It has no area, so it comes last: its colour and nothing after it.
+    const std::string tail = "stroke\n\n0 0 1 setrgbcolor\n";
+    ASSERT_GE(body.size(), tail.size());
+    EXPECT_EQ(body.substr(body.size() - tail.size()), tail) << body;
+}
+
+TEST_F(PartPrint, CalibrationScaleAndItsInvalidValues)
+{
+    add(square(0, 0, 10));
+    struct calibration_case {
+        const char *what;
+        double real_length, measured_length, real_width, measured_width;
+        bool mode;
+        double sx, sy;
+        bool logged;
+    } cases[] = {
+        {"valid", 100, 50, 100, 200, false, 2, 0.5, false},
+        {"calibrating", 100, 50, 100, 200, true, 1, 1, false},
+        {"measured length 0", 100, 0, 100, 100, false, 1, 1, true},
+        {"real width negative", 100, 100, -5, 100, false, 1, 1, true},
+        {"measured width 0", 100, 100, 100, 0, false, 1, 1, true},
+        {"not a number", NAN, 100, 100, 100, false, 1, 1, true},
+        {"infinite ratio", 1e308, 1e-308, 100, 100, false, 1, 1, true},
+    };
+    for (const calibration_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs->printer_real_length = c.real_length;
+        prefs->printer_measured_length = c.measured_length;
+        prefs->printer_real_width = c.real_width;
+        prefs->printer_measured_width = c.measured_width;
+        prefs->printer_calibration_mode = c.mode;
+        std::string log_text;
+        std::string ps;
+        {
+            captured_log log(folder + "/log.txt");
+            ps = job();
+            log_text = log.text();
+        }
+        EXPECT_EQ(log_text, c.logged ? "Error: Invalid printer measured dimensions !\n" : "");
+        std::vector<point3d> p = points_of(ps);
+        ASSERT_EQ(p.size(), 4u);
+        for (const point3d &q : p) {
+            EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+        }
+        // The corner (0, 0) scales about the origin, then moves to the margins.
+        EXPECT_NEAR(p[0].x, 15, 1e-9);
+        EXPECT_NEAR(p[0].y, 10, 1e-9);
+        EXPECT_NEAR(p[2].x, 15 + 10 * c.sx, 1e-9);
+        EXPECT_NEAR(p[2].y, 10 + 10 * c.sy, 1e-9);
+    }
+}
+
+TEST_F(PartPrint, ExportPdfMakesOnePageAndFinishesTheJobAfterwards)
+{
+    add(square(-50, 20, 40));
+    scripted_chooser chooser;
+    std::string pdf = folder + "/my part $(x); 'q'.pdf";
+    chooser.answers = {pdf};
+    on_export_pdf_file_activate(nullptr, nullptr);
+    ASSERT_EQ(chooser.calls.size(), 1u);
+    EXPECT_EQ(chooser.calls[0].title, "Save part to PDF File:");
+    EXPECT_EQ(chooser.calls[0].pattern, "*.pdf");
+    EXPECT_FALSE(chooser.calls[0].open);
+    EXPECT_EQ(chooser.calls[0].initial, "*");
+    EXPECT_TRUE(user.messages.empty()) << user.last_message();
+    ASSERT_TRUE(file_exists(pdf));
+    std::string info = command_output("pdfinfo '" + folder + "/my part $(x); '\\''q'\\''.pdf'");
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    // The job stays, its trailer written after the conversion.
+    std::string ps = read_text(part_print_job_path());
+    EXPECT_NE(ps.find("showpage\n\n%%Trailer\n%%Pages: 1\n"), std::string::npos);
+
+    // A cancelled choice converts nothing.
+    chooser.answers = {std::nullopt};
+    unlink(pdf.c_str());
+    on_export_pdf_file_activate(nullptr, nullptr);
+    EXPECT_FALSE(file_exists(pdf));
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(PartPrint, FailingPs2pdfIsReported)
+{
+    add(square(0, 0, 10));
+    std::string bin = frametest::fresh_folder("part_print_bin");
+    write_script(bin, "ps2pdf", "echo broken >&2\nexit 1\n");
+    path_first path(bin);
+    scripted_chooser chooser;
+    chooser.answers = {folder + "/out.pdf"};
+    on_export_pdf_file_activate(nullptr, nullptr);
+    EXPECT_EQ(user.messages, std::vector<std::string>{"Error generating PDF file !"});
+    EXPECT_FALSE(file_exists(folder + "/out.pdf"));
+}
+
+TEST_F(PartPrint, PrintSelectedPartShowsTheJobAsPdfInTheViewer)
+{
+    add(square(0, 0, 10));
+    std::string bin = frametest::fresh_folder("part_print_viewer");
+    std::string record = folder + "/viewer.txt";
+    write_script(bin, "xdg-open", "printf '%s\\n' \"$#\" \"$1\" > '" + record + ".tmp'\nmv '" + record + ".tmp' '" +
+                                      record + "'\n");
+    path_first path(bin);
+    on_cut_print_part_activate(nullptr, nullptr);
+    EXPECT_TRUE(user.messages.empty()) << user.last_message();
+    ASSERT_TRUE(wait_for_file(record));
+    std::string pdf = part_print_job_path() + ".pdf";
+    EXPECT_EQ(read_text(record), "1\n" + pdf + "\n");
+    EXPECT_EQ(read_text(pdf).rfind("%PDF", 0), 0u);
+    EXPECT_FALSE(file_exists(part_print_job_path())) << "the PostScript job is deleted once converted";
+}
+
+TEST_F(PartPrint, RefusalsWriteNothing)
+{
+    unlink(part_print_job_path().c_str());
+    current_part = nullptr;
+    on_cut_print_part_activate(nullptr, nullptr);
+    on_export_pdf_file_activate(nullptr, nullptr);
+    EXPECT_EQ(user.messages, (std::vector<std::string>{"No part selected !", "No part selected !"}));
+    EXPECT_EQ(user.message_infos, (std::vector<int>{1, 1}));
+    EXPECT_FALSE(file_exists(part_print_job_path()));
+
+    // A job file that cannot be opened.
+    current_part = part;
+    add(square(0, 0, 10));
+    quendal::make_folders(part_print_job_path());
+    scripted_chooser chooser;
+    chooser.answers = {folder + "/never.pdf"};
+    on_export_pdf_file_activate(nullptr, nullptr);
+    EXPECT_EQ(user.last_message(), "Error opening print-file/printer !");
+    EXPECT_TRUE(chooser.calls.empty());
+    quendal::remove_tree(part_print_job_path());
+}
+
+}  // namespace
