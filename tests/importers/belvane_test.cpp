@@ -115,11 +115,17 @@ TEST_F(Belvane, JoiningAndContours)
         for (const XmlObject *l : s.lines)
             tools.insert(tool_of(l));
         EXPECT_EQ(tools, (std::multiset<int>{0, 1, 1, 2, 2}));
-        ASSERT_NE(s.outline, nullptr);
-        EXPECT_EQ(tool_of(s.outline), 0);
-        EXPECT_NEAR(area_of(s.outline), 5000, 1e-6);
+        // The joined contour (the lines along it carry the outline flag
+        // too).
+        const XmlObject *contour = nullptr;
+        for (const XmlObject *l : s.lines)
+            if (flags_of(l) & 0x100)
+                contour = l;
+        ASSERT_NE(contour, nullptr);
+        EXPECT_EQ(tool_of(contour), 0);
+        EXPECT_NEAR(area_of(contour), 5000, 1e-6);
         for (const XmlObject *l : s.lines) {
-            if (l == s.outline)
+            if (l == contour)
                 continue;
             EXPECT_TRUE(flags_of(l) & 0x400) << "a line along the outline is marked";
         }

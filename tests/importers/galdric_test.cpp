@@ -111,7 +111,10 @@ TEST_F(Galdric, SmallClosedLinesReduced)
                                                           {"<int name=\"stab_output_points\">", std::to_string(c.k)}}));
         ASSERT_EQ(run_on(box, "galdric", drawing(block("VAMP-40", entities), "")), 0) << box.log();
         VmdXml doc(box.file("out.vmd"));
-        const Size &s = parts_of(doc)[0].sizes[0];
+        std::vector<Part> parts = parts_of(doc);
+        ASSERT_EQ(parts.size(), 1u) << box.log();
+        ASSERT_EQ(parts[0].sizes.size(), 1u);
+        const Size &s = parts[0].sizes[0];
         ASSERT_EQ(s.lines.size(), 3u);
         const XmlObject *reduced = s.lines.back();
         points p = points_of(reduced);
