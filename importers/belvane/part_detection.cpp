@@ -590,6 +590,7 @@ void import_parts(VModel *model, dxf_document *document)
             delete p.line;
             p.line = p.members[0];
             p.members.clear();
+            p.bound();
         }
         p.line->area(true);
         part_name name = name_of(p, read.texts, text_start);

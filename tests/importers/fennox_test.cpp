@@ -134,6 +134,13 @@ TEST_F(Fennox, SwitchesAndPairs)
     EXPECT_NE(box.log().find("Error parsing document '-o'\n"), std::string::npos) << box.log();
     EXPECT_FALSE(exists(out));
 
+    // A "-s" without its three words is a model word too: the word after it
+    // is read as an input file.
+    box.clear_log();
+    r = box.run("fennox", {"m", xml, "-s", "not-a-file"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(box.log().find("Error parsing document 'not-a-file'\n"), std::string::npos) << box.log();
+
     // Two pairs: both files read, the model named by the first word.
     r = box.run("fennox", {"-defined_color_quals", "first", xml, "second", xml});
     ASSERT_EQ(r.status, 0) << box.log();
