@@ -118,3 +118,20 @@ std::vector<VPolyline *> dialect_lines(col_list *added)
         out.push_back(static_cast<VPolyline *>(node->data));
     return out;
 }
+
+void dialect_recompute_base_size(VModel *model)
+{
+    double base = -1;
+    col_node *pn = model->parts.first;
+    for (int i = 0; i < model->parts.count; ++i, pn = pn->next) {
+        VPart *part = static_cast<VPart *>(pn->data);
+        col_node *sn = part->scaled.first;
+        for (int j = 0; j < part->scaled.count; ++j, sn = sn->next) {
+            double size = static_cast<VScaledPart *>(sn->data)->size;
+            if (base < 0 || (size >= 0 && size < base))
+                base = size;
+        }
+    }
+    model->base_size = base;
+}
+

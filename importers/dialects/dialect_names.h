@@ -42,6 +42,10 @@ VPart *dialect_part_named(VModel *model, const char *name);
 // The size of the part whose size is exactly size, or null.
 VScaledPart *dialect_size_of(VPart *part, double size);
 
+// The model's base size from the sizes its parts have: the smallest of 0
+// or more, else the first one; -1 without any (after sizes were removed).
+void dialect_recompute_base_size(VModel *model);
+
 // The elements a filter selects and their chains (no texts).
 struct dialect_selection {
     std::vector<xmlNodePtr> elements;

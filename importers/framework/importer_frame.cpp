@@ -201,7 +201,10 @@ int run_frame(int argc, char **argv, const importer_program &program, importer_r
                 run.output_name = args[i + 3];
                 i += 4;
             } else {
-                ++i;  // not enough words: the "-s" is passed over
+                // Not enough words: the "-s" is passed over, unless the
+                // program's own rule takes it (fennox's pairs).
+                size_t taken = hooks.argument ? hooks.argument(run, i) : 0;
+                i += taken > 0 ? taken : 1;
             }
             continue;
         }

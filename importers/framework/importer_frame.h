@@ -110,7 +110,8 @@ struct importer_hooks {
     std::function<void(importer_run &run)> configured;
     // An argument of the walk at index that is neither a taken "-o" nor a
     // taken "-s": answers how many arguments it took (0: the frame reads it
-    // as an input file).  It may read inputs itself (run.readInput).
+    // as an input file, or passes over a "-s" with too few words after
+    // it).  It may read inputs itself (run.readInput).
     std::function<size_t(importer_run &run, size_t index)> argument;
     // With no part after the walk: whether standard input is read (default
     // yes).

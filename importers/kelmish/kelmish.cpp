@@ -46,24 +46,6 @@ void replace_drill_holes(VScaledPart *size)
     }
 }
 
-// The smallest size of 0 or more, else the first size, like the sizes were
-// added again; -1 without any.
-void recompute_base_size(VModel *model)
-{
-    double base = -1;
-    col_node *pn = model->parts.first;
-    for (int i = 0; i < model->parts.count; ++i, pn = pn->next) {
-        VPart *part = static_cast<VPart *>(pn->data);
-        col_node *sn = part->scaled.first;
-        for (int j = 0; j < part->scaled.count; ++j, sn = sn->next) {
-            double size = static_cast<VScaledPart *>(sn->data)->size;
-            if (base < 0 || (size >= 0 && size < base))
-                base = size;
-        }
-    }
-    model->base_size = base;
-}
-
 }  // namespace
 
 void read_block_attdef(const std::string &block, dxf_document *document, std::string *piece, double *size)
@@ -145,7 +127,7 @@ bool kelmish_import_model(VModel *model, const char *file_name)
     }
     dxf_close_document(document);
     // The base size is one a part has.
-    recompute_base_size(model);
+    dialect_recompute_base_size(model);
     return true;
 }
 

@@ -13,6 +13,8 @@
 //                                                      MODEL_SERVER_BARE_UPLOADS is set)
 //   GET  BASE/storage?action=getWorkplaceFile&workplace=W&name=N&revision=R
 //                                                      a file from FOLDER/storage/W/N
+//                                                      (every one answered with status N
+//                                                      when MODEL_SERVER_STORAGE_STATUS=N)
 //
 // BASE is any path prefix.  Models are kept as FOLDER/models/W/ID.vmd; every
 // request is recorded in FOLDER/requests.log (method, target, whether the
@@ -622,6 +624,13 @@ reply storage_request(const request &req, const query_pairs &q)
     if (!query_value(q, "workplace", workplace) || !query_value(q, "name", name) || workplace.empty() ||
         name.empty())
         return status_reply(400);
+    // MODEL_SERVER_STORAGE_STATUS makes every storage request answer with
+    // that status (204: no content).
+    if (const char *forced = getenv("MODEL_SERVER_STORAGE_STATUS")) {
+        int code = atoi(forced);
+        if (code >= 100 && code <= 599)
+            return status_reply(code);
+    }
     std::string text;
     if (!read_file(folder + "/storage/" + file_name_for(workplace) + "/" + file_name_for(name), text))
         return status_reply(404);
