@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "model.h"
 #include "part.h"
@@ -36,6 +37,30 @@ std::string size_text(double size)
 const char *part_name(VScaledPart *spart)
 {
     return spart && spart->parent && spart->parent->name ? spart->parent->name : "";
+}
+
+// The largest object id the file will carry as a handle.
+int largest_id(VModel *model)
+{
+    int largest = model->id;
+    col_node *p = model->parts.first;
+    for (int i = 0; i < model->parts.count && p; ++i, p = p->next) {
+        auto *part = static_cast<VPart *>(p->data);
+        if (!part)
+            continue;
+        col_node *s = part->scaled.first;
+        for (int j = 0; j < part->scaled.count && s; ++j, s = s->next) {
+            auto *spart = static_cast<VScaledPart *>(s->data);
+            if (!spart)
+                continue;
+            largest = std::max(largest, spart->id);
+            col_node *l = spart->lines.first;
+            for (int k = 0; k < spart->lines.count && l; ++k, l = l->next)
+                if (l->data)
+                    largest = std::max(largest, static_cast<VPolyline *>(l->data)->id);
+        }
+    }
+    return largest;
 }
 
 template <typename T>
@@ -94,6 +119,15 @@ std::string dxf_latin1_text(const char *utf8)
         else
             out += static_cast<char>(cp);
     }
+    return out;
+}
+
+std::string dxf_layer_name(const char *utf8)
+{
+    std::string out = dxf_latin1_text(utf8);
+    for (char &c : out)
+        if (std::strchr("<>/\\\":;?*|=`", c))
+            c = '_';
     return out;
 }
 
@@ -224,11 +258,14 @@ void VDXFExporter::writeBlock(VScaledPart *spart, double x, double y)
 {
     if (!spart || !spart->parent)
         return;
-    std::string name = blockName(spart);
-    for (char &c : name) {
+    // Each character (of the UTF-8 text) that is not an ASCII letter or
+    // digit and not ';' becomes '_'.
+    std::string name;
+    for (char c : blockName(spart)) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (!(u < 0x80 && std::isalnum(u)) && c != ';')
-            c = '_';
+        if ((u & 0xC0) == 0x80)
+            continue;  // the rest of a character already replaced
+        name += (u < 0x80 && std::isalnum(u)) || c == ';' ? c : '_';
     }
     name = uniqueBlockName(name);
 
@@ -287,6 +324,10 @@ bool VDXFExporter::write(const char *file_name, VModel *model)
     number(10, 0);
     number(20, 0);
     number(30, 0);
+    // Handles a reader gives the entities written without one start above
+    // every handle written, so that none is taken twice.
+    group(9, "$HANDSEED");
+    handle(5, largest_id(model) + 1);
     for (const char *name : {"$EXTMIN", "$EXTMAX", "$LIMMIN", "$LIMMAX"}) {
         bool min = std::strstr(name, "MIN") != nullptr;
         group(9, name);
@@ -448,7 +489,7 @@ void VDXF_CheapCAD_Exporter::writeTexts(VScaledPart *spart)
     point3d p;
     spart->refTextPoint(p, false);
     double angle = textAngle(spart);
-    std::string layer = dxf_latin1_text(part_name(spart));
+    std::string layer = dxf_layer_name(part_name(spart));
     group(0, "TEXT");
     group(1, size_text(spart->size));
     group(8, layer);
@@ -456,7 +497,7 @@ void VDXF_CheapCAD_Exporter::writeTexts(VScaledPart *spart)
     number(40, 3 * unit_factor);
     number(50, angle);
     group(0, "TEXT");
-    group(1, layer);
+    group(1, dxf_latin1_text(part_name(spart)));
     group(8, layer);
     writePoint(point3d(p.x, p.y + 5, p.z));
     number(40, 3 * unit_factor);
@@ -466,7 +507,7 @@ void VDXF_CheapCAD_Exporter::writeTexts(VScaledPart *spart)
 std::string VDXF_CheapCAD_Exporter::writeEntityHeader(VScaledPart *spart, VPolyline *line)
 {
     int tool = line->tool();
-    std::string layer = tool != 0 ? dxf_latin1_text(part_name(spart)) : std::string("AUX");
+    std::string layer = tool != 0 ? dxf_layer_name(part_name(spart)) : std::string("AUX");
     handle(5, line->id);
     group(6, "CONTINUOUS");
     group(8, layer);
@@ -482,9 +523,13 @@ void VDXF_CheapCAD_Exporter::writeLayerTable(col_list *parts)
     number(70, static_cast<double>(list.size()) + 2);
     std::vector<std::string> names{"0"};
     for (VPart *part : list)
-        names.push_back(dxf_latin1_text(part && part->name ? part->name : ""));
+        names.push_back(dxf_layer_name(part && part->name ? part->name : ""));
     names.push_back("AUX");
+    // A layer is listed once, however many parts share its name.
+    std::set<std::string> listed;
     for (const std::string &name : names) {
+        if (!listed.insert(upper(name)).second)
+            continue;
         group(0, "LAYER");
         group(2, name);
         number(70, 0);
@@ -506,5 +551,5 @@ std::string VDXF_CheapCAD_Exporter::blockName(VScaledPart *spart)
 
 std::string VDXF_CheapCAD_Exporter::insertLayer(VScaledPart *spart)
 {
-    return dxf_latin1_text(part_name(spart));
+    return dxf_layer_name(part_name(spart));
 }

@@ -10,7 +10,7 @@
 // Groups are a code in four columns and a value, each on a line ending in
 // CR LF; numbers are written with six significant digits and a decimal
 // point whatever the locale.  Handles are object ids in upper-case
-// hexadecimal.  Texts and layer names are written in Latin-1, the code page
+// hexadecimal, and $HANDSEED lies above them all.  Texts and layer names are written in Latin-1, the code page
 // an AC1006 reader assumes: a character outside it becomes '?', as does a
 // control character.  Block names are made of ASCII letters, digits, ';'
 // and '_', and are unique within a file: a name already used (letter case
@@ -118,6 +118,10 @@ public:
 // (U+0000 to U+001F, U+007F to U+009F) and bytes that are not UTF-8 become
 // '?'.
 std::string dxf_latin1_text(const char *utf8);
+
+// A part name as a layer name: Latin-1 as above, and each character a
+// layer name cannot hold (< > / \ " : ; ? * | = `) as '_'.
+std::string dxf_layer_name(const char *utf8);
 
 // The unit factor of the preference dxf_import_units: 3 inches, 2
 // centimetres, anything else millimetres.
