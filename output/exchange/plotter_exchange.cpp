@@ -183,11 +183,18 @@ VCAMPart *read_hpgl(const char *file_name)
     const double resolution = prefs ? prefs->plt_file_resolution : 1016;
     if (!(resolution > 0) || !std::isfinite(resolution))
         return nullptr;
-    const double e = 25.4 / resolution;
     std::string text;
     if (!read_whole_file(file_name, text))
         return nullptr;
+    std::vector<point_chain> chains = hpgl_chains(text, resolution);
+    if (chains.empty())
+        return nullptr;
+    return part_from_chains(chains, file_name);
+}
 
+std::vector<point_chain> hpgl_chains(const std::string &text, double resolution)
+{
+    const double e = 25.4 / resolution;
     std::vector<point_chain> chains;
     point_chain chain;
     double px = 0, py = 0, pz = 0;
@@ -275,9 +282,7 @@ VCAMPart *read_hpgl(const char *file_name)
         }
     }
     end_chain();
-    if (chains.empty())
-        return nullptr;
-    return part_from_chains(chains, file_name);
+    return chains;
 }
 
 // ---------------------------------------------------------------- ISO CNC
@@ -296,7 +301,27 @@ VCAMPart *read_iso_cnc(const char *file_name)
     std::string text;
     if (!read_whole_file(file_name, text))
         return nullptr;
+    std::vector<point_chain> chains = iso_cnc_chains(text);
+    if (chains.empty())
+        return nullptr;
 
+    // The bounding rectangle of every chain comes first: it becomes the
+    // outline.
+    double x0 = DBL_MAX, y0 = DBL_MAX, x1 = -DBL_MAX, y1 = -DBL_MAX;
+    for (const point_chain &c : chains)
+        for (const point3d &q : c) {
+            x0 = std::min(x0, q.x);
+            y0 = std::min(y0, q.y);
+            x1 = std::max(x1, q.x);
+            y1 = std::max(y1, q.y);
+        }
+    point_chain box{{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {x0, y0, 0}};
+    chains.insert(chains.begin(), box);
+    return part_from_chains(chains, file_name);
+}
+
+std::vector<point_chain> iso_cnc_chains(const std::string &text)
+{
     std::vector<point_chain> chains;
     point_chain chain;
     int mode = -1;  // no motion mode yet
@@ -420,20 +445,5 @@ VCAMPart *read_iso_cnc(const char *file_name)
     }
     if (chain.size() >= 2)
         chains.push_back(chain);
-    if (chains.empty())
-        return nullptr;
-
-    // The bounding rectangle of every chain comes first: it becomes the
-    // outline.
-    double x0 = DBL_MAX, y0 = DBL_MAX, x1 = -DBL_MAX, y1 = -DBL_MAX;
-    for (const point_chain &c : chains)
-        for (const point3d &q : c) {
-            x0 = std::min(x0, q.x);
-            y0 = std::min(y0, q.y);
-            x1 = std::max(x1, q.x);
-            y1 = std::max(y1, q.y);
-        }
-    point_chain box{{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {x0, y0, 0}};
-    chains.insert(chains.begin(), box);
-    return part_from_chains(chains, file_name);
+    return chains;
 }

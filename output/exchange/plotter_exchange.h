@@ -12,6 +12,7 @@
 #ifndef QUENDAL_OUTPUT_PLOTTER_EXCHANGE_H
 #define QUENDAL_OUTPUT_PLOTTER_EXCHANGE_H
 
+#include <string>
 #include <vector>
 
 #include "point3d.h"
@@ -36,6 +37,12 @@ VCAMPart *read_hpgl(const char *file_name);
 // A new part (owned by the caller) from an ISO CNC program, its bounding
 // rectangle as outline; null when the file does not open or holds no path.
 VCAMPart *read_iso_cnc(const char *file_name);
+
+// The chains, in millimetres, of HPGL text at that resolution (units per
+// inch, above 0), and of an ISO CNC program; what the readers above make
+// their parts of.
+std::vector<point_chain> hpgl_chains(const std::string &text, double resolution);
+std::vector<point_chain> iso_cnc_chains(const std::string &text);
 
 // Appends the arc from the chain's last point around centre by angle
 // radians (counter-clockwise when positive), a point every 0.05 radian and
