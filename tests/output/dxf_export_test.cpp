@@ -222,6 +222,9 @@ TEST_F(DxfExport, DirectionLineAndTextAngleFollowTheFirstRotationVector)
     std::vector<std::string> name = grep(d, "text=P ");
     ASSERT_EQ(name.size(), 1u) << d;
     EXPECT_NE(name[0].find("angle=90 at=(20,15,0)"), std::string::npos) << name[0];
+    d = export_and_read(true);
+    EXPECT_EQ(grep(d, "  LINE layer=14 handle=").size(), 1u) << d;
+    EXPECT_EQ(grep(d, "angle=90 at=").size(), 2u) << d;
 
     part->part->rotation[0] = point3d(0, 0, 0);
     d = export_and_read(false);
