@@ -334,6 +334,28 @@ TEST_F(PlotterExchange, BrokenFilesGiveNoPart)
     EXPECT_EQ(read_hpgl(path("long").c_str()), nullptr) << "no unit size";
 }
 
+// No chain is cut short: 40,000 points in one pen-down command, in one CNC
+// path, and an arc after them.
+TEST_F(PlotterExchange, ChainsHaveNoPointLimit)
+{
+    const int n = 40000;
+    std::string hpgl = "PU0,0;PD", cnc = "G0 X0 Y0\n";
+    for (int i = 1; i <= n; ++i) {
+        hpgl += std::to_string(i) + "," + std::to_string(i % 2) + (i < n ? "," : ";");
+        cnc += "G1 X" + std::to_string(i) + " Y" + std::to_string(i % 2) + "\n";
+    }
+    hpgl += "CI10;";
+    cnc += "G3 X" + std::to_string(n + 20) + " Y0 I10 J0\n";
+    std::vector<point_chain> h = hpgl_chains(hpgl, 25.4);
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0].size(), static_cast<size_t>(n + 1 + 1 + 125));
+    EXPECT_NEAR(h[0][n].x, n, kTol);
+    std::vector<point_chain> c = iso_cnc_chains(cnc);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].size(), static_cast<size_t>(n + 1 + 62));
+    EXPECT_NEAR(c[0].back().x, n + 20, 1e-9);
+}
+
 // Our export read back: the tools are lost and the closing pen-up comes
 // back as a point at the origin.
 TEST_F(PlotterExchange, ExportReadBackIsPinned)
