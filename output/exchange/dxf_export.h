@@ -10,11 +10,13 @@
 // Groups are a code in four columns and a value, each on a line ending in
 // CR LF; numbers are written with six significant digits and a decimal
 // point whatever the locale.  Handles are object ids in upper-case
-// hexadecimal, and $HANDSEED lies above them all.  Texts and layer names are written in Latin-1, the code page
-// an AC1006 reader assumes: a character outside it becomes '?', as does a
-// control character.  Block names are made of ASCII letters, digits, ';'
-// and '_', and are unique within a file: a name already used (letter case
-// aside) gets "_2", "_3" ...
+// hexadecimal, and $HANDSEED lies above them all, so that a reader numbers
+// the other entities without taking one twice.  Texts and layer names are
+// written in Latin-1, the code page an AC1006 reader assumes: a character
+// outside it becomes '?', as does a control character ('_' in a layer
+// name, with the characters a layer name cannot hold).  Block names are
+// made of ASCII letters, digits, ';' and '_', and are unique within a
+// file: a name already used (letter case aside) gets "_2", "_3" ...
 //
 // Plain C++ over the model: no GTK.
 #ifndef QUENDAL_OUTPUT_DXF_EXPORT_H

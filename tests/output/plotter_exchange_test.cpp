@@ -116,7 +116,8 @@ TEST_F(PlotterExchange, WritesTheChosenSizeOrTellsWhyNot)
         ASSERT_NE(r, nullptr) << c.size;
         EXPECT_EQ(std::string(r), c.message);
     }
-    current_part->base_spart->lines.clear();  // the copy is owned by the test now
+    delete static_cast<VPolyline *>(current_part->base_spart->lines.first->data);
+    current_part->base_spart->lines.clear();
     EXPECT_STREQ(write_hpgl(path("none.plt").c_str(), -1), "Part has no lines !");
     EXPECT_STREQ(write_hpgl(path("none.plt").c_str(), -1, nullptr), "Size not found !");
     EXPECT_TRUE(read_file(path("none.plt")).empty());
