@@ -9,11 +9,13 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "exchange_test_support.h"
+#include "dxf_export.h"
 #include "plotter_exchange.h"
 
 using namespace exchangetest;
@@ -121,6 +123,35 @@ TEST_F(PlotterExchange, WritesTheChosenSizeOrTellsWhyNot)
     EXPECT_STREQ(write_hpgl(path("none.plt").c_str(), -1), "Part has no lines !");
     EXPECT_STREQ(write_hpgl(path("none.plt").c_str(), -1, nullptr), "Size not found !");
     EXPECT_TRUE(read_file(path("none.plt")).empty());
+}
+
+// "-" writes to standard output (here redirected to a file).
+TEST_F(PlotterExchange, WritersTakeDashForStandardOutput)
+{
+    current_part = add_part("P", {36}, {make_line(rectangle(0, 0, 10, 10), 0, 1, true)});
+    auto captured = [&](const std::function<bool()> &write) {
+        fflush(stdout);
+        int saved = dup(STDOUT_FILENO);
+        FILE *sink = fopen(path("stdout").c_str(), "wb");
+        dup2(fileno(sink), STDOUT_FILENO);
+        bool ok = write();
+        fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        fclose(sink);
+        EXPECT_TRUE(ok);
+        return read_file(path("stdout"));
+    };
+    EXPECT_EQ(captured([] { return write_hpgl("-", -1) == nullptr; }),
+              "IN;\r\nSP1;\r\nPU-199,-199;\r\nPD200,-199;\r\nPD200,200;\r\nPD-199,200;\r\nPD-199,-199;\r\n"
+              "PU0,0;\r\nSP;\r\n");
+    std::string dxf = captured([] {
+        VDXF_AAMA_Exporter e;
+        return e.write("-", current_model->model);
+    });
+    EXPECT_EQ(dxf.rfind("   0\r\nSECTION\r\n   2\r\nHEADER\r\n   9\r\n$ACADVER\r\n   1\r\nAC1006\r\n", 0), 0u);
+    EXPECT_NE(dxf.find("   0\r\nEOF\r\n"), std::string::npos);
+    EXPECT_FALSE(feof(stdout) || ferror(stdout)) << "standard output stays open";
 }
 
 // ---------------------------------------------------------------- HPGL reading
