@@ -35,51 +35,6 @@ void on_export_report_data_activate(GtkMenuItem *menuitem, gpointer user_data)
     show_not_available(GTK_WIDGET(menuitem));
 }
 
-void on_import_cnc_file_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_import_hpgl_plt_file_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_export_dxf_file_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_export_simple_dxf_file_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_export_hpgl_plt_file_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_export_base_sizes_aama_dxf_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_export_base_parts_simple_dxf_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_export_selected_parts_aama_dxf_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_export_selected_parts_simple_dxf_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
 void on_digitizer_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
