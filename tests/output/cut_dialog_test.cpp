@@ -221,6 +221,31 @@ TEST_F(CutDialog, OpeningFillsTheChoicesAndPutsThePreviewIntoTheFrame)
     EXPECT_DOUBLE_EQ(cut_view->world[1].y >= 422 ? 1 : 0, 1);
 }
 
+TEST_F(CutDialog, EnlargingGivesTheRoomToThePreviewAndTheList)
+{
+    open();
+    spin(200);
+    GtkAllocation frame0, list0, combo0;
+    gtk_widget_get_allocation(w("cut_frame"), &frame0);
+    gtk_widget_get_allocation(w("scrolledwindow21"), &list0);
+    gtk_widget_get_allocation(w("parts_combo"), &combo0);
+    GtkAllocation window;
+    gtk_widget_get_allocation(cut_dialog, &window);
+    gtk_window_resize(GTK_WINDOW(cut_dialog), window.width + 200, window.height + 200);
+    spin(400);
+    GtkAllocation frame1, list1, combo1;
+    gtk_widget_get_allocation(w("cut_frame"), &frame1);
+    gtk_widget_get_allocation(w("scrolledwindow21"), &list1);
+    gtk_widget_get_allocation(w("parts_combo"), &combo1);
+    if (frame1.width == frame0.width && frame1.height == frame0.height)
+        GTEST_SKIP() << "the window was not resized (no window manager answer)";
+    EXPECT_GT(frame1.width, frame0.width);
+    EXPECT_GT(frame1.height, frame0.height);
+    EXPECT_EQ(list1.width, list0.width) << "the list column keeps its width";
+    EXPECT_GT(list1.height, list0.height);
+    EXPECT_EQ(combo1.height, combo0.height);
+}
+
 TEST(CutDialogSizes, SizeTextsOfTheGlobalTable)
 {
     VCAMGrading table;
@@ -533,6 +558,8 @@ TEST_F(Nesting, TheThreeFilesReadBackThroughThePersistenceLibrary)
         VPolyline *sheet = items<VPolyline>(hide->hidearea)[0];
         EXPECT_EQ(sheet->layer, 0);
         EXPECT_TRUE(sheet->isClosed());
+        // Made from five points; the line constructor drops the repeated end.
+        EXPECT_EQ(sheet->npts, 4);
         point3d lo, hi;
         bounding_box(sheet->npts, sheet->points, lo, hi);
         EXPECT_DOUBLE_EQ(lo.x, 25);
