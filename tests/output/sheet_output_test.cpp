@@ -1,0 +1,409 @@
+// Sheet output without a display: the PostScript sheet of a laid-out page
+// checked by Ghostscript, the cut file checked by xmllint and XPath, and the
+// page runs with stand-in print tool and cutting driver.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <functional>
+
+#include "model.h"
+#include "samples_support.h"
+#include "samples_test_support.h"
+#include "sheet_output.h"
+#include "sheet_test_support.h"
+#include "shell_stub.h"
+
+using samplestest::circle;
+using samplestest::closed_line;
+using samplestest::rectangle;
+using samplestest::SamplesFixture;
+using namespace sheettest;
+
+namespace {
+
+VPolyline *open_line(const std::vector<point3d> &points, int layer = 0)
+{
+    return new VPolyline(layer, static_cast<int>(points.size()), points.data());
+}
+
+VPolyline *with_tool(VPolyline *line, int tool)
+{
+    line->flags = (line->flags & ~LINE_TOOL_MASK) | tool;
+    return line;
+}
+
+class SheetOutput : public SamplesFixture {
+protected:
+    std::string dir;
+    std::string old_path;
+
+    void SetUp() override
+    {
+        SamplesFixture::SetUp();
+        dir = fresh_folder("sheet-output");
+        prefs->page_width = 297;
+        prefs->page_height = 422;
+        prefs->left_margin = prefs->right_margin = prefs->top_margin = prefs->bottom_margin = 25;
+        prefs->cut_tool_compensation[1] = 0.25;
+        prefs->cut_separation_gap = 1;
+        prefs->max_nesting_strip = 500;
+        prefs->printer_calibration_mode = true;
+        prefs->entry_point_mode = 0;
+        prefs->filter_dist = 0.05;
+        shell_stub_message_count = 0;
+        shell_stub_last_message.clear();
+        const char *path = getenv("PATH");
+        old_path = path ? path : "";
+    }
+    void TearDown() override
+    {
+        setenv("PATH", old_path.c_str(), 1);
+        SamplesFixture::TearDown();
+    }
+
+    // A stand-in program named name, first on PATH, recording into dir.
+    void stand_in(const std::string &name)
+    {
+        std::string bin = dir + "/bin";
+        quendal::make_folders(bin);
+        write_recorder(bin + "/" + name, dir + "/" + name + ".log", dir + "/" + name + ".copy",
+                       dir + "/" + name + ".status");
+        setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+    }
+
+    // A copy of the size moved by (dx, dy) on the current page.
+    VScaledPart *place(VScaledPart *source, double dx, double dy)
+    {
+        VScaledPart *c = static_cast<VScaledPart *>(VScaledPart::create());
+        *c = *source;
+        matrix4 m = matrix4::identity();
+        m[12] = dx;
+        m[13] = dy;
+        c->transform(m);
+        cut_list->placed.append(c);
+        return c;
+    }
+
+    std::string write_ps()
+    {
+        std::string path = dir + "/sheet.ps";
+        FILE *f = fopen(path.c_str(), "wb");
+        EXPECT_TRUE(write_sheet_postscript(cut_list, f));
+        fclose(f);
+        return path;
+    }
+    std::string write_cut(const std::string &name = "cut.xml")
+    {
+        std::string path = dir + "/" + name;
+        FILE *f = fopen(path.c_str(), "wb");
+        EXPECT_TRUE(write_cutfile_document(cut_list, f));
+        fclose(f);
+        return path;
+    }
+
+    // Every point of every placed copy, for "did anything move".
+    std::vector<double> placed_points()
+    {
+        std::vector<double> out;
+        for (VScaledPart *c : samples::items<VScaledPart>(cut_list->placed))
+            for (VPolyline *l : samples::items<VPolyline>(c->lines))
+                for (int i = 0; i < l->npts; ++i) {
+                    out.push_back(l->points[i].x);
+                    out.push_back(l->points[i].y);
+                }
+        return out;
+    }
+
+    // A small job laid out: two parts, one with a hole, four copies.
+    void lay_out_small_job()
+    {
+        VCAMPart *a = add_part("Vamp", {37}, rectangle(0, 0, 60, 30));
+        VScaledPart *sa = a->base_spart;
+        with_tool(sa->firstOutline(), 1);
+        sa->lines.append(with_tool(closed_line(circle(30, 15, 5), 3), 2));
+        VCAMPart *b = add_part("Tongue", {37}, {{0, 0, 0}, {50, 0, 0}, {25, 40, 0}});
+        with_tool(b->base_spart->firstOutline(), 1);
+        cut_list->add(a, 37);
+        cut_list->add(a, 37);
+        cut_list->add(b, 37);
+        cut_list->add(b, 37);
+        ASSERT_TRUE(layout_cut_page(true, false));
+        ASSERT_EQ(cut_list->placed.count, 4);
+    }
+};
+
+TEST_F(SheetOutput, PostScriptSheetRendersWithTheBoxOfThePlacedCopies)
+{
+    lay_out_small_job();
+    prefs->printer_fill = false;
+    point3d lo(1e9, 1e9, 0), hi(-1e9, -1e9, 0);
+    for (VScaledPart *c : samples::items<VScaledPart>(cut_list->placed)) {
+        point3d min, max;
+        c->bounds(min, max);
+        lo.x = std::fmin(lo.x, min.x);
+        lo.y = std::fmin(lo.y, min.y);
+        hi.x = std::fmax(hi.x, max.x);
+        hi.y = std::fmax(hi.y, max.y);
+    }
+    std::string ps = write_ps();
+    std::string text = read_file(ps);
+    EXPECT_EQ(text.rfind("%!PS-Adobe\n%Generated by korvel-3.5.20", 0), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find("gsave\n72 25.4 div dup scale\n0.2 setlinewidth\n/helvetica findfont 4 scalefont "
+                        "setfont\n\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("grestore\nshowpage\n"), std::string::npos);
+    double box[4];
+    std::string why;
+    ASSERT_TRUE(gs_bbox(ps, dir, box, &why)) << why;
+    // Millimetres to points; the 0.2 mm pen widens the box by 0.1 mm, at
+    // the mitred corners of the triangles by up to 0.21 mm.
+    const double k = 72 / 25.4, pen = 0.25 * k;
+    EXPECT_NEAR(box[0], lo.x * k, pen);
+    EXPECT_NEAR(box[1], lo.y * k, pen);
+    EXPECT_NEAR(box[2], hi.x * k, pen);
+    EXPECT_NEAR(box[3], hi.y * k, pen);
+}
+
+TEST_F(SheetOutput, ContourModeDrawsTheOutlineBlackFillModeFillsClosedLines)
+{
+    VCAMPart *a = add_part("A", {37}, rectangle(0, 0, 60, 30));
+    a->base_spart->lines.append(closed_line(rectangle(10, 10, 5, 5), 3));
+    a->base_spart->lines.append(open_line({{20, 5, 0}, {40, 5, 0}}, 1));
+    place(a->base_spart, 100, 100);
+    struct row {
+        bool fill;
+        const char *outline_colour;
+        int fills;
+    } rows[] = {{false, "0 0 0 setrgbcolor\n100 100 moveto", 0}, {true, "1 0 0 setrgbcolor\n100 100 moveto", 2}};
+    for (const row &r : rows) {
+        prefs->printer_fill = r.fill;
+        std::string text = read_file(write_ps());
+        EXPECT_NE(text.find(r.outline_colour), std::string::npos) << "fill " << r.fill << "\n" << text;
+        // The hole keeps its layer colour (3: green) either way; the open line
+        // is never closed or filled.
+        EXPECT_NE(text.find("0 1 0 setrgbcolor\n110 110 moveto"), std::string::npos) << text;
+        EXPECT_NE(text.find("1 0.5 0 setrgbcolor\n120 105 moveto\n140 105 lineto\nstroke\n\n"), std::string::npos)
+            << text;
+        int fills = 0;
+        for (size_t at = 0; (at = text.find("closepath\nfill\nstroke\n", at)) != std::string::npos; ++at)
+            ++fills;
+        EXPECT_EQ(fills, r.fills) << "fill " << r.fill;
+        double box[4];
+        EXPECT_TRUE(gs_bbox(dir + "/sheet.ps", dir, box));
+    }
+}
+
+TEST_F(SheetOutput, AnEmptyPageWritesNothingRunsNothingAndResetsThePage)
+{
+    stand_in("lp");
+    std::string driver = dir + "/driver";
+    write_recorder(driver, dir + "/driver.log", dir + "/driver.copy", dir + "/driver.status");
+    prefs->cut_cmd = driver;
+    for (bool ps : {true, false}) {
+        cut_list->page = 3;
+        EXPECT_TRUE(ps ? print_cut_page() : write_cutfile());
+        EXPECT_EQ(cut_list->page, 0);
+        EXPECT_FALSE(exists(cut_page_file(3)));
+    }
+    EXPECT_FALSE(exists(dir + "/lp.log"));
+    EXPECT_FALSE(exists(dir + "/driver.log"));
+    EXPECT_EQ(shell_stub_message_count, 0);
+}
+
+TEST_F(SheetOutput, CutFileIsWellFormedAndHoldsEveryToolPath)
+{
+    prefs->cut_tool_compensation[2] = 0;
+    prefs->cut_break_lines = true;
+    prefs->cut_break_tool = 3;
+    prefs->cut_break_length = 5;
+    prefs->cut_break_separation = 2;
+    VCAMPart *a = add_part("A&B <\"x\">", {37}, rectangle(0, 0, 60, 30));
+    VScaledPart *s = a->base_spart;
+    with_tool(s->firstOutline(), 1);
+    s->lines.append(with_tool(closed_line(circle(50, 20, 0.2, 16), 6), 1));   // a hole within 2 x 0.25
+    s->lines.append(with_tool(closed_line(circle(15, 15, 5, 48), 6), 2));     // a circle, no compensation
+    s->lines.append(with_tool(closed_line(rectangle(30, 5, 10, 10), 6), 1)); // an inner window
+    s->lines.append(with_tool(open_line({{5, 2, 0}, {35, 2, 0}}), 3));         // 30 mm in dashes
+    s->lines.append(with_tool(open_line({{40, 25, 0}, {55, 25, 0}}), 7));      // an extended tool
+    s->lines.append(open_line({{1, 1, 0}, {2, 2, 0}}));                       // no tool: not cut
+    VCAMPart *b = add_part("Plain", {37}, rectangle(0, 0, 20, 20));
+    with_tool(b->base_spart->firstOutline(), 1);
+    place(s, 100, 50);
+    place(b->base_spart, 200, 50);
+    place(b->base_spart, prefs->left_margin, 150);  // at the left margin: a new strip
+    cut_list->page = 4;
+    std::string file = write_cut();
+    std::string text = read_file(file);
+    ASSERT_TRUE(run({"xmllint", "--noout", file}, dir).ok) << text;
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\"?>\n\n<!--\n    korvel-3.5.20", 0), 0u) << text.substr(0, 60);
+    EXPECT_NE(text.find("\n-->\n\n<cutfile material=\"4\">\n  <tool id=\"1\" strip=\"0\">\n"), std::string::npos);
+
+    struct check {
+        const char *why;
+        const char *expression;
+        const char *answer;
+    } checks[] = {
+        {"tools in order, the extended one after 5", "count(/cutfile/tool[@id='7']/preceding-sibling::tool[@id='5'])",
+         "2"},
+        {"no element for an unused extended tool", "count(//tool[@id='6'] | //tool[@id='8'])", "0"},
+        {"the tool-7 line under its tool", "count(/cutfile/tool[@id='7']/part/polyline[@tool='7'])", "1"},
+        {"a part per tool with lines", "count(/cutfile/tool[@id='1']/part)", "3"},
+        {"no part without lines of the tool", "count(/cutfile/tool[@id='4']/part)", "0"},
+        {"the name read back as text", "string(/cutfile/tool[@id='1']/part[1]/@name)", "A&B <\"x\">"},
+        {"the model reference", "string(/cutfile/tool[@id='1']/part[1]/@model)", "*"},
+        {"the size", "string(/cutfile/tool[@id='1']/part[1]/@size)", "37"},
+        {"closed lines repeat their first point",
+         "count(//polyline[@closed='true'][point[1]/@x != point[last()]/@x or point[1]/@y != point[last()]/@y])",
+         "0"},
+        {"closed lines there are", "count(//polyline[@closed='true'])", "7"},
+        {"open lines written once", "count(/cutfile/tool[@id='7']//polyline[not(@closed)][count(point)=2])", "1"},
+        {"the small hole is one point, repeated",
+         "count(/cutfile/tool[@id='1']/part[1]/polyline[@closed='true'][count(point)=2])", "1"},
+        {"at its centre", "string(/cutfile/tool[@id='1']/part[1]/polyline[count(point)=2]/point[1]/@x)", "150.000"},
+        {"the outline goes last", "count(/cutfile/tool[@id='1']/part/polyline[last()][not(@out)])", "0"},
+        {"outline offset outwards", "string(/cutfile/tool[@id='1']/part[1]/polyline[@out]/point[1]/@y)", "49.750"},
+        {"the circle's radius", "boolean(//polyline[@tool='2'][@cr > 4.95 and @cr < 5.0])", "true"},
+        {"the circle's centre", "concat(//polyline[@tool='2']/@cx, ' ', //polyline[@tool='2']/@cy)",
+         "115.000 65.000"},
+        {"a second strip at the left margin", "count(/cutfile/tool[@id='1'][@strip='1']/part)", "1"},
+        {"dashes of the break tool", "count(/cutfile/tool[@id='3']/part/polyline) >= 4", "true"},
+        {"every point at speed 1", "count(//point[@speed!='1'])", "0"},
+    };
+    for (const check &c : checks)
+        EXPECT_EQ(xpath(file, c.expression, dir), c.answer) << c.why << ": " << c.expression;
+
+    // The window is offset inwards by the compensation.
+    EXPECT_NE(text.find("<point x=\"130.250\" y=\"55.250\" speed=\"1\"/>"), std::string::npos) << text;
+}
+
+TEST_F(SheetOutput, CutFileWithoutExtendedToolsHasFiveTools)
+{
+    VCAMPart *b = add_part("Plain", {37}, rectangle(0, 0, 20, 20));
+    with_tool(b->base_spart->firstOutline(), 2);
+    place(b->base_spart, 100, 50);
+    std::string file = write_cut();
+    ASSERT_TRUE(run({"xmllint", "--noout", file}, dir).ok);
+    EXPECT_EQ(xpath(file, "count(/cutfile/tool)", dir), "5");
+    EXPECT_EQ(xpath(file, "count(/cutfile/tool[@id='2']/part/polyline)", dir), "1");
+}
+
+TEST_F(SheetOutput, NamesThatAreNotValidUtf8StillMakeAWellFormedFile)
+{
+    const char *names[] = {"Latin \xE9t\xE9", "ctl\x01name", "quote's \"&amp;\"", "\xE2\x82\xAC euro"};
+    for (const char *name : names) {
+        clear_parts();
+        cut_list->clear();
+        VCAMPart *p = add_part(name, {37}, rectangle(0, 0, 20, 20));
+        with_tool(p->base_spart->firstOutline(), 1);
+        place(p->base_spart, 100, 50);
+        std::string file = write_cut();
+        EXPECT_TRUE(run({"xmllint", "--noout", file}, dir).ok) << name;
+    }
+    EXPECT_EQ(xpath(dir + "/cut.xml", "string(//part/@name)", dir), "\xE2\x82\xAC euro");
+}
+
+TEST(SheetOutputOrder, CompareOutLastPutsTheOutlineAfterTheOthers)
+{
+    point3d p[2] = {{0, 0, 0}, {1, 0, 0}};
+    VPolyline plain(0, 2, p), outline(0, 2, p);
+    outline.flags |= LINE_OUTLINE;
+    EXPECT_EQ(compare_out_last(&plain, &outline), -1);
+    EXPECT_EQ(compare_out_last(&outline, &plain), 1);
+    EXPECT_EQ(compare_out_last(&outline, &outline), 0);
+    EXPECT_EQ(compare_out_last(&plain, &plain), 0);
+}
+
+TEST(SheetOutputArgv, PrintToolAndCuttingDriverArguments)
+{
+    struct row {
+        const char *queue;
+        std::vector<std::string> argv;
+    } rows[] = {{"", {"lp", "/t/f"}},
+                {"lpt1:", {"lp", "/t/f"}},
+                {"LPT1:", {"lp", "/t/f"}},
+                {"Office Laser", {"lp", "-d", "Office Laser", "/t/f"}},
+                {"-x; rm", {"lp", "-d", "-x; rm", "/t/f"}}};
+    for (const row &r : rows)
+        EXPECT_EQ(print_tool_argv(r.queue, "/t/f"), r.argv) << r.queue;
+    std::string error;
+    EXPECT_EQ(cutting_driver_argv("cutter --mode 'a b' $HOME", 2, "/t/f", &error),
+              (std::vector<std::string>{"cutter", "--mode", "a b", "$HOME", "2", "/t/f"}));
+    EXPECT_TRUE(cutting_driver_argv("", 2, "/t/f", &error).empty());
+    EXPECT_TRUE(cutting_driver_argv("cutter 'open", 2, "/t/f", &error).empty());
+}
+
+TEST_F(SheetOutput, PrintingRunsTheToolOnThePageFileAndMovesOn)
+{
+    stand_in("lp");
+    lay_out_small_job();
+    prefs->printer_queue = "Sample Room";
+    cut_list->page = 1;
+    ASSERT_TRUE(print_cut_page()) << shell_stub_last_message;
+    EXPECT_EQ(cut_list->page, 2);
+    std::string page_file = cut_page_file(1);
+    EXPECT_EQ(page_file, quendal::temp_folder() + "/korvel_pg-1");
+    std::vector<std::string> runs = log_lines(dir + "/lp.log");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], "[" + dir + "/bin/lp][-d][Sample Room][" + page_file + "]");
+    double box[4];
+    EXPECT_TRUE(gs_bbox(dir + "/lp.copy-1", dir, box));
+    EXPECT_EQ(shell_stub_message_count, 0);
+}
+
+TEST_F(SheetOutput, FailedOutputsLeaveThePageForAnotherTry)
+{
+    stand_in("lp");
+    std::string driver = dir + "/cutter";
+    write_recorder(driver, dir + "/cutter.log", dir + "/cutter.copy", dir + "/cutter.status");
+    prefs->cut_cmd = "'" + driver + "' --table 2";
+    prefs->printer_calibration_mode = false;
+    prefs->printer_real_length = 200;
+    prefs->printer_measured_length = 190;  // the calibration scales the output, never the page
+    lay_out_small_job();
+    cut_list->page = 1;
+    const std::vector<double> before = placed_points();
+
+    struct row {
+        const char *why;
+        bool ps;
+        std::function<void()> break_it;
+        const char *message;
+    } rows[] = {
+        {"the cutting driver exits 3", false, [&] { write_file(dir + "/cutter.status", "3"); },
+         "Error executing cutting program on page 1 !"},
+        {"the print tool exits 1", true, [&] { write_file(dir + "/lp.status", "1"); }, "Error printing page 1 !"},
+        {"the page file cannot be written", true, [&] { quendal::make_folders(cut_page_file(1)); },
+         "Cannot write page file "},
+        {"the cutting driver is missing", false, [&] { prefs->cut_cmd = dir + "/no-such-cutter"; },
+         "Error executing cutting program on page 1 !"},
+    };
+    for (const row &r : rows) {
+        r.break_it();
+        shell_stub_message_count = 0;
+        EXPECT_FALSE(r.ps ? print_cut_page() : write_cutfile()) << r.why;
+        EXPECT_EQ(cut_list->page, 1) << r.why;
+        EXPECT_EQ(cut_list->placed.count, 4) << r.why;
+        EXPECT_EQ(placed_points(), before) << r.why;
+        EXPECT_EQ(shell_stub_message_count, 1) << r.why;
+        EXPECT_EQ(shell_stub_last_message.rfind(r.message, 0), 0u) << r.why << ": " << shell_stub_last_message;
+        EXPECT_EQ(shell_stub_last_message_info, 0) << r.why;
+        // Mended, the same page goes out.
+        remove((dir + "/cutter.status").c_str());
+        remove((dir + "/lp.status").c_str());
+        quendal::remove_tree(cut_page_file(1));
+        prefs->cut_cmd = "'" + driver + "' --table 2";
+    }
+    ASSERT_TRUE(write_cutfile()) << shell_stub_last_message;
+    EXPECT_EQ(cut_list->page, 2);
+    EXPECT_EQ(placed_points(), before);
+    std::vector<std::string> runs = log_lines(dir + "/cutter.log");
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back(), "[" + driver + "][--table][2][1][" + cut_page_file(1) + "]");
+    std::string copy = dir + "/cutter.copy-" + std::to_string(runs.size());
+    EXPECT_TRUE(run({"xmllint", "--noout", copy}, dir).ok);
+    EXPECT_EQ(xpath(copy, "count(//polyline)", dir), "6");
+}
+
+}  // namespace
