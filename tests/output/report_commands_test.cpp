@@ -39,6 +39,20 @@ struct chooser_answers {
     std::vector<std::string> initial_names;
     guint source = 0;
 
+    // The first text entry inside a widget (a save chooser's name field).
+    static void find_entry(GtkWidget *widget, gpointer data)
+    {
+        auto *found = static_cast<GtkWidget **>(data);
+        if (*found)
+            return;
+        if (GTK_IS_ENTRY(widget) && gtk_widget_get_visible(widget)) {
+            *found = widget;
+            return;
+        }
+        if (GTK_IS_CONTAINER(widget))
+            gtk_container_forall(GTK_CONTAINER(widget), find_entry, data);
+    }
+
     static gboolean tick(gpointer data)
     {
         auto *self = static_cast<chooser_answers *>(data);
@@ -55,11 +69,9 @@ struct chooser_answers {
             if (!answer) {
                 self->titles.push_back(gtk_window_get_title(GTK_WINDOW(window)));
                 // The name field's text as the chooser shows it.
-                gchar *shown = gtk_file_chooser_get_filename(fc);
-                gchar *base = shown ? g_path_get_basename(shown) : nullptr;
-                self->initial_names.push_back(base ? base : "");
-                g_free(base);
-                g_free(shown);
+                GtkWidget *entry = nullptr;
+                find_entry(window, &entry);
+                self->initial_names.push_back(entry ? gtk_entry_get_text(GTK_ENTRY(entry)) : "");
                 std::string name;
                 if (!self->names.empty()) {
                     name = self->names.front();
@@ -184,6 +196,9 @@ TEST_F(ReportCommands, AModelWithoutPartsIsRefusedByEachItem)
 TEST_F(ReportCommands, PrintReportShowsThePdf)
 {
     more_parts();
+    // The report reaches the user through the viewer only: no print job.
+    for (const char *printing : {"lp", "gsprint"})
+        stand_in(printing, "touch '" + dir + "/printed'\n");
     activate("print_report");
     EXPECT_TRUE(user.messages.empty()) << user.last_message();
     std::string pdf = quendal::temp_path("korvel_report.pdf");
@@ -195,6 +210,7 @@ TEST_F(ReportCommands, PrintReportShowsThePdf)
     std::string text = run_tool({"pdftotext", "-layout", pdf, "-"});
     for (const char *wanted : {"Model:", "SHOE-7", "Vamp", "Eyelet stay", "Model SHOE-7 - pag. 2"})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
+    EXPECT_FALSE(exists(dir + "/printed"));
     // The model was not marked changed and its line list is the same.
     EXPECT_FALSE(current_model->modified);
     EXPECT_EQ(part->base_spart->lines.count, 1);
