@@ -181,8 +181,8 @@ TEST_F(Report, PartBlockRowsAndFigures)
     part->part->rot_tolerance = 5;
     part->base_spart->lines.append(square(10, 10, 20, 2, 1));
     part->base_spart->lines.append(open_line({{50, 50, 0}, {60, 50, 0}}, 1, 2));
-    // The outline cut with tool 1 as well: 400 + 80 mm, 8 corners... the
-    // square outline has 4 points, of which the 2 inner ones are corners.
+    // The outline is cut with tool 1 as well: tool 1 cuts 400 + 80 mm, and
+    // each four-point square has two inner corners.
     static_cast<VPolyline *>(part->base_spart->lines.first->data)->flags |= 1;
     set_text(part->notes, "Cut on the grain");
     add_part(model, "Lining", "Pig");
