@@ -14,6 +14,7 @@
 #include "part.h"
 #include "polyline.h"
 #include "prefs.h"
+#include "report_figures.h"
 #include "shell.h"
 #include "shell_globals.h"
 #include "size_table.h"
@@ -106,22 +107,12 @@ int slave_count(const VPolyline *line)
 
 const char *length_unit_label()
 {
-    double u = prefs ? prefs->length_units : 1;
-    if (u == 1)
-        return _("mm");
-    if (u == 10)
-        return _("cm");
-    return _("in");
+    return length_unit_name(prefs ? prefs->length_units : 1);
 }
 
 const char *area_unit_label()
 {
-    double u = prefs ? prefs->area_units : 1000000;
-    if (u == 1000000)
-        return _("m2");
-    if (u == 92903.04)
-        return _("ft2");
-    return _("dm2");
+    return area_unit_name(prefs ? prefs->area_units : 1000000);
 }
 
 void show_model_status(const char *reference, int part_count, const char *part_name, double size)

@@ -47,22 +47,6 @@ std::string nesting_direction_text(const point3d &direction)
     return direction_text(direction.x, direction.y);
 }
 
-double part_pieces(const VPart *part)
-{
-    if (!part)
-        return 0;
-    return part->parity ? part->mult * 2 : part->mult;
-}
-
-const char *area_unit_name(double units)
-{
-    if (units == 1000000)
-        return _("m2");
-    if (units == 92903.04)
-        return _("ft2");
-    return _("dm2");
-}
-
 std::string part_area_text(double area, double units, double pieces)
 {
     const char *unit = area_unit_name(units);
@@ -77,20 +61,6 @@ std::string material_area_text(double area, double units)
 std::string material_consumption_text(double consumption, double units)
 {
     return printf_text("%12.4lf %s", consumption / units, area_unit_name(units));
-}
-
-const char *grading_system_name(int system)
-{
-    switch (system) {
-    case 1:
-        return "UK";
-    case 2:
-        return "USA";
-    case 3:
-        return "MX";
-    default:
-        return "Europe";
-    }
 }
 
 VCAMPart *neighbour_part(const col_list &parts, VCAMPart *current, bool back)

@@ -8,6 +8,9 @@
 
 #include "containers.h"
 #include "point3d.h"
+// part_pieces, area_unit_name and grading_system_name, shared with the
+// model reports.
+#include "report_figures.h"
 
 class VPart;
 class VCAMPart;
@@ -24,14 +27,6 @@ std::string grading_direction_text(const point3d &start, const point3d &end);
 // length is exactly 0, else its direction text.
 std::string nesting_direction_text(const point3d &direction);
 
-// Pieces of a part in a pair: the multiplicity, doubled for a mirrored
-// part; 0 without a part.
-double part_pieces(const VPart *part);
-
-// The name of an area unit factor: "m2" for 1000000, "ft2" for 92903.04,
-// "dm2" for anything else (translated).
-const char *area_unit_name(double units);
-
 // "%8.4lf%s x %lg = %8.4lf%s": one piece's area (or consumption) and that of
 // all pieces, in the unit factor given.
 std::string part_area_text(double area, double units, double pieces);
@@ -40,10 +35,6 @@ std::string part_area_text(double area, double units, double pieces);
 // "%12.4lf %s" (with the unit name) in the unit factor given.
 std::string material_area_text(double area, double units);
 std::string material_consumption_text(double consumption, double units);
-
-// The name of a model's base grading system: 1 "UK", 2 "USA", 3 "MX",
-// anything else "Europe" (not translated).
-const char *grading_system_name(int system);
 
 // The part next to `current` in the list (before it when back), wrapping
 // around at both ends; the first part when `current` is not in the list;

@@ -1,10 +1,12 @@
 #include "printer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <libxml/encoding.h>
 
@@ -265,38 +267,56 @@ void VPSPrinter::drawText(const point3d &position, const char *text, double size
 {
     if (!text)
         text = "";
-    // At most the first 1024 bytes, in Latin-1 when they convert.
-    size_t length = strnlen(text, text_limit);
-    unsigned char converted[text_limit + 1];
-    int out_length = static_cast<int>(text_limit);
-    int in_length = static_cast<int>(length);
-    const unsigned char *shown = converted;
-    size_t shown_length = 0;
-    if (length > 0 &&
-        UTF8Toisolat1(converted, &out_length, reinterpret_cast<const unsigned char *>(text), &in_length) >= 0) {
-        shown_length = static_cast<size_t>(out_length);
-    } else {
-        shown = reinterpret_cast<const unsigned char *>(text);
-        shown_length = length;
-    }
-
-    // A PostScript string: parentheses and backslashes escaped; control
-    // bytes as octal escapes, so that the text cannot break the lines of
-    // the document's structure.
-    std::string escaped;
-    escaped.reserve(shown_length * 2);
-    for (size_t i = 0; i < shown_length; ++i) {
-        unsigned char c = shown[i];
-        if (c == '(' || c == ')' || c == '\\') {
-            escaped += '\\';
-            escaped += static_cast<char>(c);
-        } else if (c < 32 || c == 127) {
-            char octal[8];
-            snprintf(octal, sizeof octal, "\\%03o", c);
-            escaped += octal;
-        } else {
-            escaped += static_cast<char>(c);
+    // The text is converted to Latin-1 and shown in pieces of at most 1024
+    // bytes, each ending on a whole UTF-8 character, so that a long text is
+    // shown whole; a piece that does not convert is shown as its bytes.
+    std::vector<std::string> pieces;
+    size_t total = strlen(text);
+    for (size_t at = 0; at < total || pieces.empty();) {
+        size_t length = std::min(text_limit, total - at);
+        if (at + length < total) {
+            size_t cut = length;
+            while (cut > 0 && (static_cast<unsigned char>(text[at + cut]) & 0xC0) == 0x80)
+                --cut;
+            if (cut > 0)
+                length = cut;
         }
+        const unsigned char *in = reinterpret_cast<const unsigned char *>(text + at);
+        unsigned char converted[text_limit + 1];
+        int out_length = static_cast<int>(text_limit);
+        int in_length = static_cast<int>(length);
+        const unsigned char *shown = converted;
+        size_t shown_length = 0;
+        if (length > 0 && UTF8Toisolat1(converted, &out_length, in, &in_length) >= 0 &&
+            static_cast<size_t>(in_length) == length) {
+            shown_length = static_cast<size_t>(out_length);
+        } else {
+            shown = in;
+            shown_length = length;
+        }
+
+        // A PostScript string: parentheses and backslashes escaped; control
+        // bytes as octal escapes, so that the text cannot break the lines of
+        // the document's structure.
+        std::string escaped;
+        escaped.reserve(shown_length * 2);
+        for (size_t i = 0; i < shown_length; ++i) {
+            unsigned char c = shown[i];
+            if (c == '(' || c == ')' || c == '\\') {
+                escaped += '\\';
+                escaped += static_cast<char>(c);
+            } else if (c < 32 || c == 127) {
+                char octal[8];
+                snprintf(octal, sizeof octal, "\\%03o", c);
+                escaped += octal;
+            } else {
+                escaped += static_cast<char>(c);
+            }
+        }
+        pieces.push_back(escaped);
+        at += length;
+        if (length == 0)
+            break;
     }
 
     point3d p = matrix4_transform(transform, position);
@@ -308,8 +328,12 @@ void VPSPrinter::drawText(const point3d &position, const char *text, double size
         font_size = scaled;
     }
     put("%lg %lg moveto (", p.x, p.y);
-    putBytes(escaped.data(), escaped.size());
-    put(") show\n");
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            put("(");
+        putBytes(pieces[i].data(), pieces[i].size());
+        put(") show\n");
+    }
 }
 
 // ---------------------------------------------------------------- VASCIIPrinter

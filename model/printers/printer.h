@@ -90,7 +90,8 @@ public:
     // Every point through the transform; moveto, lineto, closepath and
     // fill as asked, then stroke.  Nothing for n < 1.
     void drawPolyline(int n, const point3d *points, bool closed, bool fill) override;
-    // The text converted to Latin-1 (its first 1024 bytes), shown in Times
+    // The whole text, converted to Latin-1 in pieces of at most 1024 bytes
+    // and shown piece after piece from the position, in Times
     // with the Latin-1 glyph names, at the transformed position and the
     // size scaled by the transform (its translation left out).
     void drawText(const point3d &position, const char *text, double size) override;

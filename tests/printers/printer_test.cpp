@@ -264,6 +264,25 @@ TEST_F(PrinterTest, TextThatIsNotLatin1IsShownAsItsBytesAndLongTextsAreCut)
     EXPECT_NE(text.find("0 20 moveto (12 pieces of Pala) show"), std::string::npos);
 }
 
+// A text longer than one piece is shown whole: the pieces follow one
+// another from the same position, and no piece ends inside a character.
+TEST_F(PrinterTest, LongTextsAreShownWholeInPiecesOfWholeCharacters)
+{
+    std::string path = file("whole.ps");
+    // "ö" (two bytes in UTF-8) straddles the 1024th byte.
+    std::string text = std::string(1023, 'a') + "\xc3\xb6" + std::string(2000, 'b') + "(end)";
+    {
+        VPSPrinter printer(path.c_str());
+        printer.beginPage();
+        printer.drawText(point3d(0, 0, 0), text.c_str(), 4);
+        printer.endPage();
+    }
+    std::string ps = read(path);
+    std::string shown = "0 0 moveto (" + std::string(1023, 'a') + ") show\n(\xf6" + std::string(1022, 'b') +
+                        ") show\n(" + std::string(978, 'b') + "\\(end\\)) show\n";
+    EXPECT_NE(ps.find(shown), std::string::npos);
+}
+
 TEST_F(PrinterTest, SizeFollowsTheScaleOfTheTransformButNotItsTranslation)
 {
     std::string path = file("transform.ps");
