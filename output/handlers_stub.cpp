@@ -10,11 +10,6 @@ void on_merge_model_activate(GtkMenuItem *menuitem, gpointer user_data)
     show_not_available(GTK_WIDGET(menuitem));
 }
 
-void on_scan_image_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
 void on_vectorize_image_file_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
@@ -128,25 +123,4 @@ void on_nesting_pattern_activate(GtkMenuItem *menuitem, gpointer user_data)
 void on_digitizer_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
-}
-
-gboolean on_scanner_dialog_delete_event(GtkWidget *widget, GdkEvent *event, gpointer user_data)
-{
-    show_not_available(widget);
-    return TRUE;
-}
-
-void on_scanner_preview_clicked(GtkButton *button, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(button));
-}
-
-void on_scanner_scan_image_clicked(GtkButton *button, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(button));
-}
-
-void on_scanner_stop_scan_clicked(GtkButton *button, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(button));
 }
