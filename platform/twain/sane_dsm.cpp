@@ -764,8 +764,12 @@ TW_UINT16 native_transfer(source_record &s, TW_HANDLE *out)
         palette[4 * i + 3] = 0;
     }
     unsigned char *pixels = palette + 256 * 4;
-    for (int y = 0; y < s.rows; ++y)
-        std::memcpy(pixels + stride * (s.rows - 1 - y), s.image.data() + static_cast<size_t>(y) * s.width, s.width);
+    for (int y = 0; y < s.rows; ++y) {
+        unsigned char *row = pixels + stride * (s.rows - 1 - y);
+        std::memcpy(row, s.image.data() + static_cast<size_t>(y) * s.width, s.width);
+        // The padding of a row reads as white paper, not as a dark edge.
+        std::memset(row + s.width, 255, stride - s.width);
+    }
     twain_global_unlock(h);
     *out = h;
     s.image_ready = false;
