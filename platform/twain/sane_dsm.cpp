@@ -462,6 +462,10 @@ gboolean on_device_readable(GIOChannel *, GIOCondition, gpointer data)
 
 TW_UINT16 start_scan(source_record &s)
 {
+    // Options are read before the scan starts: a device may refuse them while scanning.
+    double res = 0;
+    if (get_number(s.handle, SANE_NAME_SCAN_RESOLUTION, res))
+        s.resolution = res;
     SANE_Status st = sane_start(s.handle);
     SANE_Parameters p{};
     if (st == SANE_STATUS_GOOD)
@@ -470,9 +474,6 @@ TW_UINT16 start_scan(source_record &s)
         sane_cancel(s.handle);
         return fail(s.condition, st == SANE_STATUS_NO_MEM ? TWCC_LOWMEMORY : TWCC_OPERATIONERROR);
     }
-    double res = 0;
-    if (get_number(s.handle, SANE_NAME_SCAN_RESOLUTION, res))
-        s.resolution = res;
     auto job = std::make_shared<scan_job>();
     job->handle = s.handle;
     job->params = p;
