@@ -55,11 +55,6 @@ GtkWidget *scan_widget(const char *name, const char *missing)
     return dialog_widget(scanner_dialog, name, missing);
 }
 
-GtkWidget *selection_widget(const char *name, const char *missing)
-{
-    return dialog_widget(scanner_selection(), name, missing);
-}
-
 double scale_value(const char *name)
 {
     return gtk_range_get_value(GTK_RANGE(scan_widget(name, "Error: Cannot find scanner dialog widgets !\n")));
