@@ -15,6 +15,7 @@
 
 #include "sane_dsm.h"
 #include "twain_memory.h"
+#include "sane_test_support.h"
 #include "twain_session.h"
 
 namespace {
@@ -37,6 +38,7 @@ protected:
         folder = made;
         g_free(made);
         std::ofstream(folder + "/dll.conf") << "test\n";
+        sanetest::keep_test_backend_mapped();
         setenv("SANE_CONFIG_DIR", folder.c_str(), 1);
     }
     static void TearDownTestSuite()

@@ -25,6 +25,7 @@
 #include "scanner_selection.h"
 #include "shell_globals.h"
 #include "support.h"
+#include "sane_test_support.h"
 #include "twain_session.h"
 #include "ui_test_support.h"
 
@@ -110,6 +111,8 @@ int part_lines(VCAMPart *p)
 
 class ScannerDialogs : public command_fixture {
 protected:
+    // The stand-in manager lives until the manager is closed after the test.
+    faketwain::fake_manager stand_in;
     static std::string folder;
 
     static void SetUpTestSuite()
@@ -127,6 +130,7 @@ protected:
         folder = made ? made : "";
         g_free(made);
         std::ofstream(folder + "/dll.conf") << "test\n";
+        sanetest::keep_test_backend_mapped();
         std::ofstream(folder + "/test.conf") << "number_of_devices 2\n";
         setenv("SANE_CONFIG_DIR", folder.c_str(), 1);
     }
@@ -286,7 +290,7 @@ TEST_F(ScannerDialogs, ScanImagePreviewDragScanAndClose)
 
 TEST_F(ScannerDialogs, ScanErrorsLeaveTheModelAsItWas)
 {
-    faketwain::fake_manager m;
+    faketwain::fake_manager &m = stand_in;
     use_fake(m);
     // A part with lines stays; a scan adds beside it.
     current_part->base_spart->lines.append(frametest::square(0, 0, 10));
@@ -332,7 +336,7 @@ TEST_F(ScannerDialogs, ScanErrorsLeaveTheModelAsItWas)
 
 TEST_F(ScannerDialogs, NativeInterfaceScansAtOnceOverTheWholeArea)
 {
-    faketwain::fake_manager m;
+    faketwain::fake_manager &m = stand_in;
     use_fake(m);
     prefs->native_scanner_interface = true;
     on_scan_image_activate(nullptr, nullptr);
@@ -355,7 +359,7 @@ TEST_F(ScannerDialogs, NativeInterfaceScansAtOnceOverTheWholeArea)
 
 TEST_F(ScannerDialogs, ScaleValuesGoToThePreferencesOnClose)
 {
-    faketwain::fake_manager m;
+    faketwain::fake_manager &m = stand_in;
     use_fake(m);
     prefs->scanner_brightness = 30;
     on_scan_image_activate(nullptr, nullptr);
