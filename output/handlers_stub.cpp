@@ -5,11 +5,6 @@
 #include "modal_windows.h"
 #include "support.h"
 
-void on_scan_image_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
 void on_vectorize_image_file_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
@@ -20,23 +15,3 @@ void on_digitizer_activate(GtkMenuItem *menuitem, gpointer user_data)
     show_not_available(GTK_WIDGET(menuitem));
 }
 
-gboolean on_scanner_dialog_delete_event(GtkWidget *widget, GdkEvent *event, gpointer user_data)
-{
-    show_not_available(widget);
-    return TRUE;
-}
-
-void on_scanner_preview_clicked(GtkButton *button, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(button));
-}
-
-void on_scanner_scan_image_clicked(GtkButton *button, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(button));
-}
-
-void on_scanner_stop_scan_clicked(GtkButton *button, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(button));
-}
