@@ -15,11 +15,6 @@ void on_scan_image_activate(GtkMenuItem *menuitem, gpointer user_data)
     show_not_available(GTK_WIDGET(menuitem));
 }
 
-void on_vectorize_image_file_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
 void on_cut_print_part_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
@@ -121,11 +116,6 @@ void on_all_consumption_masks_activate(GtkMenuItem *menuitem, gpointer user_data
 }
 
 void on_nesting_pattern_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_digitizer_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     show_not_available(GTK_WIDGET(menuitem));
 }

@@ -1,0 +1,505 @@
+#include "vectorizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "prefs.h"
+#include "shell.h"
+
+namespace {
+
+// The contours of the last vectorization (point3d_array, pixels until
+// vectorize_image scales them).
+col_list last_contours(0);
+
+// The walk buffer of trace_chain, kept from chain to chain; it grows as a
+// chain needs, so that no chain is ever cut.
+std::vector<point3d> chain_points;
+
+int levels_of(int bits) { return 1 << bits; }
+
+// The fill of the marked image and of the filtered image's border.
+unsigned char half_level(int bits)
+{
+    int n = levels_of(bits);
+    // With one bit N / 2 would read as a marked pixel.
+    return static_cast<unsigned char>(n / 2 == n - 1 ? 0 : n / 2);
+}
+
+}  // namespace
+
+void free_contours(col_list *contours)
+{
+    if (!contours)
+        return;
+    while (contours->count > 0)
+        delete static_cast<point3d_array *>(contours->removeNode(contours->first));
+}
+
+// ---------------------------------------------------------------- threshold
+
+int histogram_threshold(int w, int h, int bits, const unsigned char *image)
+{
+    if (bits < 1 || bits > 8)
+        bits = 8;
+    const int n = levels_of(bits);
+    std::vector<uint64_t> hist(static_cast<size_t>(n), 0);
+    if (image && w > 0 && h > 0) {
+        const size_t total = static_cast<size_t>(w) * static_cast<size_t>(h);
+        for (size_t i = 0; i < total; ++i)
+            ++hist[std::min<int>(image[i], n - 1)];
+    }
+    // Smoothed histogram: the mean over bins j - k .. j + k - 1 that exist.
+    const int k = std::max(n / 10, 1);
+    std::vector<uint64_t> prefix(static_cast<size_t>(n) + 1, 0);
+    for (int j = 0; j < n; ++j)
+        prefix[j + 1] = prefix[j] + hist[j];
+    std::vector<double> smooth(static_cast<size_t>(n), 0.0);
+    for (int j = 0; j < n; ++j) {
+        int a = std::max(j - k, 0), b = std::min(j + k - 1, n - 1);
+        smooth[j] = b >= a ? static_cast<double>(prefix[b + 1] - prefix[a]) / (b - a + 1) : 0.0;
+    }
+    int d = 0;
+    for (int j = 1; j < n; ++j)
+        if (smooth[j] > smooth[d])
+            d = j;
+    // The second peak: the highest bin well away from the first; none when
+    // nothing is there.
+    int e = -1;
+    double best = 0;
+    for (int j = 0; j < n; ++j)
+        if (std::abs(j - d) > 2 * k && smooth[j] > best) {
+            best = smooth[j];
+            e = j;
+        }
+    return (d + e) / 2;
+}
+
+// ---------------------------------------------------------------- filter and resampling
+
+std::vector<unsigned char> box_filter(int r, int w, int h, int bits, const unsigned char *image)
+{
+    if (bits < 1 || bits > 8)
+        bits = 8;
+    if (w <= 0 || h <= 0)
+        return {};
+    const size_t W = static_cast<size_t>(w);
+    std::vector<unsigned char> out(W * static_cast<size_t>(h), half_level(bits));
+    if (!image || r < 0 || h <= 2 * r || w <= 2 * r)
+        return out;
+    if (r == 0) {
+        std::memcpy(out.data(), image, out.size());
+        return out;
+    }
+    // Column sums over the 2r + 1 rows around the output row, slid down the
+    // image; each row's window slid along the columns.
+    const uint64_t side = 2 * static_cast<uint64_t>(r) + 1, area = side * side;
+    std::vector<uint64_t> column(W, 0);
+    for (int y = 0; y < 2 * r + 1; ++y) {
+        const unsigned char *row = image + static_cast<size_t>(y) * W;
+        for (size_t x = 0; x < W; ++x)
+            column[x] += row[x];
+    }
+    for (int y = r; y < h - r; ++y) {
+        unsigned char *o = out.data() + static_cast<size_t>(y) * W;
+        uint64_t sum = 0;
+        for (int x = 0; x < 2 * r + 1; ++x)
+            sum += column[x];
+        for (int x = r; x < w - r; ++x) {
+            // floor(sum / area + 0.5)
+            o[x] = static_cast<unsigned char>((2 * sum + area) / (2 * area));
+            if (x + r + 1 < w)
+                sum += column[x + r + 1] - column[x - r];
+        }
+        if (y + r + 1 < h) {
+            const unsigned char *add = image + static_cast<size_t>(y + r + 1) * W;
+            const unsigned char *drop = image + static_cast<size_t>(y - r) * W;
+            for (size_t x = 0; x < W; ++x)
+                column[x] += static_cast<uint64_t>(add[x]) - drop[x];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Source row i tripled along x: c, (n + 2c) / 3, (2n + c) / 3 for each pixel
+// c and its right neighbour n (c itself in the last column).
+void expand_row(int w, const unsigned char *src, unsigned char *out)
+{
+    for (int j = 0; j < w; ++j) {
+        unsigned c = src[j], n = j + 1 < w ? src[j + 1] : c;
+        out[3 * j] = static_cast<unsigned char>(c);
+        out[3 * j + 1] = static_cast<unsigned char>((n + 2 * c) / 3);
+        out[3 * j + 2] = static_cast<unsigned char>((2 * n + c) / 3);
+    }
+}
+
+// (a + 2b) / 3 byte by byte.
+void blend_rows(size_t n, const unsigned char *a, const unsigned char *b, unsigned char *out)
+{
+    for (size_t x = 0; x < n; ++x)
+        out[x] = static_cast<unsigned char>((static_cast<unsigned>(a[x]) + 2u * b[x]) / 3u);
+}
+
+// The rows of the upsampled image one at a time, from the expanded source
+// rows (the last two kept).
+class upsampled_rows {
+public:
+    upsampled_rows(int w, int h, const unsigned char *image)
+        : w_(w), h_(h), image_(image), W_(3 * static_cast<size_t>(w))
+    {
+        for (int s = 0; s < 2; ++s) {
+            slot_[s].resize(W_);
+            index_[s] = -1;
+        }
+    }
+
+    // Row y of the upsampled image into out (W bytes).
+    void row(int y, unsigned char *out)
+    {
+        int i;
+        switch (y % 3) {
+        case 0:
+            i = y / 3;
+            if (i >= h_)
+                break;
+            std::memcpy(out, expanded(i), W_);
+            return;
+        case 1:  // row 3i - 2
+            i = (y + 2) / 3;
+            if (i >= h_)
+                break;
+            blend_rows(W_, expanded(i), expanded(i - 1), out);
+            return;
+        default:  // row 3i - 1
+            i = (y + 1) / 3;
+            if (i >= h_)
+                break;
+            blend_rows(W_, expanded(i - 1), expanded(i), out);
+            return;
+        }
+        std::memset(out, 0, W_);
+    }
+
+private:
+    int w_, h_;
+    const unsigned char *image_;
+    size_t W_;
+    std::vector<unsigned char> slot_[2];
+    int index_[2];
+    int next_ = 0;
+
+    const unsigned char *expanded(int i)
+    {
+        for (int s = 0; s < 2; ++s)
+            if (index_[s] == i)
+                return slot_[s].data();
+        int s = next_;
+        next_ = 1 - next_;
+        expand_row(w_, image_ + static_cast<size_t>(i) * static_cast<size_t>(w_), slot_[s].data());
+        index_[s] = i;
+        return slot_[s].data();
+    }
+};
+
+// Marks one row: cur is row y of the upsampled image, up and down its
+// neighbours; columns x0 .. x1.
+void mark_row(const unsigned char *up, const unsigned char *cur, const unsigned char *down, unsigned char *out,
+              int x0, int x1, unsigned threshold, unsigned char top)
+{
+    for (int x = x0; x <= x1; ++x) {
+        unsigned g = cur[x];
+        bool edge = g < threshold &&
+                    (cur[x - 1] >= threshold || cur[x + 1] >= threshold || up[x] >= threshold || down[x] >= threshold);
+        out[x] = edge ? top : static_cast<unsigned char>(2 * g / 3);
+    }
+}
+
+}  // namespace
+
+std::vector<unsigned char> upsample_x3(int w, int h, const unsigned char *image)
+{
+    if (w <= 0 || h <= 0 || !image)
+        return {};
+    const size_t W = 3 * static_cast<size_t>(w), H = 3 * static_cast<size_t>(h);
+    std::vector<unsigned char> out(W * H, 0);
+    for (int i = 0; i < h; ++i) {
+        unsigned char *row = out.data() + 3 * static_cast<size_t>(i) * W;
+        expand_row(w, image + static_cast<size_t>(i) * static_cast<size_t>(w), row);
+        if (i >= 1) {
+            const unsigned char *prev = row - 3 * W;
+            blend_rows(W, row, prev, row - 2 * W);  // row 3i - 2
+            blend_rows(W, prev, row, row - W);      // row 3i - 1
+        }
+    }
+    return out;
+}
+
+std::vector<unsigned char> mark_boundary(int W, int H, int bits, const unsigned char *upsampled, int threshold,
+                                         int margin)
+{
+    if (bits < 1 || bits > 8)
+        bits = 8;
+    if (W <= 0 || H <= 0)
+        return {};
+    const size_t RW = static_cast<size_t>(W);
+    std::vector<unsigned char> out(RW * static_cast<size_t>(H), half_level(bits));
+    if (!upsampled)
+        return out;
+    const int x0 = std::max(margin, 1), x1 = std::min(W - margin, W - 2);
+    const int y0 = std::max(margin, 1), y1 = std::min(H - margin, H - 2);
+    const unsigned t = static_cast<unsigned>(std::max(threshold, 0));
+    const auto top = static_cast<unsigned char>(levels_of(bits) - 1);
+    for (int y = y0; y <= y1 && x0 <= x1; ++y) {
+        const unsigned char *cur = upsampled + static_cast<size_t>(y) * RW;
+        mark_row(cur - RW, cur, cur + RW, out.data() + static_cast<size_t>(y) * RW, x0, x1, t, top);
+    }
+    return out;
+}
+
+std::vector<unsigned char> mark_upsampled_boundary(int w, int h, int bits, const unsigned char *image,
+                                                   int threshold, int margin)
+{
+    if (bits < 1 || bits > 8)
+        bits = 8;
+    if (w <= 0 || h <= 0)
+        return {};
+    const int W = 3 * w, H = 3 * h;
+    const size_t RW = static_cast<size_t>(W);
+    std::vector<unsigned char> out(RW * static_cast<size_t>(H), half_level(bits));
+    if (!image)
+        return out;
+    const int x0 = std::max(margin, 1), x1 = std::min(W - margin, W - 2);
+    const int y0 = std::max(margin, 1), y1 = std::min(H - margin, H - 2);
+    if (x0 > x1 || y0 > y1)
+        return out;
+    const unsigned t = static_cast<unsigned>(std::max(threshold, 0));
+    const auto top = static_cast<unsigned char>(levels_of(bits) - 1);
+    upsampled_rows rows(w, h, image);
+    // Three upsampled rows in turn: above, current, below.
+    std::vector<unsigned char> ring(3 * RW);
+    unsigned char *r[3] = {ring.data(), ring.data() + RW, ring.data() + 2 * RW};
+    rows.row(y0 - 1, r[0]);
+    rows.row(y0, r[1]);
+    for (int y = y0; y <= y1; ++y) {
+        rows.row(y + 1, r[2]);
+        mark_row(r[0], r[1], r[2], out.data() + static_cast<size_t>(y) * RW, x0, x1, t, top);
+        unsigned char *spare = r[0];
+        r[0] = r[1];
+        r[1] = r[2];
+        r[2] = spare;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- tracing
+
+point3d_array *trace_chain(int x, int y, int W, int H, int bits, double D, unsigned char *marked,
+                           double filter_distance)
+{
+    if (bits < 1 || bits > 8)
+        bits = 8;
+    const unsigned char top = static_cast<unsigned char>(levels_of(bits) - 1);
+    const size_t RW = static_cast<size_t>(W);
+    // Neighbours in the order they are tried: right, left, below, above,
+    // below-right, above-right, below-left, above-left.
+    static const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+    static const int dy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    chain_points.clear();
+    if (marked && W > 0 && H > 0) {
+        while (x >= 0 && x < W && y >= 0 && y < H) {
+            chain_points.emplace_back(x, y, 0);
+            marked[static_cast<size_t>(y) * RW + static_cast<size_t>(x)] = 0;
+            int k = 0;
+            for (; k < 8; ++k) {
+                int nx = x + dx[k], ny = y + dy[k];
+                if (nx >= 0 && nx < W && ny >= 0 && ny < H &&
+                    marked[static_cast<size_t>(ny) * RW + static_cast<size_t>(nx)] == top)
+                    break;
+            }
+            if (k == 8)
+                break;
+            x += dx[k];
+            y += dy[k];
+        }
+    }
+    double fd = filter_distance > 0 ? filter_distance : 0.2;
+    double e = D * fd / 25.4;
+    int n = static_cast<int>(chain_points.size());
+    filter_spikes(n, chain_points.data(), e, false);
+    simplify_points(n, chain_points.data(), e, 0.25, 1e12);
+    return new point3d_array(n, chain_points.data());
+}
+
+col_list *trace_contours(int W, int H, int bits, double D, unsigned char *marked, int margin, double filter_distance)
+{
+    free_contours(&last_contours);
+    if (bits < 1 || bits > 8)
+        bits = 8;
+    if (!marked || W <= 0 || H <= 0)
+        return &last_contours;
+    const unsigned char top = static_cast<unsigned char>(levels_of(bits) - 1);
+    const size_t RW = static_cast<size_t>(W);
+    const int x0 = std::max(margin, 0), x1 = W - margin;  // x0 <= x < x1
+    for (int y = std::max(margin, 0); y < H - margin; ++y) {
+        unsigned char *row = marked + static_cast<size_t>(y) * RW;
+        int x = x0;
+        while (x < x1) {
+            void *hit = std::memchr(row + x, top, static_cast<size_t>(x1 - x));
+            if (!hit)
+                break;
+            x = static_cast<int>(static_cast<unsigned char *>(hit) - row);
+            point3d_array *chain = trace_chain(x, y, W, H, bits, D, marked, filter_distance);
+            if (chain->count > 1)
+                last_contours.append(chain);
+            else
+                delete chain;
+            ++x;
+        }
+    }
+    return &last_contours;
+}
+
+// ---------------------------------------------------------------- joining
+
+namespace {
+
+double end_gap(const point3d_array &a, const point3d_array &b)
+{
+    const point3d &s1 = a.points[0], &e1 = a.points[a.count - 1];
+    const point3d &s2 = b.points[0], &e2 = b.points[b.count - 1];
+    return std::min(std::min(distance3(s1, s2), distance3(e1, s2)), std::min(distance3(s1, e2), distance3(e1, e2)));
+}
+
+bool ends_within(const point3d_array &a, double e)
+{
+    return distance3(a.points[0], a.points[a.count - 1]) < e;
+}
+
+}  // namespace
+
+void join_scanned_lines(col_list *contours, double D)
+{
+    if (!contours)
+        return;
+    const double e = D * 0.8 / 25.4;
+    std::vector<point3d_array *> closed, open;
+    while (contours->count > 0) {
+        auto *c = static_cast<point3d_array *>(contours->removeNode(contours->first));
+        if (!c || c->count <= 0 || !c->points) {
+            delete c;
+            continue;
+        }
+        if (c->count > 3 && ends_within(*c, e) && chain_length(c->count, c->points, 0, -1) > 2 * e)
+            closed.push_back(c);
+        else
+            open.push_back(c);
+    }
+    if (open.size() > 256) {
+        log_printf("Scanned too many small lines: %d !\n", static_cast<int>(open.size()));
+    } else {
+        bool joined = true;
+        while (joined && open.size() > 1) {
+            joined = false;
+            for (size_t i = 0; i < open.size();) {
+                point3d_array *q = open[i];
+                size_t best = open.size();
+                double best_gap = e;
+                for (size_t j = 0; j < open.size(); ++j) {
+                    if (j == i)
+                        continue;
+                    double gap = end_gap(*q, *open[j]);
+                    if (gap < best_gap) {
+                        best_gap = gap;
+                        best = j;
+                    }
+                }
+                if (best < open.size() && q->joinNearestEnds(*open[best], e)) {
+                    delete open[best];
+                    open.erase(open.begin() + static_cast<std::ptrdiff_t>(best));
+                    if (best < i)
+                        --i;
+                    joined = true;
+                    if (ends_within(*q, e)) {
+                        closed.push_back(q);
+                        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+                        continue;
+                    }
+                }
+                ++i;
+            }
+        }
+    }
+    for (point3d_array *c : open)
+        delete c;
+    for (point3d_array *c : closed) {
+        if (c->count < 4)
+            delete c;
+        else
+            contours->append(c);
+    }
+}
+
+// ---------------------------------------------------------------- pipeline
+
+col_list *vectorize_image(int r, int w, int h, int bits, const unsigned char *image, double dpi,
+                          double filter_distance)
+{
+    free_contours(&last_contours);
+    if (!image || w <= 0 || h <= 0 || bits < 1 || bits > 8 || !(dpi > 0) || !std::isfinite(dpi)) {
+        log_printf("Error: Cannot vectorize an image of %d x %d pixels, %d bits at %g dpi !\n", w, h, bits, dpi);
+        return &last_contours;
+    }
+    // The tripled image's sides must stay within an int.
+    if (w > 200000000 || h > 200000000) {
+        log_printf("Error: Image too large to vectorize: %d x %d !\n", w, h);
+        return &last_contours;
+    }
+    r = std::max(0, std::min(r, std::max(w, h)));
+    try {
+        const int threshold = histogram_threshold(w, h, bits, image);
+        std::vector<unsigned char> filtered;
+        const unsigned char *source = image;
+        if (r >= 1) {
+            filtered = box_filter(r, w, h, bits, image);
+            source = filtered.data();
+        }
+        const int margin = 3 * r + 6;
+        const int W = 3 * w, H = 3 * h;
+        std::vector<unsigned char> marked = mark_upsampled_boundary(w, h, bits, source, threshold, margin);
+        std::vector<unsigned char>().swap(filtered);
+        const double D = 3 * dpi;
+        col_list *list = trace_contours(W, H, bits, D, marked.data(), margin, filter_distance);
+        std::vector<unsigned char>().swap(marked);
+        join_scanned_lines(list, D);
+
+        const double s = 25.4 / D;
+        double sx = s, sy = s;
+        if (prefs && !prefs->scanner_calibration_mode) {
+            if (prefs->scanner_real_width <= 0 || prefs->scanner_real_length <= 0 ||
+                prefs->scanner_measured_width <= 0 || prefs->scanner_measured_length <= 0) {
+                log_printf("Error: Invalid scanner measured dimensions !\n");
+            } else {
+                sx = s * prefs->scanner_real_length / prefs->scanner_measured_length;
+                sy = s * prefs->scanner_real_width / prefs->scanner_measured_width;
+            }
+        }
+        col_node *node = list->first;
+        for (int i = 0; i < list->count; ++i, node = node->next) {
+            auto *c = static_cast<point3d_array *>(node->data);
+            for (int k = 0; k < c->count; ++k) {
+                point3d &p = c->points[k];
+                p = point3d(p.x * sx, (H - p.y) * sy, 0);
+            }
+        }
+        return list;
+    } catch (const std::bad_alloc &) {
+        free_contours(&last_contours);
+        log_printf("Error: Not enough memory to vectorize an image of %d x %d pixels !\n", w, h);
+        return &last_contours;
+    }
+}
