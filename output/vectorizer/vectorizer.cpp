@@ -191,17 +191,15 @@ private:
     size_t W_;
     std::vector<unsigned char> slot_[2];
     int index_[2];
-    int next_ = 0;
 
+    // Rows i and i - 1 never share a slot.
     const unsigned char *expanded(int i)
     {
-        for (int s = 0; s < 2; ++s)
-            if (index_[s] == i)
-                return slot_[s].data();
-        int s = next_;
-        next_ = 1 - next_;
-        expand_row(w_, image_ + static_cast<size_t>(i) * static_cast<size_t>(w_), slot_[s].data());
-        index_[s] = i;
+        int s = i & 1;
+        if (index_[s] != i) {
+            expand_row(w_, image_ + static_cast<size_t>(i) * static_cast<size_t>(w_), slot_[s].data());
+            index_[s] = i;
+        }
         return slot_[s].data();
     }
 };
