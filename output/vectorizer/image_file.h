@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "image_buffer.h"
+
 // The largest width or height read from a file.
 const int max_image_side = 60000;
 
@@ -15,7 +17,7 @@ const int max_image_side = 60000;
 // nothing read, for a file that cannot be opened (the system's error text
 // goes to standard error), another format, a size of 0 or above
 // max_image_side, another maximum value or too few pixel bytes.
-bool read_pgm_image(const char *path, int &width, int &height, std::vector<unsigned char> &pixels);
+bool read_pgm_image(const char *path, int &width, int &height, image_bytes &pixels);
 
 // Reads the PGM file, vectorizes it at dpi with filter radius r and the
 // preference vect_filter_dist, and makes new parts of the contours (holes

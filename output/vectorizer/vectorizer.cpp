@@ -19,6 +19,9 @@ col_list last_contours(0);
 // chain needs, so that no chain is ever cut.
 std::vector<point3d> chain_points;
 
+// Boundary marks, one bit a pixel, row after row.
+using bit_rows = std::vector<uint64_t, large_page_allocator<uint64_t>>;
+
 int levels_of(int bits) { return 1 << bits; }
 
 // The fill of the marked image and of the filtered image's border.
@@ -48,9 +51,21 @@ int histogram_threshold(int w, int h, int bits, const unsigned char *image)
     const int n = levels_of(bits);
     std::vector<uint64_t> hist(static_cast<size_t>(n), 0);
     if (image && w > 0 && h > 0) {
+        // Four partial counts, so that equal neighbours do not wait for
+        // each other's increments.
         const size_t total = static_cast<size_t>(w) * static_cast<size_t>(h);
-        for (size_t i = 0; i < total; ++i)
-            ++hist[std::min<int>(image[i], n - 1)];
+        std::vector<uint64_t> part(4 * 256, 0);
+        size_t i = 0;
+        for (; i + 4 <= total; i += 4) {
+            ++part[image[i]];
+            ++part[256 + image[i + 1]];
+            ++part[512 + image[i + 2]];
+            ++part[768 + image[i + 3]];
+        }
+        for (; i < total; ++i)
+            ++part[image[i]];
+        for (int v = 0; v < 256; ++v)
+            hist[std::min(v, n - 1)] += part[v] + part[256 + v] + part[512 + v] + part[768 + v];
     }
     // Smoothed histogram: the mean over bins j - k .. j + k - 1 that exist.
     const int k = std::max(n / 10, 1);
@@ -80,14 +95,14 @@ int histogram_threshold(int w, int h, int bits, const unsigned char *image)
 
 // ---------------------------------------------------------------- filter and resampling
 
-std::vector<unsigned char> box_filter(int r, int w, int h, int bits, const unsigned char *image)
+image_bytes box_filter(int r, int w, int h, int bits, const unsigned char *image)
 {
     if (bits < 1 || bits > 8)
         bits = 8;
     if (w <= 0 || h <= 0)
         return {};
     const size_t W = static_cast<size_t>(w);
-    std::vector<unsigned char> out(W * static_cast<size_t>(h), half_level(bits));
+    image_bytes out(W * static_cast<size_t>(h), half_level(bits));
     if (!image || r < 0 || h <= 2 * r || w <= 2 * r)
         return out;
     if (r == 0) {
@@ -219,12 +234,12 @@ void mark_row(const unsigned char *up, const unsigned char *cur, const unsigned 
 
 }  // namespace
 
-std::vector<unsigned char> upsample_x3(int w, int h, const unsigned char *image)
+image_bytes upsample_x3(int w, int h, const unsigned char *image)
 {
     if (w <= 0 || h <= 0 || !image)
         return {};
     const size_t W = 3 * static_cast<size_t>(w), H = 3 * static_cast<size_t>(h);
-    std::vector<unsigned char> out(W * H, 0);
+    image_bytes out(W * H, 0);
     for (int i = 0; i < h; ++i) {
         unsigned char *row = out.data() + 3 * static_cast<size_t>(i) * W;
         expand_row(w, image + static_cast<size_t>(i) * static_cast<size_t>(w), row);
@@ -237,7 +252,7 @@ std::vector<unsigned char> upsample_x3(int w, int h, const unsigned char *image)
     return out;
 }
 
-std::vector<unsigned char> mark_boundary(int W, int H, int bits, const unsigned char *upsampled, int threshold,
+image_bytes mark_boundary(int W, int H, int bits, const unsigned char *upsampled, int threshold,
                                          int margin)
 {
     if (bits < 1 || bits > 8)
@@ -245,7 +260,7 @@ std::vector<unsigned char> mark_boundary(int W, int H, int bits, const unsigned 
     if (W <= 0 || H <= 0)
         return {};
     const size_t RW = static_cast<size_t>(W);
-    std::vector<unsigned char> out(RW * static_cast<size_t>(H), half_level(bits));
+    image_bytes out(RW * static_cast<size_t>(H), half_level(bits));
     if (!upsampled)
         return out;
     const int x0 = std::max(margin, 1), x1 = std::min(W - margin, W - 2);
@@ -259,7 +274,7 @@ std::vector<unsigned char> mark_boundary(int W, int H, int bits, const unsigned 
     return out;
 }
 
-std::vector<unsigned char> mark_upsampled_boundary(int w, int h, int bits, const unsigned char *image,
+image_bytes mark_upsampled_boundary(int w, int h, int bits, const unsigned char *image,
                                                    int threshold, int margin)
 {
     if (bits < 1 || bits > 8)
@@ -268,7 +283,7 @@ std::vector<unsigned char> mark_upsampled_boundary(int w, int h, int bits, const
         return {};
     const int W = 3 * w, H = 3 * h;
     const size_t RW = static_cast<size_t>(W);
-    std::vector<unsigned char> out(RW * static_cast<size_t>(H), half_level(bits));
+    image_bytes out(RW * static_cast<size_t>(H), half_level(bits));
     if (!image)
         return out;
     const int x0 = std::max(margin, 1), x1 = std::min(W - margin, W - 2);
@@ -296,41 +311,298 @@ std::vector<unsigned char> mark_upsampled_boundary(int w, int h, int bits, const
 
 // ---------------------------------------------------------------- tracing
 
-point3d_array *trace_chain(int x, int y, int W, int H, int bits, double D, unsigned char *marked,
-                           double filter_distance)
+namespace {
+
+// The marks as trace_chain reads them: a marked image of bytes (N - 1
+// marks), or one bit a pixel.
+struct byte_marks {
+    unsigned char *m;
+    size_t row;
+    unsigned char top;
+    bool marked(int x, int y) const { return m[static_cast<size_t>(y) * row + static_cast<size_t>(x)] == top; }
+    void consume(int x, int y) { m[static_cast<size_t>(y) * row + static_cast<size_t>(x)] = 0; }
+};
+
+// The marks of the tripled image kept sparse: for each row the columns of
+// its marks in order, and whether each mark is still there.
+struct sparse_marks {
+    std::vector<size_t> start;  // marks of row y: start[y] .. start[y + 1] - 1
+    std::vector<int> xs;
+    std::vector<unsigned char> alive;
+
+    long find(int x, int y) const
+    {
+        auto first = xs.begin() + static_cast<std::ptrdiff_t>(start[static_cast<size_t>(y)]);
+        auto last = xs.begin() + static_cast<std::ptrdiff_t>(start[static_cast<size_t>(y) + 1]);
+        auto it = std::lower_bound(first, last, x);
+        return it != last && *it == x ? static_cast<long>(it - xs.begin()) : -1;
+    }
+    bool marked(int x, int y) const
+    {
+        long i = find(x, y);
+        return i >= 0 && alive[static_cast<size_t>(i)];
+    }
+    void consume(int x, int y)
+    {
+        long i = find(x, y);
+        if (i >= 0)
+            alive[static_cast<size_t>(i)] = 0;
+    }
+};
+
+// Walks one chain from (x, y) into chain_points, consuming its marks: the
+// first marked neighbour in the order right, left, below, above,
+// below-right, above-right, below-left, above-left, until none is left.
+template <class Marks>
+void walk_chain(Marks &marks, int x, int y, int W, int H)
 {
-    if (bits < 1 || bits > 8)
-        bits = 8;
-    const unsigned char top = static_cast<unsigned char>(levels_of(bits) - 1);
-    const size_t RW = static_cast<size_t>(W);
-    // Neighbours in the order they are tried: right, left, below, above,
-    // below-right, above-right, below-left, above-left.
     static const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static const int dy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
     chain_points.clear();
-    if (marked && W > 0 && H > 0) {
-        while (x >= 0 && x < W && y >= 0 && y < H) {
-            chain_points.emplace_back(x, y, 0);
-            marked[static_cast<size_t>(y) * RW + static_cast<size_t>(x)] = 0;
-            int k = 0;
-            for (; k < 8; ++k) {
-                int nx = x + dx[k], ny = y + dy[k];
-                if (nx >= 0 && nx < W && ny >= 0 && ny < H &&
-                    marked[static_cast<size_t>(ny) * RW + static_cast<size_t>(nx)] == top)
-                    break;
-            }
-            if (k == 8)
+    if (W <= 0 || H <= 0)
+        return;
+    while (x >= 0 && x < W && y >= 0 && y < H) {
+        chain_points.emplace_back(x, y, 0);
+        marks.consume(x, y);
+        int k = 0;
+        for (; k < 8; ++k) {
+            int nx = x + dx[k], ny = y + dy[k];
+            if (nx >= 0 && nx < W && ny >= 0 && ny < H && marks.marked(nx, ny))
                 break;
-            x += dx[k];
-            y += dy[k];
         }
+        if (k == 8)
+            break;
+        x += dx[k];
+        y += dy[k];
     }
+}
+
+// The walked chain without its spikes, simplified with the filter distance
+// at resolution D, as a new array.
+point3d_array *simplified_chain(double D, double filter_distance)
+{
     double fd = filter_distance > 0 ? filter_distance : 0.2;
     double e = D * fd / 25.4;
     int n = static_cast<int>(chain_points.size());
     filter_spikes(n, chain_points.data(), e, false);
     simplify_points(n, chain_points.data(), e, 0.25, 1e12);
     return new point3d_array(n, chain_points.data());
+}
+
+void keep_chain(point3d_array *chain)
+{
+    if (chain->count > 1)
+        last_contours.append(chain);
+    else
+        delete chain;
+}
+
+// The pixels of the tripled image computed directly from the source, for
+// a stretch of one row.
+class upsampled_pixels {
+public:
+    upsampled_pixels(int w, int h, const unsigned char *image) : w_(w), h_(h), image_(image) {}
+
+    // Row y, columns xa .. xb (at most 66), into out[0 .. xb - xa].
+    void segment(int y, int xa, int xb, unsigned char *out) const
+    {
+        const int n = xb - xa + 1;
+        int i;
+        switch (y % 3) {
+        case 0:
+            i = y / 3;
+            if (i >= h_)
+                break;
+            expanded(i, xa, xb, out);
+            return;
+        case 1:  // row 3i - 2 = (row 3i + 2 row 3(i - 1)) / 3
+            i = (y + 2) / 3;
+            if (i >= h_)
+                break;
+            blend(i, i - 1, xa, xb, out);
+            return;
+        default:  // row 3i - 1 = (row 3(i - 1) + 2 row 3i) / 3
+            i = (y + 1) / 3;
+            if (i >= h_)
+                break;
+            blend(i - 1, i, xa, xb, out);
+            return;
+        }
+        std::memset(out, 0, static_cast<size_t>(n));
+    }
+
+private:
+    int w_, h_;
+    const unsigned char *image_;
+
+    // Row 3i of the tripled image, columns xa .. xb, into out.
+    void expanded(int i, int xa, int xb, unsigned char *out) const
+    {
+        const unsigned char *row = image_ + static_cast<size_t>(i) * static_cast<size_t>(w_);
+        for (int j = xa / 3; 3 * j <= xb; ++j) {
+            unsigned c = row[j], n = j + 1 < w_ ? row[j + 1] : c;
+            const unsigned char v[3] = {static_cast<unsigned char>(c), static_cast<unsigned char>((n + 2 * c) / 3),
+                                        static_cast<unsigned char>((2 * n + c) / 3)};
+            for (int r = 0; r < 3; ++r) {
+                int x = 3 * j + r;
+                if (x >= xa && x <= xb)
+                    out[x - xa] = v[r];
+            }
+        }
+    }
+
+    // (row 3a + 2 row 3b) / 3 over columns xa .. xb.
+    void blend(int a, int b, int xa, int xb, unsigned char *out) const
+    {
+        unsigned char ea[72], eb[72];
+        expanded(a, xa, xb, ea);
+        expanded(b, xa, xb, eb);
+        for (int k = 0; k <= xb - xa; ++k)
+            out[k] = static_cast<unsigned char>((ea[k] + 2u * eb[k]) / 3u);
+    }
+};
+
+// For each source row and each stretch of 64 tripled columns, whether the
+// source pixels behind the stretch include dark ones (bit 1) and light
+// ones (bit 2).
+class source_sides {
+public:
+    source_sides(int w, int h, const unsigned char *image, unsigned t)
+        : blocks_((3 * static_cast<size_t>(w) + 63) / 64), flags_(blocks_ * static_cast<size_t>(h), 0)
+    {
+        for (int i = 0; i < h; ++i) {
+            const unsigned char *row = image + static_cast<size_t>(i) * static_cast<size_t>(w);
+            unsigned char *out = flags_.data() + static_cast<size_t>(i) * blocks_;
+            for (size_t k = 0; k < blocks_; ++k) {
+                int j0, j1;
+                columns(static_cast<int>(k), w, j0, j1);
+                unsigned lo = 255, hi = 0;
+                for (int j = j0; j <= j1; ++j) {
+                    lo = std::min<unsigned>(lo, row[j]);
+                    hi = std::max<unsigned>(hi, row[j]);
+                }
+                out[k] = static_cast<unsigned char>((lo < t ? 1 : 0) | (hi >= t ? 2 : 0));
+            }
+        }
+    }
+
+    // The source columns behind stretch k and its neighbour columns.
+    static void columns(int k, int w, int &j0, int &j1)
+    {
+        j0 = (std::max(64 * k, 1) - 1) / 3;
+        j1 = std::min((64 * k + 64) / 3 + 1, w - 1);
+    }
+
+    // Whether the pixels behind stretch k in rows i0 .. i1 lie on both sides
+    // of the threshold.
+    bool mixed(int i0, int i1, int k) const
+    {
+        unsigned f = 0;
+        for (int i = i0; i <= i1; ++i)
+            f |= flags_[static_cast<size_t>(i) * blocks_ + static_cast<size_t>(k)];
+        return f == 3;
+    }
+
+private:
+    size_t blocks_;
+    std::vector<unsigned char> flags_;
+};
+
+// The boundary marks of the upsampled source image, kept sparse: the marks
+// of mark_upsampled_boundary.  A tripled pixel only takes values
+// between those of the source pixels around it, so where all source pixels
+// around a stretch of 64 columns lie on one side of the threshold the
+// stretch has no mark and is passed over.
+void mark_upsampled_sparse(int w, int h, const unsigned char *image, int threshold, int margin, sparse_marks &marks)
+{
+    const int W = 3 * w, H = 3 * h;
+    marks.start.assign(static_cast<size_t>(H) + 1, 0);
+    marks.xs.clear();
+    const int x0 = std::max(margin, 1), x1 = std::min(W - margin, W - 2);
+    const int y0 = std::max(margin, 1), y1 = std::min(H - margin, H - 2);
+    if (x0 > x1 || y0 > y1) {
+        marks.alive.clear();
+        return;
+    }
+    const unsigned t = static_cast<unsigned>(std::max(threshold, 0));
+    const source_sides sides(w, h, image, t);
+    const upsampled_pixels pixels(w, h, image);
+    // The tripled rows of each stretch, by row number modulo 3: a stretch
+    // worked out for row y - 1 already holds rows y - 1 and y.
+    const int blocks = x1 / 64 + 1;
+    std::vector<unsigned char> rows_of(static_cast<size_t>(blocks) * 3 * 66);
+    std::vector<int> row_held(static_cast<size_t>(blocks) * 3, -1);
+    for (int y = 0; y < H; ++y) {
+        marks.start[static_cast<size_t>(y)] = marks.xs.size();
+        if (y < y0 || y > y1)
+            continue;
+        // Source rows behind tripled rows y - 1 .. y + 1; the two rows after
+        // the last source row are never computed, so a stretch that reaches
+        // them is always worked out.
+        const int i0 = (y - 1) / 3, i1 = std::min((y + 1 + 2) / 3, h - 1);
+        const bool past_end = y + 1 >= 3 * h - 2;
+        for (int k = x0 / 64; k <= x1 / 64; ++k) {
+            const int xa = std::max(64 * k, x0), xb = std::min(64 * k + 63, x1);
+            if (!past_end && !sides.mixed(i0, i1, k))
+                continue;
+            const unsigned char *rows[3];
+            for (int r = 0; r < 3; ++r) {
+                const int yy = y - 1 + r;
+                const size_t slot = static_cast<size_t>(k) * 3 + static_cast<size_t>(yy % 3);
+                unsigned char *row = rows_of.data() + slot * 66;
+                if (row_held[slot] != yy) {
+                    pixels.segment(yy, xa - 1, xb + 1, row);
+                    row_held[slot] = yy;
+                }
+                rows[r] = row;
+            }
+            uint64_t word = 0;
+            for (int x = xa; x <= xb; ++x) {
+                const int c = x - xa + 1;
+                unsigned g = rows[1][c];
+                bool edge = g < t && (rows[1][c - 1] >= t || rows[1][c + 1] >= t || rows[0][c] >= t || rows[2][c] >= t);
+                word |= static_cast<uint64_t>(edge) << (x & 63);
+            }
+            while (word) {
+                marks.xs.push_back(64 * k + __builtin_ctzll(word));
+                word &= word - 1;
+            }
+        }
+    }
+    marks.start[static_cast<size_t>(H)] = marks.xs.size();
+    marks.alive.assign(marks.xs.size(), 1);
+}
+
+// trace_contours on sparse marks: the same chains in the same order.
+col_list *trace_sparse_contours(int W, int H, double D, sparse_marks &marks, int margin, double filter_distance)
+{
+    free_contours(&last_contours);
+    const int x0 = std::max(margin, 0), x1 = W - margin;  // x0 <= x < x1
+    for (int y = std::max(margin, 0); y < H - margin; ++y) {
+        for (size_t i = marks.start[static_cast<size_t>(y)]; i < marks.start[static_cast<size_t>(y) + 1]; ++i) {
+            int x = marks.xs[i];
+            if (!marks.alive[i] || x < x0 || x >= x1)
+                continue;
+            walk_chain(marks, x, y, W, H);
+            keep_chain(simplified_chain(D, filter_distance));
+        }
+    }
+    return &last_contours;
+}
+
+}  // namespace
+
+point3d_array *trace_chain(int x, int y, int W, int H, int bits, double D, unsigned char *marked,
+                           double filter_distance)
+{
+    if (bits < 1 || bits > 8)
+        bits = 8;
+    byte_marks marks{marked, static_cast<size_t>(W), static_cast<unsigned char>(levels_of(bits) - 1)};
+    if (marked)
+        walk_chain(marks, x, y, W, H);
+    else
+        chain_points.clear();
+    return simplified_chain(D, filter_distance);
 }
 
 col_list *trace_contours(int W, int H, int bits, double D, unsigned char *marked, int margin, double filter_distance)
@@ -351,11 +623,7 @@ col_list *trace_contours(int W, int H, int bits, double D, unsigned char *marked
             if (!hit)
                 break;
             x = static_cast<int>(static_cast<unsigned char *>(hit) - row);
-            point3d_array *chain = trace_chain(x, y, W, H, bits, D, marked, filter_distance);
-            if (chain->count > 1)
-                last_contours.append(chain);
-            else
-                delete chain;
+            keep_chain(trace_chain(x, y, W, H, bits, D, marked, filter_distance));
             ++x;
         }
     }
@@ -460,7 +728,7 @@ col_list *vectorize_image(int r, int w, int h, int bits, const unsigned char *im
     r = std::max(0, std::min(r, std::max(w, h)));
     try {
         const int threshold = histogram_threshold(w, h, bits, image);
-        std::vector<unsigned char> filtered;
+        image_bytes filtered;
         const unsigned char *source = image;
         if (r >= 1) {
             filtered = box_filter(r, w, h, bits, image);
@@ -468,11 +736,12 @@ col_list *vectorize_image(int r, int w, int h, int bits, const unsigned char *im
         }
         const int margin = 3 * r + 6;
         const int W = 3 * w, H = 3 * h;
-        std::vector<unsigned char> marked = mark_upsampled_boundary(w, h, bits, source, threshold, margin);
-        std::vector<unsigned char>().swap(filtered);
+        // The marks kept sparse: the tripled image is never kept.
+        sparse_marks marks;
+        mark_upsampled_sparse(w, h, source, threshold, margin, marks);
+        image_bytes().swap(filtered);
         const double D = 3 * dpi;
-        col_list *list = trace_contours(W, H, bits, D, marked.data(), margin, filter_distance);
-        std::vector<unsigned char>().swap(marked);
+        col_list *list = trace_sparse_contours(W, H, D, marks, margin, filter_distance);
         join_scanned_lines(list, D);
 
         const double s = 25.4 / D;

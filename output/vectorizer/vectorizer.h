@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "image_buffer.h"
+
 #include "containers.h"
 #include "geometry.h"
 
@@ -41,24 +43,24 @@ int histogram_threshold(int w, int h, int bits, const unsigned char *image);
 // Mean filter of radius r: a new image filled with N / 2 in which every
 // pixel at least r from each side is the rounded mean of the
 // (2r + 1) x (2r + 1) square centred on it.
-std::vector<unsigned char> box_filter(int r, int w, int h, int bits, const unsigned char *image);
+image_bytes box_filter(int r, int w, int h, int bits, const unsigned char *image);
 
 // The image tripled in both directions (3w x 3h) by linear interpolation.
 // The two rows after the last source row are left 0: the marking margin
 // keeps every later step away from them.
-std::vector<unsigned char> upsample_x3(int w, int h, const unsigned char *image);
+image_bytes upsample_x3(int w, int h, const unsigned char *image);
 
 // The boundary marking of an upsampled image U (W x H): a new image filled
 // with N / 2 in which every pixel with margin <= x <= W - margin and
 // margin <= y <= H - margin is N - 1 when it is darker than threshold and a
 // 4-neighbour is not, else 2g / 3.
-std::vector<unsigned char> mark_boundary(int W, int H, int bits, const unsigned char *upsampled, int threshold,
+image_bytes mark_boundary(int W, int H, int bits, const unsigned char *upsampled, int threshold,
                                          int margin);
 
 // The marking of the upsampled source image, computed row by row without
 // keeping the upsampled image: equal to
 // mark_boundary(3w, 3h, bits, upsample_x3(w, h, image), threshold, margin).
-std::vector<unsigned char> mark_upsampled_boundary(int w, int h, int bits, const unsigned char *image,
+image_bytes mark_upsampled_boundary(int w, int h, int bits, const unsigned char *image,
                                                    int threshold, int margin);
 
 // Follows every chain of marked pixels (value N - 1) inside the margin, row

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -34,8 +35,19 @@ void *operator new(size_t n)
         return p;
     throw std::bad_alloc();
 }
+void *operator new(size_t n, std::align_val_t a)
+{
+    if (watching && n > largest)
+        largest = n;
+    size_t align = static_cast<size_t>(a);
+    if (void *p = std::aligned_alloc(align, (n + align - 1) / align * align))
+        return p;
+    throw std::bad_alloc();
+}
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, size_t) noexcept { std::free(p); }
+void operator delete(void *p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void *p, size_t, std::align_val_t) noexcept { std::free(p); }
 
 using namespace vectest;
 
@@ -152,7 +164,7 @@ TEST(VectorizerSteps, BoxFilterIsTheRoundedMeanInsideAndHalfGreyAtTheBorder)
     for (auto &p : img.px)
         p = static_cast<unsigned char>(random() % 256);
     for (int r : {1, 2, 3}) {
-        std::vector<unsigned char> out = box_filter(r, img.w, img.h, 8, img.px.data());
+        image_bytes out = box_filter(r, img.w, img.h, 8, img.px.data());
         ASSERT_EQ(out.size(), img.px.size());
         for (int y = 0; y < img.h; ++y)
             for (int x = 0; x < img.w; ++x) {
@@ -176,7 +188,7 @@ TEST(VectorizerSteps, BoxFilterIsTheRoundedMeanInsideAndHalfGreyAtTheBorder)
 TEST(VectorizerSteps, UpsamplingInterpolatesRowsAndColumnsWithTruncation)
 {
     const unsigned char src[] = {0, 90, 30, 60};
-    std::vector<unsigned char> u = upsample_x3(2, 2, src);
+    image_bytes u = upsample_x3(2, 2, src);
     ASSERT_EQ(u.size(), 36u);
     const unsigned char expected[6][6] = {
         {0, 30, 60, 90, 90, 90},  {10, 33, 56, 80, 80, 80},  {20, 36, 53, 70, 70, 70},
@@ -197,9 +209,9 @@ TEST(VectorizerSteps, RowByRowMarkingEqualsMarkingTheUpsampledImage)
         img.at(random() % img.w, random() % img.h) = static_cast<unsigned char>(random() % 256);
     int t = histogram_threshold(img.w, img.h, 8, img.px.data());
     for (int margin : {1, 6, 12, 30}) {
-        std::vector<unsigned char> up = upsample_x3(img.w, img.h, img.px.data());
-        std::vector<unsigned char> a = mark_boundary(3 * img.w, 3 * img.h, 8, up.data(), t, margin);
-        std::vector<unsigned char> b = mark_upsampled_boundary(img.w, img.h, 8, img.px.data(), t, margin);
+        image_bytes up = upsample_x3(img.w, img.h, img.px.data());
+        image_bytes a = mark_boundary(3 * img.w, 3 * img.h, 8, up.data(), t, margin);
+        image_bytes b = mark_upsampled_boundary(img.w, img.h, 8, img.px.data(), t, margin);
         EXPECT_EQ(a, b) << "margin " << margin;
     }
 }
@@ -216,8 +228,8 @@ TEST(VectorizerSteps, FilterRadiusTwoLeavesATwelvePixelBorderUnmarked)
     const int r = 2, m = 3 * r + 6, W = 3 * img.w, H = 3 * img.h;
     ASSERT_EQ(m, 12);
     int t = histogram_threshold(img.w, img.h, 8, img.px.data());
-    std::vector<unsigned char> filtered = box_filter(r, img.w, img.h, 8, img.px.data());
-    std::vector<unsigned char> marked = mark_upsampled_boundary(img.w, img.h, 8, filtered.data(), t, m);
+    image_bytes filtered = box_filter(r, img.w, img.h, 8, img.px.data());
+    image_bytes marked = mark_upsampled_boundary(img.w, img.h, 8, filtered.data(), t, m);
     int inside = 0;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -300,6 +312,54 @@ TEST_F(Vectorizer, ADarkRectangleBecomesOneClosedContourInMillimetresYUp)
     col_list *filtered = vectorize_image(2, img.w, img.h, 8, img.px.data(), 100, 0.2);
     ASSERT_EQ(filtered->count, 1);
     expect_rectangle(*contours(filtered)[0]);
+}
+
+TEST_F(Vectorizer, ThePipelineGivesWhatItsStepsGiveOneByOne)
+{
+    // Shapes of several greys, a ring, specks, noise and a shape cut by the
+    // image's edge, with and without the noise filter.
+    std::mt19937 random(5);
+    grey_image img(260, 190);
+    img.rect(10, 12, 90, 70);
+    img.rect(30, 30, 30, 20, kLight);
+    img.rect(120, 20, 60, 140, 70);
+    img.rect(200, 100, 60, 90);
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) {
+            double d = std::hypot(x - 60.0, y - 140.0);
+            if (d > 20 && d < 38)
+                img.at(x, y) = kDark;
+        }
+    for (int i = 0; i < 400; ++i)
+        img.at(random() % img.w, random() % img.h) = static_cast<unsigned char>(random() % 256);
+    for (int r : {0, 1, 2}) {
+        for (double dpi : {100.0, 300.0}) {
+            // One by one, on the marked bytes of the tripled image.
+            const int W = 3 * img.w, H = 3 * img.h, m = 3 * r + 6;
+            int t = histogram_threshold(img.w, img.h, 8, img.px.data());
+            image_bytes src = r ? box_filter(r, img.w, img.h, 8, img.px.data()) : image_bytes(img.px.begin(), img.px.end());
+            image_bytes up = upsample_x3(img.w, img.h, src.data());
+            image_bytes marked = mark_boundary(W, H, 8, up.data(), t, m);
+            col_list *steps = trace_contours(W, H, 8, 3 * dpi, marked.data(), m, 0.2);
+            join_scanned_lines(steps, 3 * dpi);
+            std::vector<std::vector<point3d>> expected;
+            for (point3d_array *c : contours(steps)) {
+                std::vector<point3d> pts;
+                for (int k = 0; k < c->count; ++k)
+                    pts.push_back(point3d(c->points[k].x * 25.4 / (3 * dpi), (H - c->points[k].y) * 25.4 / (3 * dpi), 0));
+                expected.push_back(pts);
+            }
+            ASSERT_GE(expected.size(), 3u) << r << " " << dpi;
+            col_list *whole = vectorize_image(r, img.w, img.h, 8, img.px.data(), dpi, 0.2);
+            std::vector<point3d_array *> got = contours(whole);
+            ASSERT_EQ(got.size(), expected.size()) << r << " " << dpi;
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i]->count, static_cast<int>(expected[i].size())) << r << " " << dpi << " " << i;
+                for (int k = 0; k < got[i]->count; ++k)
+                    ASSERT_TRUE(points_equal(got[i]->points[k], expected[i][k])) << r << " " << dpi << " " << i;
+            }
+        }
+    }
 }
 
 TEST_F(Vectorizer, CalibrationScalesEachAxisAndInvalidValuesAreLogged)
@@ -385,11 +445,11 @@ TEST_F(Vectorizer, PgmFilesReadPlainOrCompressedAlike)
     std::vector<std::vector<point3d>> first;
     for (const std::string &path : {plain, packed, commented}) {
         int w = 0, h = 0;
-        std::vector<unsigned char> px;
+        image_bytes px;
         ASSERT_TRUE(read_pgm_image(path.c_str(), w, h, px)) << path;
         EXPECT_EQ(w, img.w);
         EXPECT_EQ(h, img.h);
-        EXPECT_EQ(px, img.px);
+        EXPECT_EQ(std::vector<unsigned char>(px.begin(), px.end()), img.px);
         col_list *list = vectorize_image(0, w, h, 8, px.data(), 100, 0.2);
         ASSERT_EQ(list->count, 1);
         point3d_array *c = contours(list)[0];
@@ -421,6 +481,7 @@ TEST_F(Vectorizer, PgmFilesOfOtherFormsAndHostileHeadersAreRefused)
         {"truncated", truncated},
         {"100000 a side", huge},
         {"large size, few bytes", large_short},
+        {"large size, few bytes, compressed", large_short},
         {"size beyond a long", overflow},
         {"zero width", "P5\n0 10\n255\n" + pixels},
         {"negative height", "P5\n20 -10\n255\n" + pixels},
@@ -430,9 +491,12 @@ TEST_F(Vectorizer, PgmFilesOfOtherFormsAndHostileHeadersAreRefused)
     };
     for (const refused &c : cases) {
         std::string path = dir + "/bad.pgm";
-        write_file(path, c.bytes);
+        if (std::string(c.name).find("compressed") != std::string::npos)
+            write_gzip(path, c.bytes);
+        else
+            write_file(path, c.bytes);
         int w = -1, h = -1;
-        std::vector<unsigned char> px(3, 1);
+        image_bytes px(3, 1);
         largest = 0;
         watching = true;
         bool ok = read_pgm_image(path.c_str(), w, h, px);
