@@ -19,9 +19,6 @@ col_list last_contours(0);
 // chain needs, so that no chain is ever cut.
 std::vector<point3d> chain_points;
 
-// Boundary marks, one bit a pixel, row after row.
-using bit_rows = std::vector<uint64_t, large_page_allocator<uint64_t>>;
-
 int levels_of(int bits) { return 1 << bits; }
 
 // The fill of the marked image and of the filtered image's border.
