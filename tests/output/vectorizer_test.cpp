@@ -437,8 +437,11 @@ TEST_F(Vectorizer, PgmFilesReadPlainOrCompressedAlike)
         std::vector<point3d> points(c->points, c->points + c->count);
         if (first.empty())
             first.push_back(points);
-        else
-            EXPECT_EQ(points.size(), first[0].size()) << path;
+        else {
+            ASSERT_EQ(points.size(), first[0].size()) << path;
+            for (size_t k = 0; k < points.size(); ++k)
+                EXPECT_TRUE(points_equal(points[k], first[0][k])) << path << " point " << k;
+        }
     }
 }
 
