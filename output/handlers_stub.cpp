@@ -5,13 +5,3 @@
 #include "modal_windows.h"
 #include "support.h"
 
-void on_vectorize_image_file_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
-void on_digitizer_activate(GtkMenuItem *menuitem, gpointer user_data)
-{
-    show_not_available(GTK_WIDGET(menuitem));
-}
-
