@@ -24,13 +24,6 @@ const char *const SVG_NAMESPACE = "http://www.w3.org/2000/svg";
 const int CIRCLE_POINTS = 60;
 const double DRILL_MARK_RADIUS = 1.5;
 
-// The start of every query: the Design group, the pattern step, the pattern
-// whose id is the variable $pid.
-std::string pattern_path(const design_file &file)
-{
-    return std::string("/svg:svg/svg:g[@id=\"Design\"]/") + file.pattern_step + "/svg:g[@id=$pid]";
-}
-
 void free_chains(col_list *chains)
 {
     if (!chains)
@@ -247,8 +240,7 @@ void clean_model(VModel *model)
 // Holes of the new layout: one group each, with its tool and quality.
 void read_holes(VScaledPart *size, design_file &file)
 {
-    const std::string query = file.query(pattern_path(file) + "/svg:g[svg:ElementType=\"HOLE\"]");
-    for (xmlNodePtr group : select_nodes(file, query)) {
+    for (xmlNodePtr group : select_in_pattern(file, file.pattern_id, "/svg:g[svg:ElementType=\"HOLE\"]")) {
         int tool = -1, quality = -1;
         col_list *chains = new col_list(0);
         col_list element(0);
@@ -299,6 +291,41 @@ std::string design_file::query(const std::string &namespaced_form) const
         plain += namespaced_form[i++];
     }
     return plain;
+}
+
+design_file::~design_file()
+{
+    for (auto &entry : compiled)
+        xmlXPathFreeCompExpr(entry.second);
+}
+
+std::vector<xmlNodePtr> select_in_pattern(design_file &file, const std::string &id, const std::string &tail,
+                                          bool plain_only)
+{
+    std::vector<xmlNodePtr> nodes;
+    if (plain_only && file.namespaced)
+        return nodes;
+    auto groups = file.groups_by_id.find(id);
+    if (groups == file.groups_by_id.end())
+        return nodes;
+    const std::string relative = "." + (plain_only ? tail : file.query(tail));
+    xmlXPathCompExprPtr &expression = file.compiled[relative];
+    if (!expression)
+        expression = xmlXPathCompile(BAD_CAST relative.c_str());
+    if (!expression)
+        return nodes;
+    // Groups at one step never hold one another: their answers follow each
+    // other in document order.
+    for (xmlNodePtr group : groups->second) {
+        file.context->node = group;
+        xmlXPathObjectPtr result = xmlXPathCompiledEval(expression, file.context);
+        if (result && result->type == XPATH_NODESET && result->nodesetval)
+            for (int i = 0; i < result->nodesetval->nodeNr; ++i)
+                nodes.push_back(result->nodesetval->nodeTab[i]);
+        xmlXPathFreeObject(result);
+    }
+    file.context->node = nullptr;
+    return nodes;
 }
 
 double atof_comma(char *text)
@@ -408,11 +435,14 @@ col_list *read_element(col_list *out, xmlNodePtr node, design_file &file)
         xmlChar *points = xmlGetProp(node, BAD_CAST "points");
         if (!points)
             return out;
-        std::vector<point3d> read;
-        scan_points(reinterpret_cast<const char *>(points), read);
+        // The points are gathered in one scratch buffer that grows as
+        // needed (no point is ever cut off) and copied once.
+        static std::vector<point3d> element_points;
+        element_points.clear();
+        scan_points(reinterpret_cast<const char *>(points), element_points);
         xmlFree(points);
-        if (!read.empty())
-            out->append(new point3d_array(static_cast<int>(read.size()), read.data()));
+        if (!element_points.empty())
+            out->append(new point3d_array(static_cast<int>(element_points.size()), element_points.data()));
     } else if (named(node, "circle")) {
         double cx = comma_number(attribute(node, "cx"));
         double cy = comma_number(attribute(node, "cy"));
@@ -445,10 +475,10 @@ col_list *read_class_group(const char *id, const char *cls, design_file &file, b
         else if (file.version < 5)
             p = "and ./ToolNumber < 100";
     }
-    set_variable(file, "pid", id);
-    std::string query;
+    std::string tail;
+    bool plain_only = false;
     if (file.version >= 5) {
-        query = file.query(pattern_path(file) + "//svg:g[@class=\"" + cls + "\" " + p + "]") +
+        tail = std::string("//svg:g[@class=\"") + cls + "\" " + p + "]" +
                 (segment_only ? "//*[../@class=\"segment-vis\" and (name()=\"polyline\" or  name()=\"circle\" or "
                                 "name()=\"use\") ]"
                               : "//*[name()=\"polyline\" or  name()=\"circle\" or name()=\"use\" ]");
@@ -456,14 +486,14 @@ col_list *read_class_group(const char *id, const char *cls, design_file &file, b
         // The container's classes in parentheses: the tool predicate holds
         // for each of them (an element-vis group of tool 1 is not read again
         // as tool 2).
-        query = std::string("/svg/g[@id=\"Design\"]/") + file.pattern_step +
-                "/g[@id=$pid]//g[(@class=\"element-vis\" or @class=\"hole-gen\" " +
+        plain_only = true;
+        tail = std::string("//g[(@class=\"element-vis\" or @class=\"hole-gen\" ") +
                 (no_invisible ? "" : "or @class=\"element-invis\"") + ") " + p + "]/g[@class=\"" + cls +
                 "\"]//*[name()=\"polyline\" or name()=\"circle\" or name()=\"use\"]";
     }
     col_list *chains = new col_list(0);
     col_list element(0);
-    for (xmlNodePtr node : select_nodes(file, query)) {
+    for (xmlNodePtr node : select_in_pattern(file, id, tail, plain_only)) {
         read_element(&element, node, file);
         move_chains(chains, &element);
     }
@@ -472,7 +502,7 @@ col_list *read_class_group(const char *id, const char *cls, design_file &file, b
 
 void read_string_elements(design_file &file, const std::string &query, VScaledPart *size)
 {
-    for (xmlNodePtr group : select_nodes(file, query)) {
+    for (xmlNodePtr group : select_in_pattern(file, file.pattern_id, query)) {
         int tool = 1;
         col_list *chains = new col_list(0);
         col_list element(0);
@@ -501,13 +531,11 @@ void read_string_elements(design_file &file, const std::string &query, VScaledPa
 
 col_list *read_stencil_midlines(const char *id, design_file &file)
 {
-    set_variable(file, "pid", id);
-    const std::string query =
-        file.query(pattern_path(file) + (arvesk_settings.paper_mode ? "//svg:g[@class=\"mark-stencil\"]/svg:polyline"
-                                                                    : "//svg:g[@class=\"mark-stencil\"]/svg:Midline/svg:polyline"));
+    const char *tail = arvesk_settings.paper_mode ? "//svg:g[@class=\"mark-stencil\"]/svg:polyline"
+                                                  : "//svg:g[@class=\"mark-stencil\"]/svg:Midline/svg:polyline";
     col_list *chains = new col_list(0);
     col_list element(0);
-    for (xmlNodePtr node : select_nodes(file, query)) {
+    for (xmlNodePtr node : select_in_pattern(file, id, tail)) {
         read_element(&element, node, file);
         move_chains(chains, &element);
     }
@@ -522,17 +550,18 @@ col_list *read_stencil_marks(const char *id, design_file &file)
             return midlines;
         free_chains(midlines);
     }
-    set_variable(file, "pid", id);
-    std::string query;
+    std::vector<xmlNodePtr> nodes;
     if (file.version >= 5)
-        query = file.query(pattern_path(file) + (arvesk_settings.paper_mode ? "//svg:g[@class=\"mark-stencil\"]"
-                                                                            : "//svg:g[@class=\"mark-stencil\"]/svg:Carrier"));
+        nodes = select_in_pattern(file, id,
+                                  arvesk_settings.paper_mode ? "//svg:g[@class=\"mark-stencil\"]"
+                                                             : "//svg:g[@class=\"mark-stencil\"]/svg:Carrier");
     else
-        query = std::string("/svg/g[@id=\"Design\"]/") + file.pattern_step +
-                "/g[@id=$pid]//g[@class=\"element-vis\" or @class=\"element-invis\"]/g[@class=\"mark-stencil\"]";
+        nodes = select_in_pattern(file, id,
+                                  "//g[@class=\"element-vis\" or @class=\"element-invis\"]/g[@class=\"mark-stencil\"]",
+                                  true);
     col_list *result = new col_list(0);
     col_list element(0);
-    for (xmlNodePtr node : select_nodes(file, query)) {
+    for (xmlNodePtr node : nodes) {
         xmlNodePtr polyline = first_child_named(node, {"polyline"});
         if (!polyline)
             continue;
@@ -569,11 +598,10 @@ void read_pattern(VScaledPart *size, const char *id, design_file &file)
 {
     VPart *part = size->parent;
     log_printf("Reading part '%s' size %lg\n", part && part->name ? part->name : "", size->size);
-    set_variable(file, "pid", id);
-    const std::string base = pattern_path(file);
+    file.pattern_id = id;
 
-    std::vector<xmlNodePtr> boundary = select_nodes(
-        file, file.query(base + "/svg:g[svg:GroupType=\"BoundaryComplet\" or   svg:GroupType=\"BoundaryGraded\"]/svg:polyline"));
+    std::vector<xmlNodePtr> boundary = select_in_pattern(
+        file, id, "/svg:g[svg:GroupType=\"BoundaryComplet\" or   svg:GroupType=\"BoundaryGraded\"]/svg:polyline");
     if (boundary.empty()) {
         log_printf("Cannot read part id='%s' boundary\n", id);
         return;
@@ -589,9 +617,8 @@ void read_pattern(VScaledPart *size, const char *id, design_file &file)
     if (!outline)
         return;
 
-    set_variable(file, "pid", id);
     std::vector<xmlNodePtr> qualities =
-        select_nodes(file, file.query(base + "/svg:g[svg:ElementType=\"BOUND\"]/svg:QualityNumber"));
+        select_in_pattern(file, id, "/svg:g[svg:ElementType=\"BOUND\"]/svg:QualityNumber");
     if (qualities.empty()) {
         outline->layer = 4;
     } else {
@@ -611,12 +638,9 @@ void read_pattern(VScaledPart *size, const char *id, design_file &file)
         add_cut_lines(size, read_class_group(id, "segment-vis", file, true, " and ./ToolNumber != \"2\"", false), 1,
                       false);
     } else {
-        set_variable(file, "pid", id);
         read_holes(size, file);
-        for (const char *type : {"STRING(Circle)", "STRING", "STRING(Line)"}) {
-            set_variable(file, "pid", id);
-            read_string_elements(file, file.query(base + "/svg:g[svg:ElementType=\"" + type + "\"]"), size);
-        }
+        for (const char *type : {"STRING(Circle)", "STRING", "STRING(Line)"})
+            read_string_elements(file, std::string("/svg:g[svg:ElementType=\"") + type + "\"]", size);
     }
 
     add_cut_lines(size, read_class_group(id, "element-vis", file, true, " and ./ToolNumber=\"3\"", true), 1, false);
@@ -694,6 +718,11 @@ bool read_design_file(VModel *model, const char *path)
 
     if (!select_nodes(file, file.query("/svg:svg/svg:g[@id=\"Design\"]/svg:g[svg:GroupType=\"GradedSize\"]")).empty())
         file.pattern_step = '*';
+
+    // The groups a pattern id names, for the queries below a pattern.
+    for (xmlNodePtr g : select_nodes(file, file.query(std::string("/svg:svg/svg:g[@id=\"Design\"]/") + file.pattern_step +
+                                                      "/svg:g[@id]")))
+        file.groups_by_id[attribute(g, "id")].push_back(g);
 
     bool nodeset = false;
     std::vector<xmlNodePtr> patterns = select_nodes(

@@ -18,7 +18,10 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "containers.h"
 
@@ -46,7 +49,24 @@ struct design_file {
     // The query: the namespaced form as written, or with every "svg:" taken
     // out for a plain file.
     std::string query(const std::string &namespaced_form) const;
+
+    // The pattern being read.
+    std::string pattern_id;
+    // The groups at the pattern step by id, in document order, and the
+    // compiled pattern-relative queries: a query below a pattern
+    // ("/svg:svg/svg:g[@id="Design"]/STEP/svg:g[@id=ID]" + tail) is the
+    // tail evaluated from each group of that id.
+    std::unordered_map<std::string, std::vector<xmlNodePtr>> groups_by_id;
+    std::map<std::string, xmlXPathCompExprPtr> compiled;
+    ~design_file();
 };
+
+// The nodes that the tail (namespaced form, starting with "/") selects
+// below the groups of the pattern id, in document order.  plain_only: a
+// query that exists in the plain form only (it selects nothing in a
+// namespaced file).
+std::vector<xmlNodePtr> select_in_pattern(design_file &file, const std::string &id, const std::string &tail,
+                                          bool plain_only = false);
 
 // Reads one design file ("-": standard input) into the model; false, with
 // the reason in the log, for a document that cannot be used.
@@ -61,7 +81,8 @@ void read_pattern(VScaledPart *size, const char *id, design_file &file);
 col_list *read_class_group(const char *id, const char *cls, design_file &file, bool no_invisible,
                            const char *predicate, bool segment_only);
 
-// The stitching groups the query selects, as cut lines of the size.
+// The stitching groups that the pattern-relative query (the tail below the
+// current pattern's group) selects, as cut lines of the size.
 void read_string_elements(design_file &file, const std::string &query, VScaledPart *size);
 
 // out emptied, then the chains of one element (polyline, circle, use).
