@@ -153,6 +153,7 @@ TEST_F(Arvesk, NamesSizesAndModelNames)
         pattern("A|B#38", "", b),
         pattern("It's \"Toe\"#39", "", b),
         pattern("Bare", "", ""),
+        pattern("Graded#42", "", typed("GroupType", "BoundaryGraded", polyline(rect(0, 0, 50, 50)))),
     };
     std::string file = box.write("names.svg", d.text());
     Model m = run({file});
@@ -162,7 +163,8 @@ TEST_F(Arvesk, NamesSizesAndModelNames)
         size_t lines;
     };
     const Expect expected[] = {{"Vamp", 40, 1},   {"Quarter", -1, 1}, {"Tongue", 37.5, 1},     {"Heel", 41, 1},
-                               {"Lining", -1, 1}, {"A_B", 38, 1},     {"It's \"Toe\"", 39, 1}, {"Bare", -1, 0}};
+                               {"Lining", -1, 1}, {"A_B", 38, 1},     {"It's \"Toe\"", 39, 1}, {"Bare", -1, 0},
+                               {"Graded", 42, 1}};
     ASSERT_EQ(m.parts.size(), sizeof expected / sizeof expected[0]);
     for (const Expect &e : expected) {
         SCOPED_TRACE(e.name);
@@ -348,7 +350,8 @@ TEST_F(Arvesk, MarkerTransforms)
 {
     Design d;
     d.version = 5;
-    d.markers = "<g id=\"M1\">" + polyline("0,0 1,0 1,1 0,1 0,0") + "</g><g id=\"Empty\"></g>";
+    d.markers = "<g id=\"M1\">" + polyline("0,0 1,0 1,1 0,1 0,0") + "</g><g id=\"Empty\"></g>" + "<g id=\"" +
+                escape("M'2\"") + "\">" + polyline("0,0 1,0 1,1 0,1 0,0") + "</g>";
     auto use = [](const std::string &href, const std::string &transform) {
         return "<use href=\"" + href + "\"" + (transform.empty() ? "" : " transform=\"" + transform + "\"") + "/>";
     };
@@ -358,6 +361,7 @@ TEST_F(Arvesk, MarkerTransforms)
                                                                use("#M1", "scale(2,3) translate(5,5)") +
                                                                use("M1", "translate(30 40)") +
                                                                use("#M1", "translate(50,50) rotate(90)") +
+                                                               use("#" + escape("M'2\""), "translate(70,70)") +
                                                                use("#M1", "") + use("#Empty", "translate(1,1)")))};
     box.clear_log();
     Model m = run({box.write("markers.svg", d.text())});
@@ -370,7 +374,8 @@ TEST_F(Arvesk, MarkerTransforms)
     const Box boxes[] = {{"translate(10,20) scale(2)", 10, 20, 12, 22},
                          {"scale(2,3) translate(5,5)", 5, 5, 7, 8},
                          {"translate(30 40)", 30, 40, 31, 41},
-                         {"translate(50,50) rotate(90)", 49, 50, 50, 51}};
+                         {"translate(50,50) rotate(90)", 49, 50, 50, 51},
+                         {"a marker id with quotes", 70, 70, 71, 71}};
     ASSERT_EQ(squares.size(), sizeof boxes / sizeof boxes[0]) << "a use without transform gives nothing";
     for (const Box &b : boxes) {
         SCOPED_TRACE(b.transform);
@@ -416,6 +421,20 @@ TEST_F(Arvesk, NotchesAndStencils)
             EXPECT_NEAR(stencils[0]->max().x, 41, EPS);
         }
     }
+
+    // Old layout: the stencil region in an element-vis group, its carrier
+    // a "segment-vis" sibling.
+    Design old;
+    old.patterns = {pattern("Vamp#40", "",
+                            boundary(rect(0, 0, 100, 50)) + "<g class=\"element-vis\"><ToolNumber>1</ToolNumber>" +
+                                "<g class=\"mark-stencil\">" + polyline(rect(20, 20, 40, 40)) + "</g>" +
+                                "<g class=\"segment-vis\">" + polyline("10,30 50,30") + "</g></g>")};
+    Model old_model = run({box.write("old.svg", old.text())});
+    ASSERT_EQ(old_model.parts.size(), 1u);
+    std::vector<const designtest::Line *> old_stencils = old_model.parts[0].sizes[0].with_tool(2);
+    ASSERT_EQ(old_stencils.size(), 1u);
+    EXPECT_NEAR(old_stencils[0]->min().x, 20, EPS);
+    EXPECT_NEAR(old_stencils[0]->max().x, 41, EPS);
 
     // Namespaced new layout: the stencil midline is read as it is.
     Design ns = d;
@@ -513,6 +532,12 @@ TEST_F(Arvesk, CommandLineAndBadFiles)
         message.replace(message.find("%s"), 2, file);
         EXPECT_NE(box.log().find(message), std::string::npos) << box.log();
     }
+    // No file gave a part: standard input is read.
+    std::string from_stdin = box.file("stdin.vmd");
+    Result in = box.run("arvesk", {"-o", from_stdin}, good);
+    ASSERT_EQ(in.status, 0) << box.log();
+    EXPECT_EQ(read_model(VmdXml(from_stdin)).parts.size(), 1u);
+
     box.clear_log();
     Result last_o = box.run("arvesk", {good, "-o"});
     EXPECT_EQ(last_o.status, 1) << "a last -o is read as a file";
