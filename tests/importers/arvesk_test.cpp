@@ -34,7 +34,7 @@ protected:
     Sandbox box;
 
     // The installed configuration with some keys changed.
-    void configure(bool symmetric, double min_radius)
+    void configure(bool symmetric, double min_radius, double simplify = 0.025)
     {
         std::string text = read_text(stage() + "/etc/trovex/arvesk.xml");
         auto replace = [&](const std::string &from, const std::string &to) {
@@ -45,6 +45,8 @@ protected:
         replace("<bool name=\"symmetric\">False</bool>",
                 std::string("<bool name=\"symmetric\">") + (symmetric ? "True" : "False") + "</bool>");
         replace("<double name=\"min_radius\">0</double>", "<double name=\"min_radius\">" + num(min_radius) + "</double>");
+        replace("<double name=\"high_pass_filter_precision\">0.025</double>",
+                "<double name=\"high_pass_filter_precision\">" + num(simplify) + "</double>");
         box.install_configuration("arvesk", text);
     }
 
@@ -242,6 +244,25 @@ TEST_F(Arvesk, PartDataAndTheSymmetricSetting)
             EXPECT_DOUBLE_EQ(p->rotation.x, 0.6);
             EXPECT_DOUBLE_EQ(p->rotation.y, 0.8);
         }
+    }
+}
+
+TEST_F(Arvesk, FilterPrecisionFromTheConfiguration)
+{
+    // A vertex 0.5 off the straight top edge: kept with the default
+    // simplification tolerance, gone with a tolerance of 2.
+    Design d;
+    d.version = 5;
+    d.patterns = {pattern("Vamp#40", "", boundary("0,0 100,0 100,50 50,50.5 0,50 0,0"))};
+    std::string file = box.write("filter.svg", d.text());
+    for (double tolerance : {0.025, 2.0}) {
+        SCOPED_TRACE(tolerance);
+        configure(false, 0, tolerance);
+        Model m = run({file});
+        ASSERT_EQ(m.parts.size(), 1u);
+        const designtest::Line *outline = m.parts[0].sizes[0].outline();
+        ASSERT_TRUE(outline);
+        EXPECT_EQ(has_point(*outline, 50, 50.5), tolerance < 1);
     }
 }
 
