@@ -1,6 +1,7 @@
 // Times `xmllint --noout` and arvesk on a generated namespaced design file
 // of N patterns (default 500, about 20 MB) and reports wall time and peak
-// resident memory of each.  The aim: arvesk within five times xmllint.
+// resident memory of each.  The aim: arvesk within five times xmllint
+// (processor time).
 #include <sys/stat.h>
 
 #include <cmath>
@@ -92,11 +93,15 @@ int main(int argc, char **argv)
     measure arvesk = run_measured({bin + "arvesk", in, "-o", vmd}, "/dev/null");
     struct stat st {};
     stat(vmd.c_str(), &st);
-    std::printf("  %-24s %8.2f s %9.1f MB%s\n", "xmllint --noout", lint.seconds, lint.peak_kb / 1024.0,
-                lint.ok ? "" : "   (failed)");
-    std::printf("  %-24s %8.2f s %9.1f MB%s\n", "arvesk", arvesk.seconds, arvesk.peak_kb / 1024.0,
-                arvesk.ok ? "" : "   (failed)");
-    double ratio = lint.seconds > 0 ? arvesk.seconds / lint.seconds : 0;
-    std::printf("  arvesk = %.2f x xmllint (aim: at most 5), model file %.1f MB\n", ratio, st.st_size / 1048576.0);
+    std::printf("  %-24s %8.2f s wall %8.2f s cpu %9.1f MB%s\n", "xmllint --noout", lint.seconds, lint.cpu_seconds,
+                lint.peak_kb / 1024.0, lint.ok ? "" : "   (failed)");
+    std::printf("  %-24s %8.2f s wall %8.2f s cpu %9.1f MB%s\n", "arvesk", arvesk.seconds, arvesk.cpu_seconds,
+                arvesk.peak_kb / 1024.0, arvesk.ok ? "" : "   (failed)");
+    // The aim is judged on processor time: wall time on a shared machine
+    // mostly measures the other programs.
+    double ratio = lint.cpu_seconds > 0 ? arvesk.cpu_seconds / lint.cpu_seconds : 0;
+    double wall_ratio = lint.seconds > 0 ? arvesk.seconds / lint.seconds : 0;
+    std::printf("  arvesk = %.2f x xmllint in cpu time (aim: at most 5), %.2f x in wall time; model file %.1f MB\n",
+                ratio, wall_ratio, st.st_size / 1048576.0);
     return lint.ok && arvesk.ok && ratio <= 5 ? 0 : 1;
 }
