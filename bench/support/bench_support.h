@@ -23,6 +23,7 @@ namespace benchsupport {
 struct measure {
     bool ok = false;
     double seconds = 0;
+    double cpu_seconds = 0;  // user + system time of the program
     long peak_kb = 0;
 };
 
@@ -51,6 +52,8 @@ inline measure run_measured(const std::vector<std::string> &args, const std::str
     }
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     m.peak_kb = usage.ru_maxrss;
+    m.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                    usage.ru_stime.tv_usec / 1e6;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return m;
 }

@@ -1,0 +1,107 @@
+// Times `xmllint --noout` and arvesk on a generated namespaced design file
+// of N patterns (default 500, about 20 MB) and reports wall time and peak
+// resident memory of each.  The aim: arvesk within five times xmllint
+// (processor time).
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "platform.h"
+
+using namespace benchsupport;
+
+namespace {
+
+void points_of_circle(std::string &out, double cx, double cy, double r, int n, double wobble)
+{
+    for (int i = 0; i <= n; ++i) {
+        double a = 2 * M_PI * (i % n) / n;
+        double rr = r + ((i % n) % 2 ? wobble : 0);
+        out += num(cx + rr * std::cos(a));
+        out += ',';
+        out += num(cy + rr * std::sin(a));
+        out += ' ';
+    }
+}
+
+// One pattern: a 1,200-point outline (radius 200 about (250, 250)), 24
+// holes of 40 points, 12 notches across the outline and 2 stencil
+// midlines.
+void pattern(std::string &out, int p)
+{
+    out += "<g id=\"P" + std::to_string(p) + "#40\"><GroupType>Pattern</GroupType>";
+    out += "<LeftRight LeftPiecesPerShoe=\"1\" RightPiecesPerShoe=\"1\"/><Leather>Calf</Leather>";
+    out += "<g><GroupType>BoundaryComplet</GroupType><polyline points=\"";
+    points_of_circle(out, 250, 250, 200, 1200, 0);
+    out += "\"/></g><g><ElementType>BOUND</ElementType><QualityNumber>1</QualityNumber></g>";
+    for (int h = 0; h < 24; ++h) {
+        out += "<g><ElementType>HOLE</ElementType><ToolNumber>" + std::string(h % 2 ? "104" : "2") +
+               "</ToolNumber><g><Visible>1</Visible><polyline points=\"";
+        points_of_circle(out, 120 + (h % 6) * 50, 150 + (h / 6) * 50, 8, 40, 0);
+        out += "\"/></g></g>";
+    }
+    for (int k = 0; k < 12; ++k) {
+        double a0 = 2 * M_PI * (k * 100 + 10) / 1200, a1 = 2 * M_PI * (k * 100 + 12) / 1200;
+        double am = (a0 + a1) / 2;
+        out += "<g class=\"mark-notch\"><g class=\"segment-vis\"><polyline points=\"";
+        out += num(250 + 200 * std::cos(a0)) + "," + num(250 + 200 * std::sin(a0)) + " ";
+        out += num(250 + 195 * std::cos(am)) + "," + num(250 + 195 * std::sin(am)) + " ";
+        out += num(250 + 200 * std::cos(a1)) + "," + num(250 + 200 * std::sin(a1));
+        out += "\"/></g></g>";
+    }
+    for (int s = 0; s < 2; ++s) {
+        out += "<g class=\"mark-stencil\"><Midline><polyline points=\"";
+        for (int i = 0; i < 100; ++i)
+            out += num(100 + i * 3) + "," + num(320 + s * 30 + (i % 2)) + " ";
+        out += "\"/></Midline></g>";
+    }
+    out += "</g>";
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int patterns = argc > 1 ? std::atoi(argv[1]) : 500;
+    if (patterns < 1)
+        patterns = 500;
+    std::string folder = quendal::temp_folder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                      "<FileFormatVersion>6</FileFormatVersion><g id=\"Design\"><ModelName>BENCH DES1</ModelName>"
+                      "<g><GroupType>GradedSize</GroupType>";
+    for (int p = 0; p < patterns; ++p)
+        pattern(svg, p);
+    svg += "</g></g></svg>\n";
+    std::string in = folder + "/design.svg", vmd = folder + "/design.vmd";
+    FILE *f = std::fopen(in.c_str(), "w");
+    if (!f || std::fwrite(svg.data(), 1, svg.size(), f) != svg.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", in.c_str());
+        return 1;
+    }
+    std::printf("arvesk: %d patterns, %.1f MB of namespaced design file\n", patterns, svg.size() / 1048576.0);
+    std::string bin = std::string(QUENDAL_STAGE_DIR) + "/bin/";
+    measure lint = run_measured({"/usr/bin/xmllint", "--noout", "--huge", in}, "/dev/null");
+    measure arvesk = run_measured({bin + "arvesk", in, "-o", vmd}, "/dev/null");
+    struct stat st {};
+    stat(vmd.c_str(), &st);
+    std::printf("  %-24s %8.2f s wall %8.2f s cpu %9.1f MB%s\n", "xmllint --noout", lint.seconds, lint.cpu_seconds,
+                lint.peak_kb / 1024.0, lint.ok ? "" : "   (failed)");
+    std::printf("  %-24s %8.2f s wall %8.2f s cpu %9.1f MB%s\n", "arvesk", arvesk.seconds, arvesk.cpu_seconds,
+                arvesk.peak_kb / 1024.0, arvesk.ok ? "" : "   (failed)");
+    // The aim is judged on processor time: wall time on a shared machine
+    // mostly measures the other programs.
+    double ratio = lint.cpu_seconds > 0 ? arvesk.cpu_seconds / lint.cpu_seconds : 0;
+    double wall_ratio = lint.seconds > 0 ? arvesk.seconds / lint.seconds : 0;
+    std::printf("  arvesk = %.2f x xmllint in cpu time (aim: at most 5), %.2f x in wall time; model file %.1f MB\n",
+                ratio, wall_ratio, st.st_size / 1048576.0);
+    return lint.ok && arvesk.ok && ratio <= 5 ? 0 : 1;
+}

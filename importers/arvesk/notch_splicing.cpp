@@ -1,0 +1,244 @@
+#include "notch_splicing.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "model_building.h"
+
+namespace {
+
+bool near(const point3d &a, const point3d &b, double tolerance) { return distance2(a, b) <= tolerance; }
+
+void append_point(std::vector<point3d> &out, const point3d &p) { out.push_back(p); }
+
+point3d_array *chain_of(const std::vector<point3d> &points)
+{
+    return new point3d_array(static_cast<int>(points.size()), points.empty() ? nullptr : points.data());
+}
+
+// Takes the line out of the size's lines and deletes it.
+void drop_line(VScaledPart *size, VPolyline *line)
+{
+    size->lines.remove(line);
+    delete line;
+}
+
+std::vector<VPolyline *> lines_of(VScaledPart *size)
+{
+    std::vector<VPolyline *> lines;
+    col_node *node = size->lines.first;
+    for (int i = 0; i < size->lines.count; ++i, node = node->next)
+        lines.push_back(static_cast<VPolyline *>(node->data));
+    return lines;
+}
+
+}  // namespace
+
+void reverse_point_array(int n, point3d *points)
+{
+    if (n > 1 && points)
+        std::reverse(points, points + n);
+}
+
+bool point_on_outline(const point3d &p, int n, const point3d *points)
+{
+    if (n <= 0 || !points)
+        return false;
+    if (point_in_polygon(p, n, points))
+        return true;
+    point3d nearest;
+    for (int i = 1; i < n; ++i) {
+        nearest_point_on_segment(nearest, p, points[i - 1], points[i]);
+        if (distance2(nearest, p) < OUTLINE_TOLERANCE)
+            return true;
+    }
+    nearest_point_on_segment(nearest, p, points[0], points[n - 1]);
+    return distance2(nearest, p) < OUTLINE_TOLERANCE;
+}
+
+point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
+{
+    if (!region || region->count <= 2 || !lines)
+        return nullptr;
+    clean_quality_lines(lines, false, true, false);
+    if (lines->count == 0)
+        return nullptr;
+    const point3d_array *carrier = static_cast<const point3d_array *>(lines->first->data);
+    if (!carrier || carrier->count <= 0)
+        return nullptr;
+    const point3d *c = carrier->points;
+    const int n = region->count;
+    const point3d *s = region->points;
+    std::vector<point3d> kept;
+    kept.reserve(static_cast<size_t>(carrier->count) + 2);
+    bool prev = point_on_outline(c[0], n, s);
+    if (prev)
+        append_point(kept, c[0]);
+    for (int i = 1; i < carrier->count; ++i) {
+        bool cur = point_on_outline(c[i], n, s);
+        if (!prev || !cur) {
+            point3d d = c[i] - c[i - 1];
+            double e = length2(d);
+            if (e > 0) {
+                point3d u = d / e;
+                for (double h = CARRIER_STEP; h < e; h += CARRIER_STEP) {
+                    point3d w = c[i - 1] + u * h;
+                    bool on = point_on_outline(w, n, s);
+                    if (on && !prev) {
+                        append_point(kept, w);
+                        prev = true;
+                    } else if (!on && prev) {
+                        append_point(kept, w);
+                        return chain_of(kept);
+                    }
+                }
+            }
+        }
+        if (cur)
+            append_point(kept, c[i]);
+        prev = cur;
+    }
+    return chain_of(kept);
+}
+
+int locate_on_polyline(const VPolyline *line, const point3d &p)
+{
+    if (!line || !line->points)
+        return -1;
+    const int n = line->npts;
+    point3d nearest;
+    double t = 0;
+    for (int i = 0; i + 1 < n; ++i) {
+        nearest_point_on_segment(nearest, p, line->points[i], line->points[i + 1], &t);
+        if (t >= 0 && t <= 1 && near(nearest, p, NOTCH_END_TOLERANCE))
+            return i;
+    }
+    if (line->isClosed() && n > 1) {
+        nearest_point_on_segment(nearest, p, line->points[n - 1], line->points[0], &t);
+        if (t >= 0 && t <= 1 && near(nearest, p, NOTCH_END_TOLERANCE))
+            return n - 1;
+    }
+    return -1;
+}
+
+bool notch_already_contained(const point3d_array *notch, const VPolyline *line)
+{
+    if (!notch || notch->count <= 0 || !line || line->npts <= 0 || !line->points)
+        return false;
+    const int m = notch->count, n = line->npts;
+    const point3d &first = notch->points[0], &last = notch->points[m - 1];
+    for (int k = 0; k < n; ++k) {
+        const point3d &a = line->points[k];
+        const point3d &b = line->points[(k + m - 1) % n];
+        if ((near(a, first, NOTCH_END_TOLERANCE) && near(b, last, NOTCH_END_TOLERANCE)) ||
+            (near(a, last, NOTCH_END_TOLERANCE) && near(b, first, NOTCH_END_TOLERANCE)))
+            return true;
+    }
+    return false;
+}
+
+VPolyline *splice_points(const VPolyline *line, const point3d_array *notch, int a, int b)
+{
+    std::vector<point3d> points;
+    const int n = line->npts;
+    for (int i = 0; i <= a && i < n; ++i)
+        points.push_back(line->points[i]);
+    for (int i = 0; notch && i < notch->count; ++i)
+        points.push_back(notch->points[i]);
+    for (int i = std::max(b + 1, 0); i < n; ++i)
+        points.push_back(line->points[i]);
+    VPolyline *spliced =
+        new VPolyline(line->layer, static_cast<int>(points.size()), points.empty() ? nullptr : points.data());
+    const int kept = LINE_CLOSED_BITS | LINE_TOOL_MASK;
+    spliced->flags = (spliced->flags & ~kept) | (line->flags & kept);
+    spliced->area(true);
+    spliced->cached_centre = point3d();
+    point3d centre;
+    spliced->center(centre);
+    return spliced;
+}
+
+bool same_end_points(const point3d_array *chain, const VPolyline *line)
+{
+    if (!chain || chain->count <= 0 || !line || line->npts <= 0 || !line->points)
+        return false;
+    const point3d &c_first = chain->points[0], &c_last = chain->points[chain->count - 1];
+    const point3d &l_first = line->points[0], &l_last = line->points[line->npts - 1];
+    return (near(l_last, c_last, NOTCH_END_TOLERANCE) && near(l_first, c_first, NOTCH_END_TOLERANCE)) ||
+           (near(l_last, c_first, NOTCH_END_TOLERANCE) && near(l_first, c_last, NOTCH_END_TOLERANCE));
+}
+
+void splice_notches(col_list *notches, VScaledPart *size)
+{
+    if (!notches || !size)
+        return;
+    std::vector<point3d_array *> list;
+    col_node *node = notches->first;
+    for (int i = 0; i < notches->count; ++i, node = node->next)
+        list.push_back(static_cast<point3d_array *>(node->data));
+
+    // Lines drawn over a notch (the same two ends) go: the notch replaces
+    // them.
+    for (point3d_array *notch : list)
+        for (VPolyline *line : lines_of(size))
+            if (same_end_points(notch, line))
+                drop_line(size, line);
+
+    for (point3d_array *notch : list) {
+        if (!notch || notch->count <= 0)
+            continue;
+        const int m = notch->count;
+        std::vector<VPolyline *> lines = lines_of(size);
+        bool contained = false;
+        for (VPolyline *line : lines)
+            if (line->npts > m && notch_already_contained(notch, line)) {
+                contained = true;
+                break;
+            }
+        if (contained) {
+            notch->assign(0, nullptr);
+            continue;
+        }
+        VPolyline *carrier = nullptr;
+        int i1 = -1, i2 = -1;
+        for (VPolyline *line : lines) {
+            i1 = locate_on_polyline(line, notch->points[0]);
+            if (i1 < 0)
+                continue;
+            i2 = locate_on_polyline(line, notch->points[m - 1]);
+            if (i2 < 0)
+                continue;
+            carrier = line;
+            break;
+        }
+        if (!carrier)
+            continue;
+        const int n = carrier->npts;
+        if (std::abs(i2 - i1) > (7 * n) / 8) {
+            // Across the line's start: the line starts at the notch.
+            if (i2 > i1) {
+                carrier->rotateStart(i2);
+                reverse_point_array(m, notch->points);
+                int old_i1 = i1, old_i2 = i2;
+                i1 = 0;
+                i2 = old_i1 + n - old_i2;
+            } else {
+                carrier->rotateStart(i1);
+                int old_i1 = i1, old_i2 = i2;
+                i1 = 0;
+                i2 = old_i2 + n - old_i1;
+            }
+        }
+        if (i2 < i1) {
+            reverse_point_array(m, notch->points);
+            std::swap(i1, i2);
+        } else if (i1 == i2 && distance2(carrier->points[i1], notch->points[0]) >
+                                   distance2(carrier->points[i1], notch->points[m - 1])) {
+            reverse_point_array(m, notch->points);
+        }
+        VPolyline *spliced = splice_points(carrier, notch, i1, i2);
+        drop_line(size, carrier);
+        size->lines.append(spliced);
+    }
+}

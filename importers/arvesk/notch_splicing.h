@@ -1,0 +1,65 @@
+// Notch splicing and stencil trimming of the design importer: plain
+// functions over point chains (point3d_array) and the lines of one size.
+//
+// Tolerances, millimetres, measured in the plane (z is carried along):
+//   0.1  a notch end lying on a line, equal end points
+//   0.2  a point lying on a region's outline
+//   1.0  the walking step along a segment when a region's edge is looked for
+// A notch whose ends lie more than seven eighths of the line's point count
+// apart crosses the line's start.
+#ifndef QUENDAL_ARVESK_NOTCH_SPLICING_H
+#define QUENDAL_ARVESK_NOTCH_SPLICING_H
+
+#include "containers.h"
+#include "geometry.h"
+#include "part.h"
+#include "polyline.h"
+
+const double NOTCH_END_TOLERANCE = 0.1;
+const double OUTLINE_TOLERANCE = 0.2;
+const double CARRIER_STEP = 1.0;
+
+// p lies inside the polygon of n points or within 0.2 of one of its sides
+// (the closing side included).
+bool point_on_outline(const point3d &p, int n, const point3d *points);
+
+// The stretch of the first of lines that lies on region: lines (a list of
+// point3d_array, owned by the caller) is cleaned first (cut lines,
+// normalised, open ones dropped unless they close); the first chain is
+// walked from its start: the answer begins at its first point on the region
+// (or the first 1-unit step that enters it) and ends at the first step that
+// leaves it.  A new chain, or null when the region has at most 2 points or
+// no chain is left.
+point3d_array *trim_carrier(const point3d_array *region, col_list *lines);
+
+// Removes (and deletes) every line of the size whose two ends are the ends
+// of a notch, then splices each notch into the first line that carries both
+// its ends, in place of the stretch between them; the spliced line replaces
+// the old one at the end of the size's lines.  A notch whose points already
+// run along a longer line is emptied.  notches: point3d_array, owned by the
+// caller.
+void splice_notches(col_list *notches, VScaledPart *size);
+
+// The index of the first segment of the line that p lies on (within 0.1,
+// inside the segment); for a closed line the closing segment is tested last
+// and gives npts - 1.  -1 when p lies on no segment.
+int locate_on_polyline(const VPolyline *line, const point3d &p);
+
+// The notch's first and last points are within 0.1 of two points of the
+// line that are m - 1 indexes apart (circularly), m the notch's count, in
+// either order.
+bool notch_already_contained(const point3d_array *notch, const VPolyline *line);
+
+// A new line: the line's points 0..a (none for a < 0), all the notch's
+// points, then the line's points b + 1 to the end; with the line's layer,
+// closed bits and tool.
+VPolyline *splice_points(const VPolyline *line, const point3d_array *notch, int a, int b);
+
+// The chain's ends are the line's ends (within 0.1), in either order; false
+// for a chain or a line without points.
+bool same_end_points(const point3d_array *chain, const VPolyline *line);
+
+// Reverses the order of the n points in place.
+void reverse_point_array(int n, point3d *points);
+
+#endif

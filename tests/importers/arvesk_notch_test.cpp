@@ -1,0 +1,249 @@
+// Notch splicing and stencil trimming of the design importer, on chains and
+// lines made in memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "importer_framework.h"
+#include "notch_splicing.h"
+
+namespace {
+
+const int N = 100;
+const double R = 100;
+
+// Vertex k of the 100-point contour: a counter-clockwise circle.
+point3d contour_point(int k)
+{
+    double a = 2 * M_PI * ((k % N + N) % N) / N;
+    return point3d(R * std::cos(a), R * std::sin(a), 0);
+}
+
+point3d mid_of_segment(int k) { return (contour_point(k) + contour_point(k + 1)) * 0.5; }
+
+VPolyline *contour(int tool = 3)
+{
+    std::vector<point3d> p;
+    for (int k = 0; k < N; ++k)
+        p.push_back(contour_point(k));
+    VPolyline *line = new VPolyline(2, N, p.data());
+    line->flags |= LINE_CLOSED_BITS | tool;
+    return line;
+}
+
+VPolyline *open_line(std::vector<point3d> p)
+{
+    VPolyline *line = new VPolyline(6, static_cast<int>(p.size()), p.data());
+    line->flags &= ~LINE_CLOSED_BITS;
+    return line;
+}
+
+// A 3-point notch from the middle of segment a to the middle of segment b,
+// its middle point 5 inside.
+point3d_array *notch_between(int a, int b)
+{
+    point3d p0 = mid_of_segment(a), p2 = mid_of_segment(b);
+    point3d mid = (p0 + p2) * 0.5;
+    mid = mid * ((length2(mid) - 5) / length2(mid));
+    point3d pts[3] = {p0, mid, p2};
+    return new point3d_array(3, pts);
+}
+
+struct Size {
+    VScaledPart size;
+    col_list notches{0};
+    ~Size()
+    {
+        while (notches.count > 0)
+            delete static_cast<point3d_array *>(notches.removeNode(notches.first));
+        while (size.lines.count > 0)
+            delete static_cast<VPolyline *>(size.lines.removeNode(size.lines.first));
+    }
+    std::vector<VPolyline *> lines() const
+    {
+        std::vector<VPolyline *> out;
+        col_node *node = size.lines.first;
+        for (int i = 0; i < size.lines.count; ++i, node = node->next)
+            out.push_back(static_cast<VPolyline *>(node->data));
+        return out;
+    }
+};
+
+bool same(const point3d &a, const point3d &b) { return distance2(a, b) < 1e-9; }
+
+// The contour's points in the order the spliced line must have them: the
+// contour from `start` on, the notch's points inserted after contour point
+// `after`, contour points up to and including `resume - 1` left out.
+std::vector<point3d> expected_splice(int start, int after, const point3d_array *notch, bool reversed, int resume)
+{
+    std::vector<point3d> out;
+    for (int k = start; k <= after; ++k)
+        out.push_back(contour_point(k));
+    for (int i = 0; i < notch->count; ++i)
+        out.push_back(notch->points[reversed ? notch->count - 1 - i : i]);
+    for (int k = resume; k < start + N; ++k)
+        out.push_back(contour_point(k));
+    return out;
+}
+
+TEST(ArveskNotches, SplicedIntoTheContourTheyCross)
+{
+    struct Case {
+        const char *what;
+        int from_segment, to_segment;
+        // The expected line: from contour point start, the notch after
+        // point `after` (reversed or not), then from point resume on.
+        int start, after, resume;
+        bool reversed;
+    };
+    const Case cases[] = {
+        {"segments 40 and 41", 40, 41, 0, 40, 42, false},
+        {"against the direction: 41 then 40", 41, 40, 0, 40, 42, true},
+        {"across the start: 98 then 1", 98, 1, 98, 98, 102, false},
+        {"across the start: 1 then 98", 1, 98, 98, 98, 102, true},
+        {"both ends on segment 10", 10, 10, 0, 10, 11, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Size s;
+        VPolyline *line = contour(3);
+        s.size.lines.append(line);
+        point3d_array *notch;
+        if (c.from_segment == c.to_segment) {
+            point3d a = contour_point(10) * 0.75 + contour_point(11) * 0.25;
+            point3d b = contour_point(10) * 0.25 + contour_point(11) * 0.75;
+            point3d pts[3] = {a, (a + b) * 0.5 * 0.95, b};
+            notch = new point3d_array(3, pts);
+        } else {
+            notch = notch_between(c.from_segment, c.to_segment);
+        }
+        point3d_array original(*notch);
+        s.notches.append(notch);
+        splice_notches(&s.notches, &s.size);
+        ASSERT_EQ(s.size.lines.count, 1);
+        VPolyline *spliced = s.lines()[0];
+        EXPECT_NE(spliced, line) << "the carrier is replaced";
+        std::vector<point3d> want = expected_splice(c.start, c.after, &original, c.reversed, c.resume);
+        ASSERT_EQ(spliced->npts, static_cast<int>(want.size()));
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_TRUE(same(spliced->points[i], want[i])) << "point " << i;
+        EXPECT_TRUE(spliced->isClosed());
+        EXPECT_EQ(spliced->tool(), 3);
+        EXPECT_EQ(spliced->layer, 2);
+    }
+}
+
+TEST(ArveskNotches, ContainedUnplacedAndDuplicatedNotches)
+{
+    {
+        SCOPED_TRACE("a notch already along the contour is emptied");
+        Size s;
+        s.size.lines.append(contour());
+        point3d pts[3] = {contour_point(10), contour_point(11), contour_point(12)};
+        s.notches.append(new point3d_array(3, pts));
+        splice_notches(&s.notches, &s.size);
+        ASSERT_EQ(s.size.lines.count, 1);
+        EXPECT_EQ(s.lines()[0]->npts, N);
+        EXPECT_EQ(static_cast<point3d_array *>(s.notches.first->data)->count, 0);
+    }
+    {
+        SCOPED_TRACE("a notch on no line stays out");
+        Size s;
+        VPolyline *line = contour();
+        s.size.lines.append(line);
+        point3d pts[2] = {point3d(500, 500, 0), point3d(510, 500, 0)};
+        s.notches.append(new point3d_array(2, pts));
+        splice_notches(&s.notches, &s.size);
+        ASSERT_EQ(s.size.lines.count, 1);
+        EXPECT_EQ(s.lines()[0], line);
+        EXPECT_EQ(line->npts, N);
+    }
+    {
+        SCOPED_TRACE("an open line with the notch's ends goes, the notch is spliced");
+        Size s;
+        s.size.lines.append(contour());
+        point3d_array *notch = notch_between(40, 41);
+        VPolyline *copy = open_line({notch->points[2] + point3d(0.05, 0, 0), notch->points[0]});
+        s.size.lines.append(copy);
+        int live = storable_objects->count;
+        s.notches.append(notch);
+        splice_notches(&s.notches, &s.size);
+        ASSERT_EQ(s.size.lines.count, 1);
+        EXPECT_EQ(s.lines()[0]->npts, N + 2);
+        // The duplicate and the old contour were deleted, one line made.
+        EXPECT_EQ(storable_objects->count, live - 1);
+    }
+}
+
+TEST(ArveskNotches, LocatingAndEndTests)
+{
+    std::unique_ptr<VPolyline> line(contour());
+    EXPECT_EQ(locate_on_polyline(line.get(), mid_of_segment(40)), 40);
+    EXPECT_EQ(locate_on_polyline(line.get(), mid_of_segment(99)), 99) << "the closing segment comes last";
+    EXPECT_EQ(locate_on_polyline(line.get(), mid_of_segment(40) * 1.002), -1) << "0.2 off the line";
+    std::unique_ptr<VPolyline> open(open_line({point3d(0, 0, 0), point3d(10, 0, 0)}));
+    EXPECT_EQ(locate_on_polyline(open.get(), point3d(5, 0.05, 0)), 0);
+    EXPECT_EQ(locate_on_polyline(open.get(), point3d(10.5, 0, 0)), -1) << "beyond the end";
+
+    point3d ends[2] = {point3d(10, 0.05, 0), point3d(0, 0, 0)};
+    point3d_array reversed(2, ends);
+    EXPECT_TRUE(same_end_points(&reversed, open.get()));
+    point3d far[2] = {point3d(10, 0.5, 0), point3d(0, 0, 0)};
+    point3d_array apart(2, far);
+    EXPECT_FALSE(same_end_points(&apart, open.get()));
+    point3d_array empty;
+    EXPECT_FALSE(same_end_points(&empty, open.get()));
+
+    point3d pts[5] = {point3d(1, 0, 0), point3d(2, 0, 0), point3d(3, 0, 0), point3d(4, 0, 0), point3d(5, 0, 0)};
+    reverse_point_array(5, pts);
+    EXPECT_EQ(pts[0].x, 5);
+    EXPECT_EQ(pts[2].x, 3);
+    EXPECT_EQ(pts[4].x, 1);
+
+    // Across the contour's end: points 98, 99, 0 of the contour.
+    point3d wrap[3] = {contour_point(0), contour_point(99), contour_point(98)};
+    point3d_array wrapped(3, wrap);
+    EXPECT_TRUE(notch_already_contained(&wrapped, line.get()));
+}
+
+TEST(ArveskStencils, OutlineTestAndCarrierTrim)
+{
+    point3d square[5] = {point3d(0, 0, 0), point3d(10, 0, 0), point3d(10, 10, 0), point3d(0, 10, 0),
+                         point3d(0, 0, 0)};
+    struct Case {
+        point3d p;
+        bool on;
+    };
+    const Case cases[] = {{point3d(5, 5, 0), true},     {point3d(10.15, 5, 0), true}, {point3d(10.25, 5, 0), false},
+                          {point3d(-0.1, -0.1, 0), true}, {point3d(20, 5, 0), false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(point_on_outline(c.p, 4, square), c.on) << c.p.x << "," << c.p.y;
+
+    // The carrier enters on its segment 3 and leaves on its segment 5.
+    point3d_array region(5, square);
+    point3d carrier_points[8] = {point3d(-30, 5, 0), point3d(-20, 5, 0), point3d(-10, 5, 0), point3d(-5.5, 5, 0),
+                                 point3d(2, 5, 0),   point3d(8, 5, 0),   point3d(15.5, 5, 0), point3d(25, 5, 0)};
+    col_list carriers(0);
+    carriers.append(new point3d_array(8, carrier_points));
+    std::unique_ptr<point3d_array> trimmed(trim_carrier(&region, &carriers));
+    ASSERT_TRUE(trimmed);
+    std::vector<point3d> want = {point3d(0.5, 5, 0), point3d(2, 5, 0), point3d(8, 5, 0), point3d(11, 5, 0)};
+    ASSERT_EQ(trimmed->count, static_cast<int>(want.size()));
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(same(trimmed->points[i], want[i])) << i << ": " << trimmed->points[i].x;
+    while (carriers.count > 0)
+        delete static_cast<point3d_array *>(carriers.removeNode(carriers.first));
+
+    // A region of two points trims nothing.
+    point3d_array two(2, square);
+    carriers.append(new point3d_array(8, carrier_points));
+    EXPECT_EQ(trim_carrier(&two, &carriers), nullptr);
+    while (carriers.count > 0)
+        delete static_cast<point3d_array *>(carriers.removeNode(carriers.first));
+    // No carrier: nothing.
+    EXPECT_EQ(trim_carrier(&region, &carriers), nullptr);
+}
+
+}  // namespace
