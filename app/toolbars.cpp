@@ -386,16 +386,30 @@ std::set<guint16> &chorded_keys()
     return keys;
 }
 
+// The keys pressed in the main window itself, without Ctrl or Alt.  Only
+// their release runs a single-key command: a key pressed while a menu or a
+// dialog had the keyboard (the letter that picked a menu item, the Return
+// that closed a message) is released over the main window too, and must not
+// run a command of its own.
+std::set<guint16> &plain_pressed_keys()
+{
+    static std::set<guint16> keys;
+    return keys;
+}
+
 }  // namespace
 
 gboolean on_Korvel_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer user_data)
 {
     if (!event || event->type != GDK_KEY_PRESS)
         return FALSE;
-    if (shortcut_state_allowed(event->state))
+    if (shortcut_state_allowed(event->state)) {
         chorded_keys().erase(event->hardware_keycode);
-    else
+        plain_pressed_keys().insert(event->hardware_keycode);
+    } else {
         chorded_keys().insert(event->hardware_keycode);
+        plain_pressed_keys().erase(event->hardware_keycode);
+    }
     return FALSE;  // the menus' accelerators still see every press
 }
 
@@ -403,7 +417,8 @@ gboolean on_Korvel_key_release_event(GtkWidget *widget, GdkEventKey *event, gpoi
 {
     if (!event || event->type != GDK_KEY_RELEASE)
         return FALSE;
-    if (chorded_keys().erase(event->hardware_keycode) > 0 || !shortcut_state_allowed(event->state))
+    bool pressed_here = plain_pressed_keys().erase(event->hardware_keycode) > 0;
+    if (chorded_keys().erase(event->hardware_keycode) > 0 || !pressed_here || !shortcut_state_allowed(event->state))
         return FALSE;
     const key_shortcut *shortcut = find_key_shortcut(event->keyval);
     if (!shortcut)

@@ -9,7 +9,7 @@
 
 #include "containers.h"
 
-typedef col_list *(*scan_vectorizer_fn)(int filter, int width, int rows, int bits, unsigned char *image,
+typedef col_list *(*scan_vectorizer_fn)(int filter, int width, int rows, int bits, const unsigned char *image,
                                         double resolution, double filter_distance);
 extern scan_vectorizer_fn scan_vectorizer;
 

@@ -1,7 +1,6 @@
-// The vectorizer a scan uses in the program.  Until the image vectorizer is
-// part of the build there is none; with it, this becomes
-//     #include "vectorizer.h"
-//     scan_vectorizer_fn scan_vectorizer = vectorize_image;
+// The vectorizer a scan uses in the program: the image vectorizer.
 #include "scan_vectorizer.h"
 
-scan_vectorizer_fn scan_vectorizer = nullptr;
+#include "vectorizer.h"
+
+scan_vectorizer_fn scan_vectorizer = vectorize_image;

@@ -11,6 +11,7 @@
 #include "frame.h"
 #include "frame_window.h"
 #include "frame_support.h"
+#include "key_events.h"
 #include "statusbar.h"
 #include "toolbars.h"
 
@@ -343,8 +344,7 @@ TEST_F(Clipboard, CutKeyCopiesThenDeletes)
     EXPECT_EQ(clipboard.count, 0);
     EXPECT_EQ(part->base_spart->lines.count, 2);
 
-    key.state = 0;
-    EXPECT_TRUE(on_Korvel_key_release_event(nullptr, &key, nullptr));
+    EXPECT_TRUE(frametest::type_key(GDK_h));
     EXPECT_EQ(clipboard.count, 1);
     EXPECT_EQ(part->base_spart->lines.count, 1);
     EXPECT_EQ(part->selection.count, 0);
@@ -387,6 +387,25 @@ TEST_F(Clipboard, ReleaseOfAKeyPressedWithCtrlRunsNoSingleKeyCommand)
     EXPECT_TRUE(send(GDK_KEY_RELEASE, GDK_h, h_code, 0));
     EXPECT_EQ(clipboard.count, 1);
     EXPECT_EQ(part->base_spart->lines.count, 1);
+}
+
+// A key pressed while a menu or a dialog had the keyboard (the letter that
+// picked a menu item, the Return that closed a message) is released over the
+// main window: its release alone runs no single-key command.
+TEST_F(Clipboard, ReleaseWithoutItsPressInTheWindowRunsNothing)
+{
+    VPolyline *a = add(square(0, 0, 100));
+    add(square(10, 10, 5));
+    select(a);
+    GdkEventKey key{};
+    key.type = GDK_KEY_RELEASE;
+    key.keyval = GDK_h;
+    key.hardware_keycode = 43;
+    EXPECT_FALSE(on_Korvel_key_release_event(nullptr, &key, nullptr));
+    EXPECT_EQ(part->base_spart->lines.count, 2);
+    EXPECT_TRUE(frametest::type_key(GDK_h, 0, 43)) << "pressed and released here, it runs";
+    EXPECT_EQ(part->base_spart->lines.count, 1);
+    EXPECT_FALSE(on_Korvel_key_release_event(nullptr, &key, nullptr)) << "one press, one command";
 }
 
 TEST_F(Clipboard, PasteAsNewPartWithoutCurrentPart)
@@ -531,14 +550,10 @@ protected:
 
 TEST_F(ViewFixture, ArrowKeysPanByATenth)
 {
-    GdkEventKey key{};
-    key.type = GDK_KEY_RELEASE;
-    key.keyval = GDK_Left;
-    EXPECT_TRUE(on_Korvel_key_release_event(nullptr, &key, nullptr));
+    EXPECT_TRUE(frametest::type_key(GDK_Left));
     EXPECT_DOUBLE_EQ(canvas_view->world[0].x, -20);
     EXPECT_DOUBLE_EQ(canvas_view->world[1].x, 180);
-    key.keyval = GDK_KP_Up;
-    EXPECT_TRUE(on_Korvel_key_release_event(nullptr, &key, nullptr));
+    EXPECT_TRUE(frametest::type_key(GDK_KP_Up));
     EXPECT_DOUBLE_EQ(canvas_view->world[0].y, 10);
     EXPECT_DOUBLE_EQ(canvas_view->world[1].y, 110);
 }

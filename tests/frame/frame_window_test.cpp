@@ -17,6 +17,7 @@
 #include "log_capture.h"
 #include "frame.h"
 #include "frame_support.h"
+#include "key_events.h"
 #include "frame_window.h"
 #include "interface.h"
 #include "modal_windows.h"
@@ -432,10 +433,7 @@ TEST_F(WindowFixture, StatusFollowsTheSelectionAndTheModelAfterEveryCommand)
     // A single key runs its command and the status follows at once.
     select(add(square(0, 0, 50)));
     show_selection_info();
-    GdkEventKey key{};
-    key.type = GDK_KEY_RELEASE;
-    key.keyval = GDK_k;
-    EXPECT_TRUE(on_Korvel_key_release_event(nullptr, &key, nullptr));
+    EXPECT_TRUE(type_key(GDK_k));
     EXPECT_EQ(status_text().rfind("Model '*' (1parts)", 0), 0u) << status_text();
 
     // A new reference shows after the next command.

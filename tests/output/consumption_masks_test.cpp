@@ -358,9 +358,11 @@ TEST_F(Masks, AllConsumptionMasksMakesEveryPartAPairWithItsMaskAsOutline)
         for (const point3d &q : first)
             EXPECT_FALSE(inside(q, copy));
         double mask_area = std::fabs(signed_area(mask->npts, mask->points));
-        for (VPolyline *l : lines)
-            if (l != mask)
+        for (VPolyline *l : lines) {
+            if (l != mask) {
                 EXPECT_LT(std::fabs(signed_area(l->npts, l->points)), mask_area);
+            }
+        }
     }
     EXPECT_EQ(coords(points_of(static_cast<VPolyline *>(open->base_spart->lines.first->data))), coords(open_before))
         << "a part whose pair step gives nothing is left as it was";

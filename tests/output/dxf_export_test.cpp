@@ -304,8 +304,9 @@ TEST_F(DxfExport, HandlesUniqueBlockNamesAndLatin1Texts)
             EXPECT_NE(d.find(std::string("name=") + block + " "), std::string::npos) << block << "\n" << d;
         EXPECT_NE(d.find("text=Größe?x "), std::string::npos) << d;
         EXPECT_NE(raw.find("Gr\xf6\xdf" "e?x\r\n"), std::string::npos) << "Latin-1 in the file";
-        if (cheap)
+        if (cheap) {
             EXPECT_NE(d.find("layers 0,AUX,Größe_x,VAMP L,VAMP-L,vamp_l\n"), std::string::npos) << d;
+        }
     }
     EXPECT_EQ(dxf_latin1_text("a\tb\x7f" "c\xc2\x85" "d\xe2\x82\xac" "e\xff" "f\xc3"), "a?b?c?d?e?f?");
     EXPECT_EQ(dxf_latin1_text("\xc3\xa9t\xc3\xa9"), "\xe9t\xe9");

@@ -79,7 +79,7 @@ struct vectorizer_call {
 };
 vectorizer_call vectorized;
 
-col_list *fake_vectorize(int filter, int width, int rows, int bits, unsigned char *image, double resolution,
+col_list *fake_vectorize(int filter, int width, int rows, int bits, const unsigned char *image, double resolution,
                          double filter_distance)
 {
     static col_list contours(0);
