@@ -7,6 +7,7 @@
 
 #include <glib/gstdio.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "support.h"
 #include "sane_test_support.h"
 #include "twain_session.h"
+#include "vectorizer.h"
 #include "ui_test_support.h"
 
 using namespace cmdtest;
@@ -286,6 +288,38 @@ TEST_F(ScannerDialogs, ScanImagePreviewDragScanAndClose)
     EXPECT_EQ(twain_session.state, TWAIN_STATE_OPEN);
     EXPECT_EQ(twain_session.sources.size(), 2u);
     EXPECT_FALSE(gtk_widget_get_visible(scanner_dialog)) << "refilling the combo is no choice of the user's";
+}
+
+// The whole way with the program's own vectorizer: the test device's grid
+// picture (black and white 10 mm squares) scanned at 200 dpi becomes parts
+// whose outlines are squares of about 10 mm.
+TEST_F(ScannerDialogs, GridPictureBecomesSquareParts)
+{
+    std::ofstream(folder + "/test.conf") << "number_of_devices 2\ntest-picture \"Grid\"\n";
+    scan_vectorizer = vectorize_image;
+    on_scan_image_activate(nullptr, nullptr);
+    flush();
+    ASSERT_EQ(twain_session.state, TWAIN_STATE_OPEN) << user.last_message();
+    click(sel("apply_button"));
+    click(scan("scanner_preview"));
+    ASSERT_TRUE(preview_image) << user.last_message();
+    click(scan("scanner_scan_image"));
+    std::ofstream(folder + "/test.conf") << "number_of_devices 2\n";
+    EXPECT_TRUE(user.messages.empty()) << user.last_message();
+    ASSERT_GE(current_model->cam_parts.count, 4);
+    int squares = 0;
+    col_node *n = current_model->cam_parts.first;
+    for (int i = 0; i < current_model->cam_parts.count; ++i, n = n->next) {
+        VCAMPart *p = static_cast<VCAMPart *>(n->data);
+        if (!p->base_spart)
+            continue;
+        point3d low, high;
+        p->base_spart->bounds(low, high);
+        double w = high.x - low.x, h = high.y - low.y;
+        if (std::fabs(w - 10) < 1 && std::fabs(h - 10) < 1)
+            ++squares;
+    }
+    EXPECT_GE(squares, 4) << "of " << current_model->cam_parts.count << " parts";
 }
 
 TEST_F(ScannerDialogs, ScanErrorsLeaveTheModelAsItWas)
