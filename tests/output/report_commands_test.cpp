@@ -89,7 +89,17 @@ struct chooser_answers {
                 gtk_file_chooser_set_current_name(fc, file);
                 g_free(folder);
                 g_free(file);
-                gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_ACCEPT);
+                // The chooser reads a new folder in the background: answer
+                // only once it names the file the script wants (or after
+                // five seconds, so that a wrong name fails the test instead
+                // of hanging it).
+                gchar *shown = gtk_file_chooser_get_filename(fc);
+                bool ready = shown && std::string(shown) == answer;
+                g_free(shown);
+                int waited = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window), "waited"));
+                g_object_set_data(G_OBJECT(window), "waited", GINT_TO_POINTER(waited + 1));
+                if (ready || waited > 250)
+                    gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_ACCEPT);
             }
         }
         g_list_free(windows);
@@ -292,7 +302,8 @@ TEST_F(ReportCommands, ExportReportData)
     EXPECT_EQ(read_file(html), "old");
     activate("export_report_data");
     activate("export_report_data");
-    EXPECT_EQ(user.messages, std::vector<std::string>(2, "Error writing to file !"));
+    EXPECT_EQ(user.messages, std::vector<std::string>(2, "Error writing to file !"))
+        << "questions: " << user.questions.size() << ", chooser calls: " << chooser.titles.size();
 }
 
 }  // namespace
