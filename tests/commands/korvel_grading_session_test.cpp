@@ -54,10 +54,8 @@ TEST(KorvelGradingSession, SizeRangeGradeAllAndSave)
     if (!why.empty())
         GTEST_SKIP() << why;
 
-
-    std::string dir = fresh_folder("korvel-grading-session");
-    std::string profile = dir + "/profile";
-    quendal::make_folders(profile);
+    korvel_run run;
+    std::string dir = run.folder("korvel-grading-session");
     std::string model_path = dir + "/one size.vmd";
 
     // Two parts, a 100 mm square each, graded along x, drawn in size 37.
@@ -75,13 +73,10 @@ TEST(KorvelGradingSession, SizeRangeGradeAllAndSave)
             part->grading_dir[1] = point3d(i * 200.0 + 100, 50, 0);
             model->addPart(part);
         }
-        storable_libxml_file file(model_path.c_str());
-        ASSERT_TRUE(file.write(storable_objects));
-        delete model;
+        ASSERT_TRUE(write_model(model, model_path));
     }
 
-    korvel_run run;
-    ASSERT_TRUE(run.start(dir, model_path, profile));
+    ASSERT_TRUE(run.start(model_path));
 
     unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";

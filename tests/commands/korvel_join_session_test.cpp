@@ -25,10 +25,8 @@ TEST(KorvelJoinSession, JoinUndoRedoAndSave)
     if (!why.empty())
         GTEST_SKIP() << why;
 
-
-    std::string dir = fresh_folder("korvel-join-session");
-    std::string profile = dir + "/profile";
-    quendal::make_folders(profile);
+    korvel_run run;
+    std::string dir = run.folder("korvel-join-session");
     std::string model_path = dir + "/two lines.vmd";
 
     // A part with a closed outline and two open lines inside that meet at
@@ -41,14 +39,11 @@ TEST(KorvelJoinSession, JoinUndoRedoAndSave)
         part->base_spart->lines.append(square(-10, -10, 120));
         part->base_spart->lines.append(line({{0, 0}, {40, 0}, {40, 100}}));
         part->base_spart->lines.append(line({{40, 100}, {60, 100}, {60, 0}}));
-        storable_libxml_file file(model_path.c_str());
-        ASSERT_TRUE(file.write(storable_objects));
-        delete model;
+        ASSERT_TRUE(write_model(model, model_path));
     }
     std::string original = read_text(model_path);
 
-    korvel_run run;
-    ASSERT_TRUE(run.start(dir, model_path, profile));
+    ASSERT_TRUE(run.start(model_path));
 
     unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";

@@ -21,9 +21,8 @@ TEST(KorvelSession, OpenSelectCopyPasteUndoSaveAndClose)
     if (!why.empty())
         GTEST_SKIP() << why;
 
-    std::string dir = fresh_folder("korvel-session");
-    std::string profile = dir + "/profile";
-    quendal::make_folders(profile);
+    korvel_run run;
+    std::string dir = run.folder("korvel-session");
     std::string model_path = dir + "/boot model.vmd";
 
     // The model file: one part whose outline is a 100 mm square.
@@ -33,14 +32,11 @@ TEST(KorvelSession, OpenSelectCopyPasteUndoSaveAndClose)
         VCAMPart *part = VCAMPart::newPart();
         model->addPart(part);
         part->base_spart->lines.append(square(0, 0, 100));
-        storable_libxml_file file(model_path.c_str());
-        ASSERT_TRUE(file.write(storable_objects));
-        delete model;
+        ASSERT_TRUE(write_model(model, model_path));
     }
     std::string original = read_text(model_path);
 
-    korvel_run run;
-    ASSERT_TRUE(run.start(dir, model_path, profile));
+    ASSERT_TRUE(run.start(model_path));
     unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";
     std::string w = std::to_string(window);
@@ -80,5 +76,5 @@ TEST(KorvelSession, OpenSelectCopyPasteUndoSaveAndClose)
     EXPECT_EQ(saved.aux_lines, 1) << "one pasted copy is left after the undo";
     EXPECT_EQ(saved.classes["polyline"], 2);
     EXPECT_TRUE(read_text(model_path + "~") == original) << "the file before the save is its backup";
-    EXPECT_TRUE(file_exists(profile + "/korvel.rc"));
+    EXPECT_TRUE(file_exists(run.profile() + "/korvel.rc"));
 }

@@ -22,6 +22,7 @@ using namespace frametest;
 using sessiontest::korvel_run;
 using sessiontest::private_display;
 using sessiontest::session_unavailable;
+using sessiontest::write_model;
 
 namespace {
 
@@ -98,10 +99,8 @@ TEST(KorvelToolsSession, DrawMoveRotateUndoRedoSave)
     if (!why.empty())
         GTEST_SKIP() << why;
 
-
-    std::string dir = fresh_folder("korvel-tools-session");
-    std::string profile = dir + "/profile";
-    quendal::make_folders(profile);
+    korvel_run run;
+    std::string dir = run.folder("korvel-tools-session");
     std::string model_path = dir + "/drawing.vmd";
 
     // The model file: one empty part, ready for drawing.
@@ -109,13 +108,10 @@ TEST(KorvelToolsSession, DrawMoveRotateUndoRedoSave)
     {
         VCAMModel *model = new VCAMModel;
         model->addPart(VCAMPart::newPart());
-        storable_libxml_file file(model_path.c_str());
-        ASSERT_TRUE(file.write(storable_objects));
-        delete model;
+        ASSERT_TRUE(write_model(model, model_path));
     }
 
-    korvel_run run;
-    ASSERT_TRUE(run.start(dir, model_path, profile));
+    ASSERT_TRUE(run.start(model_path));
 
     session s(run);
     unsigned long window = run.main_window();

@@ -90,6 +90,15 @@ private:
     std::string name_;
 };
 
+// Writes `model` (all the objects there are) to `path` and deletes it.
+inline bool write_model(VCAMModel *model, const std::string &path)
+{
+    storable_libxml_file file(path.c_str());
+    bool ok = file.write(storable_objects);
+    delete model;
+    return ok;
+}
+
 // Why a session cannot run here, "" when it can: then the session's own X
 // server is up and DISPLAY names it.  `tools` is a shell test of the
 // programs the session needs, `missing` what to say when they are not there.
@@ -122,15 +131,24 @@ public:
         }
     }
 
-    // Starts korvel on `model` (none when empty) with USERPROFILE set to
-    // `profile` and `env` set besides; xdotool keeps its output in `folder`.
-    bool start(const std::string &folder, const std::string &model, const std::string &profile,
-               const std::vector<std::pair<std::string, std::string>> &env = {})
+    // A fresh folder for the session, with the program's profile folder in
+    // it; xdotool keeps its output there.
+    std::string folder(const std::string &name)
     {
-        folder_ = folder;
+        folder_ = frametest::fresh_folder(name);
+        profile_ = folder_ + "/profile";
+        quendal::make_folders(profile_);
+        return folder_;
+    }
+    const std::string &profile() const { return profile_; }
+
+    // Starts korvel on `model` (none when empty) with USERPROFILE set to the
+    // profile folder and `env` set besides.
+    bool start(const std::string &model, const std::vector<std::pair<std::string, std::string>> &env = {})
+    {
         pid_ = fork();
         if (pid_ == 0) {
-            setenv("USERPROFILE", profile.c_str(), 1);
+            setenv("USERPROFILE", profile_.c_str(), 1);
             for (const auto &e : env)
                 setenv(e.first.c_str(), e.second.c_str(), 1);
             unsetenv("DEBUG_KORVEL");
@@ -231,7 +249,7 @@ public:
     }
 
 private:
-    std::string folder_;
+    std::string folder_, profile_;
     pid_t pid_ = -1;
     int status_ = -1;
     unsigned long main_ = 0;

@@ -26,10 +26,9 @@ TEST(KorvelCutSession, AddAllNestAndPrintUpToTheLastPage)
     if (!why.empty())
         GTEST_SKIP() << why;
 
-    std::string dir = frametest::fresh_folder("korvel-cut-session");
-    std::string profile = dir + "/profile";
+    korvel_run run;
+    std::string dir = run.folder("korvel-cut-session");
     std::string bin = dir + "/bin";
-    quendal::make_folders(profile);
     quendal::make_folders(bin);
     sheettest::write_recorder(bin + "/lp", dir + "/lp.log", dir + "/page", dir + "/lp.status");
     std::string model_path = dir + "/two parts.vmd";
@@ -48,13 +47,10 @@ TEST(KorvelCutSession, AddAllNestAndPrintUpToTheLastPage)
         vamp->base_spart->lines.append(square(0, 0, 80, 0, 1));
         heel->base_spart->lines.append(square(0, 0, 50, 3, 1));
         heel->base_spart->lines.append(square(20, 20, 10, 6, 2));
-        storable_libxml_file file(model_path.c_str());
-        ASSERT_TRUE(file.write(storable_objects));
-        delete model;
+        ASSERT_TRUE(write_model(model, model_path));
     }
 
-    korvel_run run;
-    ASSERT_TRUE(run.start(dir, model_path, profile, {{"PATH", bin + ":" + getenv("PATH")}}));
+    ASSERT_TRUE(run.start(model_path, {{"PATH", bin + ":" + getenv("PATH")}}));
 
     unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";

@@ -23,9 +23,8 @@ TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
     if (!why.empty())
         GTEST_SKIP() << why;
 
-    std::string dir = fresh_folder("korvel-exchange-session");
-    std::string profile = dir + "/profile";
-    quendal::make_folders(profile);
+    korvel_run run;
+    std::string dir = run.folder("korvel-exchange-session");
     std::string model_path = dir + "/shoe.vmd";
     prefs = new VPrefs;
     {
@@ -34,13 +33,10 @@ TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
         model->addPart(part);
         part->base_spart->lines.append(square(0, 0, 100, 0, 1));
         part->base_spart->markLargestOutline();
-        storable_libxml_file file(model_path.c_str());
-        ASSERT_TRUE(file.write(storable_objects));
-        delete model;
+        ASSERT_TRUE(write_model(model, model_path));
     }
 
-    korvel_run run;
-    ASSERT_TRUE(run.start(dir, model_path, profile, {{"HOME", dir}}));
+    ASSERT_TRUE(run.start(model_path, {{"HOME", dir}}));
 
     unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";

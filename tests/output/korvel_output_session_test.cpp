@@ -22,10 +22,9 @@ TEST(KorvelOutputSession, PrintSelectedPartAndConsumptionMaskFromTheMenus)
     if (!why.empty())
         GTEST_SKIP() << why;
 
-
-    std::string dir = fresh_folder("korvel-output-session");
-    std::string profile = dir + "/profile", bin = dir + "/bin";
-    quendal::make_folders(profile);
+    korvel_run run;
+    std::string dir = run.folder("korvel-output-session");
+    std::string bin = dir + "/bin";
     quendal::make_folders(bin);
     std::string record = dir + "/viewer.txt";
     write_text(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + record + ".tmp'\nmv '" + record +
@@ -39,13 +38,10 @@ TEST(KorvelOutputSession, PrintSelectedPartAndConsumptionMaskFromTheMenus)
         VCAMPart *part = VCAMPart::newPart();
         model->addPart(part);
         part->base_spart->lines.append(line({{0, 0}, {60, 0}, {60, 20}, {25, 20}, {25, 50}, {0, 50}, {0, 0}}));
-        storable_libxml_file file(model_path.c_str());
-        ASSERT_TRUE(file.write(storable_objects));
-        delete model;
+        ASSERT_TRUE(write_model(model, model_path));
     }
 
-    korvel_run run;
-    ASSERT_TRUE(run.start(dir, model_path, profile, {{"PATH", bin + ":" + getenv("PATH")}}));
+    ASSERT_TRUE(run.start(model_path, {{"PATH", bin + ":" + getenv("PATH")}}));
 
     unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";

@@ -21,15 +21,13 @@ TEST(KorvelScanSession, ScanImageKeyShowsTheScannerSelection)
     if (!why.empty())
         GTEST_SKIP() << why;
 
-    std::string dir = fresh_folder("korvel-scan-session");
-    std::string profile = dir + "/profile";
+    korvel_run run;
+    std::string dir = run.folder("korvel-scan-session");
     std::string sane = dir + "/sane";
-    quendal::make_folders(profile);
     quendal::make_folders(sane);
     std::ofstream(sane + "/dll.conf") << "test\n";
 
-    korvel_run run;
-    ASSERT_TRUE(run.start(dir, "", profile, {{"SANE_CONFIG_DIR", sane}}));
+    ASSERT_TRUE(run.start("", {{"SANE_CONFIG_DIR", sane}}));
 
     unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";
