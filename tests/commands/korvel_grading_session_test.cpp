@@ -49,12 +49,11 @@ box size_box(VScaledPart *size)
 
 TEST(KorvelGradingSession, SizeRangeGradeAllAndSave)
 {
-    private_display display;
-    std::string why = session_unavailable(display);
+    korvel_run run;
+    std::string why = run.unavailable();
     if (!why.empty())
         GTEST_SKIP() << why;
 
-    korvel_run run;
     std::string dir = run.folder("korvel-grading-session");
     std::string model_path = dir + "/one size.vmd";
 

@@ -20,12 +20,11 @@ using namespace sessiontest;
 
 TEST(KorvelJoinSession, JoinUndoRedoAndSave)
 {
-    private_display display;
-    std::string why = session_unavailable(display);
+    korvel_run run;
+    std::string why = run.unavailable();
     if (!why.empty())
         GTEST_SKIP() << why;
 
-    korvel_run run;
     std::string dir = run.folder("korvel-join-session");
     std::string model_path = dir + "/two lines.vmd";
 

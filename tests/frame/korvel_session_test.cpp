@@ -16,12 +16,11 @@ using namespace sessiontest;
 
 TEST(KorvelSession, OpenSelectCopyPasteUndoSaveAndClose)
 {
-    private_display display;
-    std::string why = session_unavailable(display, false);
+    korvel_run run;
+    std::string why = run.unavailable(false);
     if (!why.empty())
         GTEST_SKIP() << why;
 
-    korvel_run run;
     std::string dir = run.folder("korvel-session");
     std::string model_path = dir + "/boot model.vmd";
 

@@ -20,8 +20,6 @@
 
 using namespace frametest;
 using sessiontest::korvel_run;
-using sessiontest::private_display;
-using sessiontest::session_unavailable;
 using sessiontest::write_model;
 
 namespace {
@@ -94,12 +92,11 @@ std::vector<point3d> saved_line(const std::string &path, bool &closed, int &line
 
 TEST(KorvelToolsSession, DrawMoveRotateUndoRedoSave)
 {
-    private_display display;
-    std::string why = session_unavailable(display);
+    korvel_run run;
+    std::string why = run.unavailable();
     if (!why.empty())
         GTEST_SKIP() << why;
 
-    korvel_run run;
     std::string dir = run.folder("korvel-tools-session");
     std::string model_path = dir + "/drawing.vmd";
 

@@ -99,25 +99,9 @@ inline bool write_model(VCAMModel *model, const std::string &path)
     return ok;
 }
 
-// Why a session cannot run here, "" when it can: then the session's own X
-// server is up and DISPLAY names it.  `tools` is a shell test of the
-// programs the session needs, `missing` what to say when they are not there.
-inline std::string session_unavailable(private_display &display, bool needs_display = true,
-                                       const char *tools = "command -v xdotool",
-                                       const char *missing = "xdotool is not installed")
-{
-    if (needs_display && !getenv("DISPLAY"))
-        return "no display";
-    if (!quendal::run_program({"sh", "-c", tools}).ok())
-        return missing;
-    if (!display.start())
-        return "no private X server (Xvfb) could be started";
-    setenv("DISPLAY", display.name().c_str(), 1);
-    return "";
-}
-
-// The real `korvel` program run with a profile folder of its own and driven
-// through xdotool; killed at the end of the test unless it ended by itself.
+// The real `korvel` program run on an X server of its own with a profile
+// folder of its own and driven through xdotool; killed at the end of the
+// test unless it ended by itself (before its X server goes).
 class korvel_run {
 public:
     korvel_run() = default;
@@ -129,6 +113,23 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+    }
+
+    // Why a session cannot run here, "" when it can: then the session's own
+    // X server is up and DISPLAY names it.  `tools` is a shell test of the
+    // programs the session needs, `missing` what to say when they are not
+    // there.
+    std::string unavailable(bool needs_display = true, const char *tools = "command -v xdotool",
+                            const char *missing = "xdotool is not installed")
+    {
+        if (needs_display && !getenv("DISPLAY"))
+            return "no display";
+        if (!quendal::run_program({"sh", "-c", tools}).ok())
+            return missing;
+        if (!display_.start())
+            return "no private X server (Xvfb) could be started";
+        setenv("DISPLAY", display_.name().c_str(), 1);
+        return "";
     }
 
     // A fresh folder for the session, with the program's profile folder in
@@ -249,6 +250,7 @@ public:
     }
 
 private:
+    private_display display_;
     std::string folder_, profile_;
     pid_t pid_ = -1;
     int status_ = -1;

@@ -20,13 +20,12 @@ using namespace sessiontest;
 
 TEST(KorvelCutSession, AddAllNestAndPrintUpToTheLastPage)
 {
-    private_display display;
-    std::string why = session_unavailable(display, true, "command -v xdotool && command -v gs",
-                                          "xdotool or Ghostscript is not installed");
+    korvel_run run;
+    std::string why =
+        run.unavailable(true, "command -v xdotool && command -v gs", "xdotool or Ghostscript is not installed");
     if (!why.empty())
         GTEST_SKIP() << why;
 
-    korvel_run run;
     std::string dir = run.folder("korvel-cut-session");
     std::string bin = dir + "/bin";
     quendal::make_folders(bin);

@@ -18,12 +18,11 @@ using namespace sessiontest;
 
 TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
 {
-    private_display display;
-    std::string why = session_unavailable(display);
+    korvel_run run;
+    std::string why = run.unavailable();
     if (!why.empty())
         GTEST_SKIP() << why;
 
-    korvel_run run;
     std::string dir = run.folder("korvel-exchange-session");
     std::string model_path = dir + "/shoe.vmd";
     prefs = new VPrefs;

@@ -17,12 +17,11 @@ using namespace sessiontest;
 
 TEST(KorvelOutputSession, PrintSelectedPartAndConsumptionMaskFromTheMenus)
 {
-    private_display display;
-    std::string why = session_unavailable(display);
+    korvel_run run;
+    std::string why = run.unavailable();
     if (!why.empty())
         GTEST_SKIP() << why;
 
-    korvel_run run;
     std::string dir = run.folder("korvel-output-session");
     std::string bin = dir + "/bin";
     quendal::make_folders(bin);

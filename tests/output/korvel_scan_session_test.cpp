@@ -16,12 +16,11 @@ using namespace sessiontest;
 
 TEST(KorvelScanSession, ScanImageKeyShowsTheScannerSelection)
 {
-    private_display display;
-    std::string why = session_unavailable(display);
+    korvel_run run;
+    std::string why = run.unavailable();
     if (!why.empty())
         GTEST_SKIP() << why;
 
-    korvel_run run;
     std::string dir = run.folder("korvel-scan-session");
     std::string sane = dir + "/sane";
     quendal::make_folders(sane);
