@@ -4,8 +4,6 @@
 // saves (Ctrl+S).  The file read back must hold every size of the range in
 // every part, each drawn at the scale the range's last lengths give.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -22,8 +20,6 @@
 
 using namespace frametest;
 using namespace sessiontest;
-
-bool send_close_request(unsigned long window);
 
 namespace {
 
@@ -53,19 +49,12 @@ box size_box(VScaledPart *size)
 
 TEST(KorvelGradingSession, SizeRangeGradeAllAndSave)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
-    if (!quendal::run_program({"sh", "-c", "command -v xdotool"}).ok())
-        GTEST_SKIP() << "xdotool is not installed";
+    korvel_run run;
+    std::string why = run.unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
 
-    private_display display;
-    if (!display.start())
-        GTEST_SKIP() << "no private X server (Xvfb) could be started";
-    setenv("DISPLAY", display.name().c_str(), 1);
-
-    std::string dir = fresh_folder("korvel-grading-session");
-    std::string profile = dir + "/profile";
-    quendal::make_folders(profile);
+    std::string dir = run.folder("korvel-grading-session");
     std::string model_path = dir + "/one size.vmd";
 
     // Two parts, a 100 mm square each, graded along x, drawn in size 37.
@@ -83,55 +72,20 @@ TEST(KorvelGradingSession, SizeRangeGradeAllAndSave)
             part->grading_dir[1] = point3d(i * 200.0 + 100, 50, 0);
             model->addPart(part);
         }
-        storable_libxml_file file(model_path.c_str());
-        ASSERT_TRUE(file.write(storable_objects));
-        delete model;
+        ASSERT_TRUE(write_model(model, model_path));
     }
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("USERPROFILE", profile.c_str(), 1);
-        unsetenv("DEBUG_KORVEL");
-        execl(KORVEL_PROGRAM, "korvel", model_path.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    struct reaper {
-        pid_t pid;
-        int status = -1;
-        ~reaper()
-        {
-            if (status < 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } child{pid};
+    ASSERT_TRUE(run.start(model_path));
 
-    auto find_window = [&](const char *title) {
-        // --all: the program's window *and* that title (xdotool's default is either).
-        std::string found = xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid),
-                                     "--name", title},
-                                    dir);
-        return strtoul(found.c_str(), nullptr, 10);
-    };
-    unsigned long window = find_window("^Korvel - ");
+    unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";
     std::string w = std::to_string(window);
-    xdotool({"windowfocus", "--sync", w}, dir);
+    run.xdotool({"windowfocus", "--sync", w});
     pause_ms(1000);
 
-    // Keys pressed as a user does (XTEST), the modifier held around the key.
-    auto chord = [&](const std::string &target, const char *modifier, const char *key) {
-        xdotool({"windowfocus", "--sync", target}, dir);
-        xdotool({"keydown", modifier}, dir);
-        xdotool({"key", key}, dir);
-        xdotool({"keyup", modifier}, dir);
-        pause_ms(300);
-    };
 
-    chord(w, "ctrl", "f");  // Grading Sizes...
-    unsigned long sizes = find_window("^Grading Sizes$");
+    run.chord(w, "ctrl", "f", 300);  // Grading Sizes...
+    unsigned long sizes = run.window("^Grading Sizes$");
     ASSERT_NE(sizes, 0u) << "the Grading Sizes dialog did not open";
     std::string d = std::to_string(sizes);
     pause_ms(800);  // mapped is not yet ready for keys
@@ -147,45 +101,25 @@ TEST(KorvelGradingSession, SizeRangeGradeAllAndSave)
         "",     // Length Increment
         "1",    // Size Step
     };
-    chord(d, "alt", "b");
+    run.chord(d, "alt", "b", 300);
     for (const char *value : fields) {
         if (*value) {
-            xdotool({"key", "ctrl+a"}, dir);
-            xdotool({"type", "--delay", "30", value}, dir);
+            run.xdotool({"key", "ctrl+a"});
+            run.xdotool({"type", "--delay", "30", value});
         }
-        xdotool({"key", "Tab"}, dir);
+        run.xdotool({"key", "Tab"});
         pause_ms(150);
     }
     // Each step tells its outcome in the message window, which must be
     // closed before the program takes the next key.
-    auto close_message = [&]() {
-        unsigned long message = find_window("^Message$");
-        if (message == 0)
-            return false;
-        std::string m = std::to_string(message);
-        xdotool({"windowfocus", "--sync", m}, dir);
-        xdotool({"key", "Return"}, dir);
-        for (int i = 0; i < 50 && !xdotool({"search", "--onlyvisible", "--name", "^Message$"}, dir).empty(); ++i)
-            pause_ms(100);
-        return true;
-    };
-    chord(d, "alt", "o");  // OK: "Grading Table Updated !", then the dialog closes
-    ASSERT_TRUE(close_message()) << "the table update showed no message";
-    chord(w, "ctrl", "g");  // Apply Grading to All Parts: "Grading successful ..."
-    ASSERT_TRUE(close_message()) << "grading showed no message";
-    chord(w, "ctrl", "s");  // Save
+    run.chord(d, "alt", "o", 300);  // OK: "Grading Table Updated !", then the dialog closes
+    ASSERT_TRUE(run.close_message()) << "the table update showed no message";
+    run.chord(w, "ctrl", "g", 300);  // Apply Grading to All Parts: "Grading successful ..."
+    ASSERT_TRUE(run.close_message()) << "grading showed no message";
+    run.chord(w, "ctrl", "s", 300);  // Save
 
-    ASSERT_TRUE(send_close_request(window));
-    for (int i = 0; i < 600 && child.status < 0; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            child.status = status;
-        else
-            pause_ms(100);
-    }
-    ASSERT_GE(child.status, 0) << "korvel did not end (a question left open?)";
-    EXPECT_TRUE(WIFEXITED(child.status));
-    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+    ASSERT_TRUE(run.close_and_wait(" (a question left open?)"));
+    EXPECT_TRUE(run.exited(0));
 
     storable_libxml_file in(model_path.c_str());
     VCAMModel *model = read_model(&in);

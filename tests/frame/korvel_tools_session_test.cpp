@@ -5,9 +5,6 @@
 // window.  The saved line must be the drawn square with the one vertex
 // moved: the rotation undone, the vertex move redone exactly.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,18 +19,17 @@
 #include "platform.h"
 
 using namespace frametest;
-using sessiontest::private_display;
-
-bool send_close_request(unsigned long window);
+using sessiontest::korvel_run;
+using sessiontest::write_model;
 
 namespace {
 
 class session {
 public:
-    explicit session(const std::string &folder) : folder_(folder) {}
+    explicit session(const sessiontest::korvel_run &run) : run_(run) {}
 
     // Runs xdotool; its standard output ("" on failure).
-    std::string xdotool(const std::vector<std::string> &args) const { return sessiontest::xdotool(args, folder_); }
+    std::string xdotool(const std::vector<std::string> &args) const { return run_.xdotool(args); }
     void pause(int ms) const { sessiontest::pause_ms(ms); }
 
     void move(int x, int y) const
@@ -67,7 +63,7 @@ public:
     std::string window;
 
 private:
-    std::string folder_;
+    const sessiontest::korvel_run &run_;
 };
 
 // The points of the only line of the saved file's only part.
@@ -96,19 +92,12 @@ std::vector<point3d> saved_line(const std::string &path, bool &closed, int &line
 
 TEST(KorvelToolsSession, DrawMoveRotateUndoRedoSave)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
-    if (!quendal::run_program({"sh", "-c", "command -v xdotool"}).ok())
-        GTEST_SKIP() << "xdotool is not installed";
+    korvel_run run;
+    std::string why = run.unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
 
-    private_display display;
-    if (!display.start())
-        GTEST_SKIP() << "no private X server (Xvfb) could be started";
-    setenv("DISPLAY", display.name().c_str(), 1);
-
-    std::string dir = fresh_folder("korvel-tools-session");
-    std::string profile = dir + "/profile";
-    quendal::make_folders(profile);
+    std::string dir = run.folder("korvel-tools-session");
     std::string model_path = dir + "/drawing.vmd";
 
     // The model file: one empty part, ready for drawing.
@@ -116,49 +105,20 @@ TEST(KorvelToolsSession, DrawMoveRotateUndoRedoSave)
     {
         VCAMModel *model = new VCAMModel;
         model->addPart(VCAMPart::newPart());
-        storable_libxml_file file(model_path.c_str());
-        ASSERT_TRUE(file.write(storable_objects));
-        delete model;
+        ASSERT_TRUE(write_model(model, model_path));
     }
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("USERPROFILE", profile.c_str(), 1);
-        unsetenv("DEBUG_KORVEL");
-        execl(KORVEL_PROGRAM, "korvel", model_path.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    struct reaper {
-        pid_t pid;
-        int status = -1;
-        ~reaper()
-        {
-            if (status < 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } child{pid};
+    ASSERT_TRUE(run.start(model_path));
 
-    session s(dir);
-    std::string found =
-        s.xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Korvel - "});
-    unsigned long window = strtoul(found.c_str(), nullptr, 10);
+    session s(run);
+    unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";
     s.window = std::to_string(window);
     s.xdotool({"windowfocus", s.window});
     s.pause(1500);  // the window settles: canvas realised, view fitted
 
-    std::string geometry = s.xdotool({"getwindowgeometry", "--shell", s.window});
     int width = 0, height = 0;
-    std::istringstream lines(geometry);
-    for (std::string l; std::getline(lines, l);) {
-        if (l.rfind("WIDTH=", 0) == 0)
-            width = atoi(l.c_str() + 6);
-        if (l.rfind("HEIGHT=", 0) == 0)
-            height = atoi(l.c_str() + 7);
-    }
+    run.size(s.window, width, height);
     ASSERT_GT(width, 400);
     ASSERT_GT(height, 400);
 
@@ -203,18 +163,9 @@ TEST(KorvelToolsSession, DrawMoveRotateUndoRedoSave)
         s.key(k);
 
     std::string open_windows =
-        s.xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", ".", "getwindowname", "%@"});
-    ASSERT_TRUE(send_close_request(window));
-    for (int i = 0; i < 600 && child.status < 0; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            child.status = status;
-        else
-            s.pause(100);
-    }
-    ASSERT_GE(child.status, 0) << "korvel did not end; its windows:\n" << open_windows;
-    EXPECT_TRUE(WIFEXITED(child.status));
-    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+        s.xdotool({"search", "--onlyvisible", "--pid", std::to_string(run.pid()), "--name", ".", "getwindowname", "%@"});
+    ASSERT_TRUE(run.close_and_wait("; its windows:\n" + open_windows));
+    EXPECT_TRUE(run.exited(0));
 
     bool closed = false;
     int line_count = 0;

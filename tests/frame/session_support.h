@@ -8,13 +8,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frame_support.h"
 #include "platform.h"
+
+// The close request of a window manager (x_close_request.cpp).
+bool send_close_request(unsigned long window);
 
 namespace sessiontest {
 
@@ -82,6 +90,172 @@ private:
     std::string name_;
 };
 
+// Writes `model` (all the objects there are) to `path` and deletes it.
+inline bool write_model(VCAMModel *model, const std::string &path)
+{
+    storable_libxml_file file(path.c_str());
+    bool ok = file.write(storable_objects);
+    delete model;
+    return ok;
+}
+
+// The real `korvel` program run on an X server of its own with a profile
+// folder of its own and driven through xdotool; killed at the end of the
+// test unless it ended by itself (before its X server goes).
+class korvel_run {
+public:
+    korvel_run() = default;
+    korvel_run(const korvel_run &) = delete;
+    korvel_run &operator=(const korvel_run &) = delete;
+    ~korvel_run()
+    {
+        if (pid_ > 0 && status_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Why a session cannot run here, "" when it can: then the session's own
+    // X server is up and DISPLAY names it.  `tools` is a shell test of the
+    // programs the session needs, `missing` what to say when they are not
+    // there.
+    std::string unavailable(bool needs_display = true, const char *tools = "command -v xdotool",
+                            const char *missing = "xdotool is not installed")
+    {
+        if (needs_display && !getenv("DISPLAY"))
+            return "no display";
+        if (!quendal::run_program({"sh", "-c", tools}).ok())
+            return missing;
+        if (!display_.start())
+            return "no private X server (Xvfb) could be started";
+        setenv("DISPLAY", display_.name().c_str(), 1);
+        return "";
+    }
+
+    // A fresh folder for the session, with the program's profile folder in
+    // it; xdotool keeps its output there.
+    std::string folder(const std::string &name)
+    {
+        folder_ = frametest::fresh_folder(name);
+        profile_ = folder_ + "/profile";
+        quendal::make_folders(profile_);
+        return folder_;
+    }
+    const std::string &profile() const { return profile_; }
+
+    // Starts korvel on `model` (none when empty) with USERPROFILE set to the
+    // profile folder and `env` set besides.
+    bool start(const std::string &model, const std::vector<std::pair<std::string, std::string>> &env = {})
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("USERPROFILE", profile_.c_str(), 1);
+            for (const auto &e : env)
+                setenv(e.first.c_str(), e.second.c_str(), 1);
+            unsetenv("DEBUG_KORVEL");
+            if (model.empty())
+                execl(KORVEL_PROGRAM, "korvel", static_cast<char *>(nullptr));
+            else
+                execl(KORVEL_PROGRAM, "korvel", model.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        return pid_ > 0;
+    }
+    pid_t pid() const { return pid_; }
+
+    std::string xdotool(const std::vector<std::string> &args) const { return sessiontest::xdotool(args, folder_); }
+
+    // Waits for a visible window of the program with a title that matches
+    // `title` and answers it, 0 when none came.  --all: the program's window
+    // *and* that title (xdotool's default is either).
+    unsigned long window(const std::string &title) const
+    {
+        std::string found =
+            xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid_), "--name", title});
+        return strtoul(found.c_str(), nullptr, 10);
+    }
+    // The main window; the one close() asks to close.
+    unsigned long main_window()
+    {
+        main_ = window("^Korvel - ");
+        return main_;
+    }
+
+    // The size of a window, 0 by 0 when xdotool cannot tell.
+    void size(const std::string &window, int &width, int &height) const
+    {
+        std::string geometry = xdotool({"getwindowgeometry", "--shell", window});
+        width = 0;
+        height = 0;
+        std::istringstream lines(geometry);
+        for (std::string l; std::getline(lines, l);) {
+            if (l.rfind("WIDTH=", 0) == 0)
+                width = atoi(l.c_str() + 6);
+            if (l.rfind("HEIGHT=", 0) == 0)
+                height = atoi(l.c_str() + 7);
+        }
+    }
+
+    // A key pressed as a user does (XTEST) in `target`, the modifier held
+    // around it, then `ms` to let the program answer.
+    void chord(const std::string &target, const char *modifier, const char *key, int ms) const
+    {
+        xdotool({"windowfocus", "--sync", target});
+        xdotool({"keydown", modifier});
+        xdotool({"key", key});
+        xdotool({"keyup", modifier});
+        pause_ms(ms);
+    }
+
+    // Closes the message window that tells a step's outcome (Return on it)
+    // and waits for it to go; false when no message came.
+    bool close_message() const
+    {
+        unsigned long message = window("^Message$");
+        if (message == 0)
+            return false;
+        std::string m = std::to_string(message);
+        xdotool({"windowfocus", "--sync", m});
+        xdotool({"key", "Return"});
+        for (int i = 0; i < 50 && !xdotool({"search", "--onlyvisible", "--name", "^Message$"}).empty(); ++i)
+            pause_ms(100);
+        return true;
+    }
+
+    // Asks the main window to close as a window manager does and waits up
+    // to a minute for the program to end.
+    ::testing::AssertionResult close_and_wait(const std::string &why_not = "")
+    {
+        if (!send_close_request(main_))
+            return ::testing::AssertionFailure() << "no close request could be sent";
+        for (int i = 0; i < 600 && status_ < 0; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = status;
+            else
+                pause_ms(100);
+        }
+        if (status_ < 0)
+            return ::testing::AssertionFailure() << "korvel did not end" << why_not;
+        return ::testing::AssertionSuccess();
+    }
+    // The program ended by itself (not by a signal), with `code` when given.
+    ::testing::AssertionResult exited(int code = -1) const
+    {
+        if (!WIFEXITED(status_))
+            return ::testing::AssertionFailure() << "korvel did not exit; wait status " << status_;
+        if (code >= 0 && WEXITSTATUS(status_) != code)
+            return ::testing::AssertionFailure() << "korvel exited with " << WEXITSTATUS(status_);
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    private_display display_;
+    std::string folder_, profile_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    unsigned long main_ = 0;
+};
 
 }  // namespace sessiontest
 

@@ -4,8 +4,6 @@
 // comes first on PATH; the pages the stand-in received must be PostScript
 // sheets that Ghostscript renders, holding both parts.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,24 +18,16 @@
 using namespace frametest;
 using namespace sessiontest;
 
-bool send_close_request(unsigned long window);
-
 TEST(KorvelCutSession, AddAllNestAndPrintUpToTheLastPage)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
-    if (!quendal::run_program({"sh", "-c", "command -v xdotool && command -v gs"}).ok())
-        GTEST_SKIP() << "xdotool or Ghostscript is not installed";
+    korvel_run run;
+    std::string why =
+        run.unavailable(true, "command -v xdotool && command -v gs", "xdotool or Ghostscript is not installed");
+    if (!why.empty())
+        GTEST_SKIP() << why;
 
-    private_display display;
-    if (!display.start())
-        GTEST_SKIP() << "no private X server (Xvfb) could be started";
-    setenv("DISPLAY", display.name().c_str(), 1);
-
-    std::string dir = frametest::fresh_folder("korvel-cut-session");
-    std::string profile = dir + "/profile";
+    std::string dir = run.folder("korvel-cut-session");
     std::string bin = dir + "/bin";
-    quendal::make_folders(profile);
     quendal::make_folders(bin);
     sheettest::write_recorder(bin + "/lp", dir + "/lp.log", dir + "/page", dir + "/lp.status");
     std::string model_path = dir + "/two parts.vmd";
@@ -56,61 +46,27 @@ TEST(KorvelCutSession, AddAllNestAndPrintUpToTheLastPage)
         vamp->base_spart->lines.append(square(0, 0, 80, 0, 1));
         heel->base_spart->lines.append(square(0, 0, 50, 3, 1));
         heel->base_spart->lines.append(square(20, 20, 10, 6, 2));
-        storable_libxml_file file(model_path.c_str());
-        ASSERT_TRUE(file.write(storable_objects));
-        delete model;
+        ASSERT_TRUE(write_model(model, model_path));
     }
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("USERPROFILE", profile.c_str(), 1);
-        setenv("PATH", (bin + ":" + getenv("PATH")).c_str(), 1);
-        unsetenv("DEBUG_KORVEL");
-        execl(KORVEL_PROGRAM, "korvel", model_path.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    struct reaper {
-        pid_t pid;
-        int status = -1;
-        ~reaper()
-        {
-            if (status < 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } child{pid};
+    ASSERT_TRUE(run.start(model_path, {{"PATH", bin + ":" + getenv("PATH")}}));
 
-    std::string found = xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name",
-                                 "^Korvel - "},
-                                dir);
-    unsigned long window = strtoul(found.c_str(), nullptr, 10);
+    unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";
     std::string w = std::to_string(window);
-    xdotool({"windowfocus", "--sync", w}, dir);
+    run.xdotool({"windowfocus", "--sync", w});
     pause_ms(1000);
 
     // Cut/Print Samples... through its accelerator.
-    xdotool({"keydown", "ctrl"}, dir);
-    xdotool({"key", "p"}, dir);
-    xdotool({"keyup", "ctrl"}, dir);
-    std::string dialog_found =
-        xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Cut / Print$"}, dir);
-    unsigned long dialog = strtoul(dialog_found.c_str(), nullptr, 10);
+    run.chord(w, "ctrl", "p", 0);
+    unsigned long dialog = run.window("^Cut / Print$");
     ASSERT_NE(dialog, 0u) << "the Cut / Print dialog did not appear";
     std::string d = std::to_string(dialog);
     pause_ms(800);
 
     // The buttons through their mnemonics: _Add All, _Nest, Print/Cu_t up
     // to last Page.
-    auto alt = [&](const char *key) {
-        xdotool({"windowfocus", "--sync", d}, dir);
-        xdotool({"keydown", "alt"}, dir);
-        xdotool({"key", key}, dir);
-        xdotool({"keyup", "alt"}, dir);
-        pause_ms(600);
-    };
+    auto alt = [&](const char *key) { run.chord(d, "alt", key, 600); };
     alt("a");
     alt("n");
     alt("t");
@@ -148,18 +104,9 @@ TEST(KorvelCutSession, AddAllNestAndPrintUpToTheLastPage)
     EXPECT_GE(height, 80 * k - 1);
 
     // Escape closes the dialog; the program ends normally.
-    xdotool({"windowfocus", "--sync", d}, dir);
-    xdotool({"key", "Escape"}, dir);
+    run.xdotool({"windowfocus", "--sync", d});
+    run.xdotool({"key", "Escape"});
     pause_ms(500);
-    ASSERT_TRUE(send_close_request(window));
-    for (int i = 0; i < 600 && child.status < 0; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            child.status = status;
-        else
-            pause_ms(100);
-    }
-    ASSERT_GE(child.status, 0) << "korvel did not end";
-    EXPECT_TRUE(WIFEXITED(child.status));
-    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+    ASSERT_TRUE(run.close_and_wait());
+    EXPECT_TRUE(run.exited(0));
 }

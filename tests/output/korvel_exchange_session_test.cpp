@@ -4,8 +4,6 @@
 // through File > Import > Import HPGL PLT File (each time typing the name
 // into the file chooser), and saves: the files and the new part are there.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,22 +16,14 @@
 using namespace frametest;
 using namespace sessiontest;
 
-bool send_close_request(unsigned long window);
-
 TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
-    if (!quendal::run_program({"sh", "-c", "command -v xdotool"}).ok())
-        GTEST_SKIP() << "xdotool is not installed";
-    private_display display;
-    if (!display.start())
-        GTEST_SKIP() << "no private X server (Xvfb) could be started";
-    setenv("DISPLAY", display.name().c_str(), 1);
+    korvel_run run;
+    std::string why = run.unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
 
-    std::string dir = fresh_folder("korvel-exchange-session");
-    std::string profile = dir + "/profile";
-    quendal::make_folders(profile);
+    std::string dir = run.folder("korvel-exchange-session");
     std::string model_path = dir + "/shoe.vmd";
     prefs = new VPrefs;
     {
@@ -42,35 +32,12 @@ TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
         model->addPart(part);
         part->base_spart->lines.append(square(0, 0, 100, 0, 1));
         part->base_spart->markLargestOutline();
-        storable_libxml_file file(model_path.c_str());
-        ASSERT_TRUE(file.write(storable_objects));
-        delete model;
+        ASSERT_TRUE(write_model(model, model_path));
     }
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("USERPROFILE", profile.c_str(), 1);
-        setenv("HOME", dir.c_str(), 1);
-        execl(KORVEL_PROGRAM, "korvel", model_path.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    struct reaper {
-        pid_t pid;
-        int status = -1;
-        ~reaper()
-        {
-            if (status < 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } child{pid};
+    ASSERT_TRUE(run.start(model_path, {{"HOME", dir}}));
 
-    std::string found = xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name",
-                                 "^Korvel - "},
-                                dir);
-    unsigned long window = strtoul(found.c_str(), nullptr, 10);
+    unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";
     std::string w = std::to_string(window);
     pause_ms(1000);
@@ -79,19 +46,17 @@ TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
     // and "Impo_rt" share theirs) and answers the file chooser with the
     // name.
     auto menu = [&](std::initializer_list<const char *> keys, const std::string &name) {
-        xdotool({"windowfocus", "--sync", w}, dir);
-        xdotool({"key", "alt+f"}, dir);
+        run.xdotool({"windowfocus", "--sync", w});
+        run.xdotool({"key", "alt+f"});
         for (const char *key : keys) {
             pause_ms(300);
-            xdotool({"key", key}, dir);
+            run.xdotool({"key", key});
         }
-        std::string chooser = xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid),
-                                       "--name", ":$"},
-                                      dir);
+        run.window(":$");  // the file chooser
         pause_ms(800);
-        xdotool({"type", "--delay", "20", name}, dir);
+        run.xdotool({"type", "--delay", "20", name});
         pause_ms(500);
-        xdotool({"key", "Return"}, dir);
+        run.xdotool({"key", "Return"});
         pause_ms(800);
     };
     auto wait_for = [&](const std::string &path) {
@@ -111,10 +76,7 @@ TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
 
     menu({"r", "r", "Right", "h"}, dir + "/session.plt");
     pause_ms(500);
-    xdotool({"windowfocus", "--sync", w}, dir);
-    xdotool({"keydown", "ctrl"}, dir);
-    xdotool({"key", "s"}, dir);
-    xdotool({"keyup", "ctrl"}, dir);
+    run.chord(w, "ctrl", "s", 0);
     file_contents saved;
     for (int i = 0; i < 50; ++i) {
         saved = read_back(model_path);
@@ -125,15 +87,7 @@ TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
     ASSERT_EQ(saved.part_names.size(), 2u) << "the imported part was not added";
     EXPECT_TRUE(saved.part_names[0] == "session.plt" || saved.part_names[1] == "session.plt");
 
-    ASSERT_TRUE(send_close_request(window));
-    for (int i = 0; i < 600 && child.status < 0; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            child.status = status;
-        else
-            pause_ms(100);
-    }
-    ASSERT_GE(child.status, 0) << "korvel did not end";
-    EXPECT_TRUE(WIFEXITED(child.status));
+    ASSERT_TRUE(run.close_and_wait());
+    EXPECT_TRUE(run.exited());
     quendal::remove_tree(dir);
 }

@@ -3,8 +3,6 @@
 // viewer (a stand-in xdg-open on PATH), and Part > Consumption Mask adds
 // the mask, which Save writes as the part's aux line.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,23 +15,15 @@
 using namespace frametest;
 using namespace sessiontest;
 
-bool send_close_request(unsigned long window);
-
 TEST(KorvelOutputSession, PrintSelectedPartAndConsumptionMaskFromTheMenus)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
-    if (!quendal::run_program({"sh", "-c", "command -v xdotool"}).ok())
-        GTEST_SKIP() << "xdotool is not installed";
+    korvel_run run;
+    std::string why = run.unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
 
-    private_display display;
-    if (!display.start())
-        GTEST_SKIP() << "no private X server (Xvfb) could be started";
-    setenv("DISPLAY", display.name().c_str(), 1);
-
-    std::string dir = fresh_folder("korvel-output-session");
-    std::string profile = dir + "/profile", bin = dir + "/bin";
-    quendal::make_folders(profile);
+    std::string dir = run.folder("korvel-output-session");
+    std::string bin = dir + "/bin";
     quendal::make_folders(bin);
     std::string record = dir + "/viewer.txt";
     write_text(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + record + ".tmp'\nmv '" + record +
@@ -47,51 +37,21 @@ TEST(KorvelOutputSession, PrintSelectedPartAndConsumptionMaskFromTheMenus)
         VCAMPart *part = VCAMPart::newPart();
         model->addPart(part);
         part->base_spart->lines.append(line({{0, 0}, {60, 0}, {60, 20}, {25, 20}, {25, 50}, {0, 50}, {0, 0}}));
-        storable_libxml_file file(model_path.c_str());
-        ASSERT_TRUE(file.write(storable_objects));
-        delete model;
+        ASSERT_TRUE(write_model(model, model_path));
     }
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("USERPROFILE", profile.c_str(), 1);
-        setenv("PATH", (bin + ":" + getenv("PATH")).c_str(), 1);
-        unsetenv("DEBUG_KORVEL");
-        execl(KORVEL_PROGRAM, "korvel", model_path.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    struct reaper {
-        pid_t pid;
-        int status = -1;
-        ~reaper()
-        {
-            if (status < 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } child{pid};
+    ASSERT_TRUE(run.start(model_path, {{"PATH", bin + ":" + getenv("PATH")}}));
 
-    std::string found = xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name",
-                                 "^Korvel - "},
-                                dir);
-    unsigned long window = strtoul(found.c_str(), nullptr, 10);
+    unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";
     std::string w = std::to_string(window);
-    xdotool({"windowfocus", w}, dir);
+    run.xdotool({"windowfocus", w});
     pause_ms(1500);
 
-    auto with_modifier = [&](const char *modifier, const char *key) {
-        xdotool({"windowfocus", "--sync", w}, dir);
-        xdotool({"keydown", modifier}, dir);
-        xdotool({"key", key}, dir);
-        xdotool({"keyup", modifier}, dir);
-        pause_ms(400);
-    };
+    auto with_modifier = [&](const char *modifier, const char *key) { run.chord(w, modifier, key, 400); };
     auto keys = [&](std::initializer_list<const char *> list) {
         for (const char *key : list) {
-            xdotool({"key", key}, dir);
+            run.xdotool({"key", key});
             pause_ms(300);
         }
     };
@@ -129,15 +89,6 @@ TEST(KorvelOutputSession, PrintSelectedPartAndConsumptionMaskFromTheMenus)
     EXPECT_EQ(pdf.substr(pdf.rfind('/') + 1), "korvel_printjob.pdf");
     EXPECT_EQ(read_text(pdf).rfind("%PDF", 0), 0u);
 
-    ASSERT_TRUE(send_close_request(window));
-    for (int i = 0; i < 600 && child.status < 0; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            child.status = status;
-        else
-            pause_ms(100);
-    }
-    ASSERT_GE(child.status, 0) << "korvel did not end";
-    EXPECT_TRUE(WIFEXITED(child.status));
-    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+    ASSERT_TRUE(run.close_and_wait());
+    EXPECT_TRUE(run.exited(0));
 }
