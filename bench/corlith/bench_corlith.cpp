@@ -38,11 +38,7 @@ void block(std::string &out, int b)
         double x = 50 + (k % 8) * 13, y = 50 + (k / 8) * 12, s = 8;
         int quality = 1 + k % 3, colour = 1 + k % 4;
         double z = (k % 3) * 15.0;
-        std::string layer = "Q" + std::to_string(quality);
-        dxf_line(out, layer, colour, x, y, x + s, y, z);
-        dxf_line(out, layer, colour, x + s, y, x + s, y + s, z);
-        dxf_line(out, layer, colour, x + s, y + s, x, y + s, z);
-        dxf_line(out, layer, colour, x, y + s, x, y, z);
+        dxf_square(out, "Q" + std::to_string(quality), colour, x, y, s, z);
     }
     group(out, 0, "ENDBLK");
     group(out, 8, "0");

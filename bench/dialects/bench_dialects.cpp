@@ -31,10 +31,7 @@ void part_entities(std::string &out, const std::string &outline_layer, int outli
     for (int k = 0; k < 128; ++k) {
         double x = 40 + (k % 16) * 7.5, y = 40 + (k / 16) * 14, s = 5;
         int colour = first_colour + k % colours;
-        dxf_line(out, square_layer, colour, x, y, x + s, y, 0);
-        dxf_line(out, square_layer, colour, x + s, y, x + s, y + s, 0);
-        dxf_line(out, square_layer, colour, x + s, y + s, x, y + s, 0);
-        dxf_line(out, square_layer, colour, x, y + s, x, y, 0);
+        dxf_square(out, square_layer, colour, x, y, s, 0);
     }
 }
 

@@ -91,6 +91,15 @@ inline void dxf_line(std::string &out, const std::string &layer, int colour, dou
     group(out, 31, num(z));
 }
 
+// A square of side s from (x, y) as four DXF LINEs, anticlockwise.
+inline void dxf_square(std::string &out, const std::string &layer, int colour, double x, double y, double s, double z)
+{
+    dxf_line(out, layer, colour, x, y, x + s, y, z);
+    dxf_line(out, layer, colour, x + s, y, x + s, y + s, z);
+    dxf_line(out, layer, colour, x + s, y + s, x, y + s, z);
+    dxf_line(out, layer, colour, x, y + s, x, y, z);
+}
+
 // The count the first argument gives, or fallback without one or below 1.
 inline int count_argument(int argc, char **argv, int fallback)
 {
