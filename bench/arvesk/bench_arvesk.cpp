@@ -2,13 +2,9 @@
 // of N patterns (default 500, about 20 MB) and reports wall time and peak
 // resident memory of each.  The aim: arvesk within five times xmllint
 // (processor time).
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "bench_support.h"
 #include "platform.h"
@@ -67,9 +63,7 @@ void pattern(std::string &out, int p)
 
 int main(int argc, char **argv)
 {
-    int patterns = argc > 1 ? std::atoi(argv[1]) : 500;
-    if (patterns < 1)
-        patterns = 500;
+    int patterns = count_argument(argc, argv, 500);
     std::string folder = quendal::temp_folder();
     if (folder.empty()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -82,17 +76,13 @@ int main(int argc, char **argv)
         pattern(svg, p);
     svg += "</g></g></svg>\n";
     std::string in = folder + "/design.svg", vmd = folder + "/design.vmd";
-    FILE *f = std::fopen(in.c_str(), "w");
-    if (!f || std::fwrite(svg.data(), 1, svg.size(), f) != svg.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", in.c_str());
+    if (!write_file(in, svg))
         return 1;
-    }
     std::printf("arvesk: %d patterns, %.1f MB of namespaced design file\n", patterns, svg.size() / 1048576.0);
     std::string bin = std::string(QUENDAL_STAGE_DIR) + "/bin/";
     measure lint = run_measured({"/usr/bin/xmllint", "--noout", "--huge", in}, "/dev/null");
     measure arvesk = run_measured({bin + "arvesk", in, "-o", vmd}, "/dev/null");
-    struct stat st {};
-    stat(vmd.c_str(), &st);
+    double model_mb = file_megabytes(vmd);
     std::printf("  %-24s %8.2f s wall %8.2f s cpu %9.1f MB%s\n", "xmllint --noout", lint.seconds, lint.cpu_seconds,
                 lint.peak_kb / 1024.0, lint.ok ? "" : "   (failed)");
     std::printf("  %-24s %8.2f s wall %8.2f s cpu %9.1f MB%s\n", "arvesk", arvesk.seconds, arvesk.cpu_seconds,
@@ -102,6 +92,6 @@ int main(int argc, char **argv)
     double ratio = lint.cpu_seconds > 0 ? arvesk.cpu_seconds / lint.cpu_seconds : 0;
     double wall_ratio = lint.seconds > 0 ? arvesk.seconds / lint.seconds : 0;
     std::printf("  arvesk = %.2f x xmllint in cpu time (aim: at most 5), %.2f x in wall time; model file %.1f MB\n",
-                ratio, wall_ratio, st.st_size / 1048576.0);
+                ratio, wall_ratio, model_mb);
     return lint.ok && arvesk.ok && ratio <= 5 ? 0 : 1;
 }

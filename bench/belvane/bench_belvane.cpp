@@ -2,13 +2,9 @@
 // 20 MB of DXF), then belvane on plexon's output, and reports wall time and
 // peak resident memory of each.  The aim: plexon + belvane within six times
 // plexon alone.
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "bench_support.h"
 #include "platform.h"
@@ -70,9 +66,7 @@ void part(std::string &out, int p)
 
 int main(int argc, char **argv)
 {
-    int parts = argc > 1 ? std::atoi(argv[1]) : 500;
-    if (parts < 1)
-        parts = 500;
+    int parts = count_argument(argc, argv, 500);
     std::string folder = quendal::temp_folder();
     if (folder.empty()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -91,23 +85,8 @@ int main(int argc, char **argv)
     group(dxf, 0, "ENDSEC");
     group(dxf, 0, "EOF");
     std::string in = folder + "/parts.dxf", xml = folder + "/parts.xml", vmd = folder + "/parts.vmd";
-    FILE *f = std::fopen(in.c_str(), "w");
-    if (!f || std::fwrite(dxf.data(), 1, dxf.size(), f) != dxf.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", in.c_str());
+    if (!write_file(in, dxf))
         return 1;
-    }
     std::printf("belvane: %d loose parts, %.1f MB of DXF\n", parts, dxf.size() / 1048576.0);
-    std::string bin = std::string(QUENDAL_STAGE_DIR) + "/bin/";
-    measure plexon = run_measured({bin + "plexon", in, xml}, "/dev/null");
-    measure belvane = run_measured({bin + "belvane", "bench", xml, "-o", vmd}, "/dev/null");
-    struct stat st {};
-    stat(vmd.c_str(), &st);
-    std::printf("  %-24s %8.2f s %9.1f MB%s\n", "plexon", plexon.seconds, plexon.peak_kb / 1024.0,
-                plexon.ok ? "" : "   (failed)");
-    std::printf("  %-24s %8.2f s %9.1f MB%s\n", "belvane", belvane.seconds, belvane.peak_kb / 1024.0,
-                belvane.ok ? "" : "   (failed)");
-    double ratio = plexon.seconds > 0 ? (plexon.seconds + belvane.seconds) / plexon.seconds : 0;
-    std::printf("  plexon + belvane = %.2f x plexon alone (aim: at most 6), model file %.1f MB\n", ratio,
-                st.st_size / 1048576.0);
-    return plexon.ok && belvane.ok && ratio <= 6 ? 0 : 1;
+    return time_plexon_and_importer("belvane", in, xml, vmd, 6) ? 0 : 1;
 }

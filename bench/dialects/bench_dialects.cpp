@@ -2,21 +2,9 @@
 // 20 MB of DXF each), then esquor (blocks) and harvune (layers) on plexon's
 // output, and reports wall time and peak resident memory of each.  The aim:
 // plexon + the importer within four times plexon alone.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "bench_support.h"
 #include "platform.h"
@@ -24,20 +12,6 @@
 using namespace benchsupport;
 
 namespace {
-
-void line(std::string &out, const std::string &layer, int colour, double x1, double y1, double x2, double y2,
-          double z)
-{
-    group(out, 0, "LINE");
-    group(out, 8, layer);
-    group(out, 62, std::to_string(colour));
-    group(out, 10, num(x1));
-    group(out, 20, num(y1));
-    group(out, 30, num(z));
-    group(out, 11, num(x2));
-    group(out, 21, num(y2));
-    group(out, 31, num(z));
-}
 
 // One part size: a 64-point outline and 128 squares of four LINEs each,
 // on the layers and colours the dialect reads.
@@ -57,10 +31,7 @@ void part_entities(std::string &out, const std::string &outline_layer, int outli
     for (int k = 0; k < 128; ++k) {
         double x = 40 + (k % 16) * 7.5, y = 40 + (k / 16) * 14, s = 5;
         int colour = first_colour + k % colours;
-        line(out, square_layer, colour, x, y, x + s, y, 0);
-        line(out, square_layer, colour, x + s, y, x + s, y + s, 0);
-        line(out, square_layer, colour, x + s, y + s, x, y + s, 0);
-        line(out, square_layer, colour, x, y + s, x, y, 0);
+        dxf_square(out, square_layer, colour, x, y, s, 0);
     }
 }
 
@@ -122,34 +93,17 @@ bool bench(const std::string &folder, const std::string &program, const std::str
 {
     std::string in = folder + "/" + program + ".dxf", xml = folder + "/" + program + ".xml",
                 vmd = folder + "/" + program + ".vmd";
-    FILE *f = std::fopen(in.c_str(), "w");
-    if (!f || std::fwrite(dxf.data(), 1, dxf.size(), f) != dxf.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", in.c_str());
+    if (!write_file(in, dxf))
         return false;
-    }
     std::printf("%s: %.1f MB of DXF\n", program.c_str(), dxf.size() / 1048576.0);
-    std::string bin = std::string(QUENDAL_STAGE_DIR) + "/bin/";
-    measure plexon = run_measured({bin + "plexon", in, xml}, "/dev/null");
-    measure importer = run_measured({bin + program, "bench", xml, "-o", vmd}, "/dev/null");
-    struct stat st {};
-    stat(vmd.c_str(), &st);
-    std::printf("  %-24s %8.2f s %9.1f MB%s\n", "plexon", plexon.seconds, plexon.peak_kb / 1024.0,
-                plexon.ok ? "" : "   (failed)");
-    std::printf("  %-24s %8.2f s %9.1f MB%s\n", program.c_str(), importer.seconds, importer.peak_kb / 1024.0,
-                importer.ok ? "" : "   (failed)");
-    double ratio = plexon.seconds > 0 ? (plexon.seconds + importer.seconds) / plexon.seconds : 0;
-    std::printf("  plexon + %s = %.2f x plexon alone (aim: at most 4), model file %.1f MB\n", program.c_str(), ratio,
-                st.st_size / 1048576.0);
-    return plexon.ok && importer.ok && ratio <= 4;
+    return time_plexon_and_importer(program, in, xml, vmd, 4);
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    int parts = argc > 1 ? std::atoi(argv[1]) : 500;
-    if (parts < 1)
-        parts = 500;
+    int parts = count_argument(argc, argv, 500);
     std::string folder = quendal::temp_folder();
     if (folder.empty()) {
         std::fprintf(stderr, "no temporary folder\n");

@@ -1,17 +1,20 @@
 // What the importer benchmarks share: running a program with its wall time
-// and peak resident memory, and writing DXF groups.
+// and peak resident memory, writing DXF groups and the drawing, and timing
+// an importer on plexon's output.
 #ifndef QUENDAL_BENCH_SUPPORT_H
 #define QUENDAL_BENCH_SUPPORT_H
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,6 +75,84 @@ inline std::string num(double v)
     std::snprintf(buf, sizeof buf, "%.3f", v);
     return buf;
 }
+
+// A DXF LINE on the layer in the colour, both ends at height z.
+inline void dxf_line(std::string &out, const std::string &layer, int colour, double x1, double y1, double x2, double y2,
+                     double z)
+{
+    group(out, 0, "LINE");
+    group(out, 8, layer);
+    group(out, 62, std::to_string(colour));
+    group(out, 10, num(x1));
+    group(out, 20, num(y1));
+    group(out, 30, num(z));
+    group(out, 11, num(x2));
+    group(out, 21, num(y2));
+    group(out, 31, num(z));
+}
+
+// A square of side s from (x, y) as four DXF LINEs, anticlockwise.
+inline void dxf_square(std::string &out, const std::string &layer, int colour, double x, double y, double s, double z)
+{
+    dxf_line(out, layer, colour, x, y, x + s, y, z);
+    dxf_line(out, layer, colour, x + s, y, x + s, y + s, z);
+    dxf_line(out, layer, colour, x + s, y + s, x, y + s, z);
+    dxf_line(out, layer, colour, x, y + s, x, y, z);
+}
+
+// The count the first argument gives, or fallback without one or below 1.
+inline int count_argument(int argc, char **argv, int fallback)
+{
+    int count = argc > 1 ? std::atoi(argv[1]) : fallback;
+    return count < 1 ? fallback : count;
+}
+
+// Writes the text into the file; false, with "cannot write FILE" on
+// standard error, when that fails.
+inline bool write_file(const std::string &path, const std::string &text)
+{
+    FILE *f = std::fopen(path.c_str(), "w");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The size of the file in MB (0 when there is none).
+inline double file_megabytes(const std::string &path)
+{
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_size / 1048576.0;
+}
+
+// "  NAME  wall-time s  peak MB", marked when the program failed.
+inline void print_measure(const char *name, const measure &m)
+{
+    std::printf("  %-24s %8.2f s %9.1f MB%s\n", name, m.seconds, m.peak_kb / 1024.0, m.ok ? "" : "   (failed)");
+}
+
+#ifdef QUENDAL_STAGE_DIR
+// Converts the DXF drawing in to xml with plexon, reads that with the
+// importer program into vmd, and prints the time and memory of both and
+// their sum against plexon alone.  True when both succeed and the sum is at
+// most aim times plexon alone.
+inline bool time_plexon_and_importer(const std::string &program, const std::string &in, const std::string &xml,
+                                     const std::string &vmd, int aim)
+{
+    std::string bin = std::string(QUENDAL_STAGE_DIR) + "/bin/";
+    measure plexon = run_measured({bin + "plexon", in, xml}, "/dev/null");
+    measure importer = run_measured({bin + program, "bench", xml, "-o", vmd}, "/dev/null");
+    double model_mb = file_megabytes(vmd);
+    print_measure("plexon", plexon);
+    print_measure(program.c_str(), importer);
+    double ratio = plexon.seconds > 0 ? (plexon.seconds + importer.seconds) / plexon.seconds : 0;
+    std::printf("  plexon + %s = %.2f x plexon alone (aim: at most %d), model file %.1f MB\n", program.c_str(), ratio,
+                aim, model_mb);
+    return plexon.ok && importer.ok && ratio <= aim;
+}
+#endif
 
 }  // namespace benchsupport
 

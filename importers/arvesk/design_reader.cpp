@@ -99,24 +99,6 @@ bool scan_int(const std::string &text, int &value) { return sscanf(text.c_str(),
 
 int clamp_quality(int q) { return std::min(std::max(q, 0), 4); }
 
-// Name and size from "NAME#SIZE"; the whole text is the name when it does
-// not have that form.
-void scan_name_and_size(const std::string &text, std::string &name, double &size)
-{
-    size_t hash = text.find('#');
-    if (hash != std::string::npos && hash > 0) {
-        const char *rest = text.c_str() + hash + 1;
-        char *end = nullptr;
-        double value = strtod(rest, &end);
-        if (end != rest) {
-            name = text.substr(0, hash);
-            size = value;
-            return;
-        }
-    }
-    name = text;
-}
-
 // Points of a polyline's points attribute: pairs of numbers, a comma or
 // blanks between the two numbers of a pair, any run of blanks, commas and
 // line ends between pairs.  Every pair is kept.

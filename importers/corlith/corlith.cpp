@@ -215,18 +215,10 @@ void corlith_import_part(VScaledPart *size, const corlith_block &block)
 
 bool corlith_import_model(VModel *model, const char *file_name)
 {
-    std::string error;
-    dxf_document *document = dxf_open_document(file_name, &error);
-    if (!document) {
-        log_printf("%s", error.c_str());
+    std::vector<xmlNodePtr> blocks;
+    dxf_document *document = dxf_open_blocks(file_name, &blocks);
+    if (!document)
         return false;
-    }
-    const std::vector<xmlNodePtr> blocks = document->index->blocks();
-    if (blocks.empty()) {
-        log_printf(DXF_NO_BLOCKS_LIST, file_name);
-        dxf_close_document(document);
-        return false;
-    }
     for (xmlNodePtr block : blocks) {
         std::optional<std::string> name = dxf_attribute(block, "block-name");
         if (!name || !template_name(*name))

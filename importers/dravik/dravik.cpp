@@ -187,19 +187,10 @@ bool read_design_file(VModel *model, const char *path)
         if (!has_attribute(group, "id"))
             continue;
         std::string id = attribute(group, "id");
-        std::string name = id, type = "*";
+        std::string name, type = "*";
         double size = -1.0, dx = 0, dy = 0;
         bool parity = true;
-        size_t hash = id.find('#');
-        if (hash != std::string::npos && hash > 0) {
-            const char *rest = id.c_str() + hash + 1;
-            char *end = nullptr;
-            double value = strtod(rest, &end);
-            if (end != rest) {
-                name = id.substr(0, hash);
-                size = value;
-            }
-        }
+        scan_name_and_size(id, name, size);
         for (xmlNodePtr c = group->children; c; c = c->next) {
             if (named(c, "GradingInfo")) {
                 if (has_attribute(c, "SizeName"))

@@ -132,18 +132,10 @@ void import_part(VScaledPart *size, const std::string &block, dxf_document *docu
 
 bool fennox_import_model(VModel *model, const char *file_name)
 {
-    std::string error;
-    dxf_document *document = dxf_open_document(file_name, &error);
-    if (!document) {
-        log_printf("%s", error.c_str());
+    std::vector<xmlNodePtr> blocks;
+    dxf_document *document = dxf_open_blocks(file_name, &blocks);
+    if (!document)
         return false;
-    }
-    const std::vector<xmlNodePtr> blocks = document->index->blocks();
-    if (blocks.empty()) {
-        log_printf(DXF_NO_BLOCKS_LIST, file_name);
-        dxf_close_document(document);
-        return false;
-    }
     for (xmlNodePtr block : blocks) {
         std::optional<std::string> name = dxf_attribute(block, "block-name");
         if (!name)
@@ -155,14 +147,7 @@ bool fennox_import_model(VModel *model, const char *file_name)
         VPart *part = scaled->parent;
         part->parity = true;
         import_part(scaled, *name, document);
-        if (scaled->lines.count > 0)
-            continue;
-        part->scaled.remove(scaled);
-        delete scaled;
-        if (part->scaled.count == 0) {
-            model->parts.remove(part);
-            delete part;
-        }
+        drop_size_without_lines(model, scaled);
     }
     dxf_close_document(document);
     // The base size is one a part still has.

@@ -24,7 +24,56 @@ xmlNodePtr first_header_variable(xmlXPathContextPtr context, const char *name)
     return found;
 }
 
+// The elements of the layer table, through XPath.
+std::vector<xmlNodePtr> layer_table_entries(dxf_document *document)
+{
+    xmlXPathObjectPtr table = xmlXPathEvalExpression(
+        BAD_CAST "/dxf:file/dxf:section[@name=\"tables\"]/dxf:table[@name=\"layer\"]/*", document->context);
+    std::vector<xmlNodePtr> entries;
+    if (table && table->type == XPATH_NODESET && table->nodesetval)
+        entries.assign(table->nodesetval->nodeTab, table->nodesetval->nodeTab + table->nodesetval->nodeNr);
+    xmlXPathFreeObject(table);
+    return entries;
+}
+
+std::vector<xmlNodePtr> block_list(dxf_document *document) { return document->index->blocks(); }
+
+std::vector<xmlNodePtr> entity_list(dxf_document *document) { return document->index->entities(); }
+
+dxf_document *open_with_selection(const char *file_name, std::vector<xmlNodePtr> (*select)(dxf_document *),
+                                  const char *missing, std::vector<xmlNodePtr> *elements)
+{
+    std::string error;
+    dxf_document *document = dxf_open_document(file_name, &error);
+    if (!document) {
+        log_printf("%s", error.c_str());
+        return nullptr;
+    }
+    *elements = select(document);
+    if (elements->empty()) {
+        log_printf(missing, file_name);
+        dxf_close_document(document);
+        return nullptr;
+    }
+    return document;
+}
+
 }  // namespace
+
+dxf_document *dxf_open_blocks(const char *file_name, std::vector<xmlNodePtr> *blocks)
+{
+    return open_with_selection(file_name, block_list, DXF_NO_BLOCKS_LIST, blocks);
+}
+
+dxf_document *dxf_open_entities(const char *file_name, std::vector<xmlNodePtr> *entities)
+{
+    return open_with_selection(file_name, entity_list, DXF_NO_LAYER_TABLE, entities);
+}
+
+dxf_document *dxf_open_layer_table(const char *file_name, std::vector<xmlNodePtr> *layers)
+{
+    return open_with_selection(file_name, layer_table_entries, DXF_NO_LAYER_TABLE, layers);
+}
 
 int dxf_units_code(xmlXPathContextPtr context)
 {

@@ -34,6 +34,15 @@ extern const char *const DXF_NO_LAYER_TABLE;  // "Cannot find layer table in doc
 // number format, not a unit, and is not read.)
 int dxf_units_code(xmlXPathContextPtr context);
 
+// The reader programs' first step: opens file_name and takes the elements
+// of its top selection (the blocks, the entities, or the entries of the
+// layer table).  Null when the file does not open (its error in the log) or
+// the selection is empty (DXF_NO_BLOCKS_LIST, or DXF_NO_LAYER_TABLE for the
+// entities and the layer table, in the log; the document closed).
+dxf_document *dxf_open_blocks(const char *file_name, std::vector<xmlNodePtr> *blocks);
+dxf_document *dxf_open_entities(const char *file_name, std::vector<xmlNodePtr> *entities);
+dxf_document *dxf_open_layer_table(const char *file_name, std::vector<xmlNodePtr> *layers);
+
 // Millimetres per drawing unit of a units code (1 inch ... 20 parsec); 0
 // for codes outside 1..20.
 double dxf_units_factor(int code);

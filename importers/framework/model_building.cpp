@@ -271,6 +271,36 @@ VScaledPart *add_scaled_part(VModel *model, const char *name, double size, doubl
     return scaled;
 }
 
+bool drop_size_without_lines(VModel *model, VScaledPart *size)
+{
+    if (size->lines.count > 0)
+        return false;
+    VPart *part = size->parent;
+    part->scaled.remove(size);
+    delete size;
+    if (part->scaled.count == 0) {
+        model->parts.remove(part);
+        delete part;
+    }
+    return true;
+}
+
+void scan_name_and_size(const std::string &text, std::string &name, double &size)
+{
+    size_t hash = text.find('#');
+    if (hash != std::string::npos && hash > 0) {
+        const char *rest = text.c_str() + hash + 1;
+        char *end = nullptr;
+        double value = strtod(rest, &end);
+        if (end != rest) {
+            name = text.substr(0, hash);
+            size = value;
+            return;
+        }
+    }
+    name = text;
+}
+
 VPart *add_unscaled_part(VModel *model, const char *name, double multiplicity)
 {
     if (!model)

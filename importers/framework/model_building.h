@@ -18,6 +18,7 @@
 
 #include <libxml/tree.h>
 
+#include <string>
 #include <vector>
 
 #include "containers.h"
@@ -56,6 +57,13 @@ VScaledPart *add_scaled_part(VModel *model, const char *name, double size, doubl
 // ... when the part has those already, with "Warning: Duplicated
 // unscaled-part names !\n").  Returns the part.
 VPart *add_unscaled_part(VModel *model, const char *name, double multiplicity);
+// A size the reader gave no lines is taken out of its part and deleted, and
+// the part too when no size is left.  True when the size was dropped.
+bool drop_size_without_lines(VModel *model, VScaledPart *size);
+// Name and size from "NAME#SIZE" (a name before the "#", a number after
+// it); the whole text is the name, size untouched, when it does not have
+// that form.
+void scan_name_and_size(const std::string &text, std::string &name, double &size);
 
 // Cleans the chains in place: closes chains whose ends lie nearer than the
 // close gap, joins open chains end to end (the straightest continuation for

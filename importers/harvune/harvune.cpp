@@ -158,24 +158,12 @@ void harvune_import_part(VScaledPart *size, const std::string &layer, dxf_docume
 
 bool harvune_import_model(VModel *model, const char *file_name)
 {
-    std::string error;
-    dxf_document *document = dxf_open_document(file_name, &error);
-    if (!document) {
-        log_printf("%s", error.c_str());
+    std::vector<xmlNodePtr> layers;
+    dxf_document *document = dxf_open_layer_table(file_name, &layers);
+    if (!document)
         return false;
-    }
-    xmlXPathObjectPtr table = xmlXPathEvalExpression(
-        BAD_CAST "/dxf:file/dxf:section[@name=\"tables\"]/dxf:table[@name=\"layer\"]/*", document->context);
-    if (!table || table->type != XPATH_NODESET || !table->nodesetval || table->nodesetval->nodeNr == 0) {
-        xmlXPathFreeObject(table);
-        log_printf(DXF_NO_LAYER_TABLE, file_name);
-        dxf_close_document(document);
-        return false;
-    }
     if (tarnel())
         log_printf("Tarnel Importer selected\n");
-    std::vector<xmlNodePtr> layers(table->nodesetval->nodeTab, table->nodesetval->nodeTab + table->nodesetval->nodeNr);
-    xmlXPathFreeObject(table);
     const entity_table entities = sort_entities(document);
     sorted_entities = &entities;
     for (xmlNodePtr layer : layers) {

@@ -86,18 +86,10 @@ void jorvath_import_part(VScaledPart *size, const std::string &layer, dxf_docume
 
 bool jorvath_import_model(VModel *model, const char *file_name)
 {
-    std::string error;
-    dxf_document *document = dxf_open_document(file_name, &error);
-    if (!document) {
-        log_printf("%s", error.c_str());
+    std::vector<xmlNodePtr> entities;
+    dxf_document *document = dxf_open_entities(file_name, &entities);
+    if (!document)
         return false;
-    }
-    const std::vector<xmlNodePtr> entities = document->index->entities();
-    if (entities.empty()) {
-        log_printf(DXF_NO_LAYER_TABLE, file_name);
-        dxf_close_document(document);
-        return false;
-    }
     for (xmlNodePtr entity : entities) {
         std::optional<std::string> layer = dxf_attribute(entity, "layer");
         if (!layer)
