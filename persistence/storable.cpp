@@ -2,6 +2,8 @@
 #include "read_errors.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -336,10 +338,18 @@ char *copy_text(const char *text)
     return strdup(text ? text : "");
 }
 
-// Text forms of numbers, in buffers large enough for any double.
+// Text forms of numbers, in buffers large enough for any double.  A finite
+// double is written as "%lf" writes it (six decimals, rounded exactly) by
+// std::to_chars, which does the same without the format machinery: models
+// hold hundreds of thousands of coordinates.
 std::string format_double(double value)
 {
     char buf[400];
+    if (std::isfinite(value)) {
+        std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+        if (r.ec == std::errc())
+            return std::string(buf, r.ptr);
+    }
     snprintf(buf, sizeof buf, "%lf", value);
     return buf;
 }

@@ -2,7 +2,10 @@
 // attribute lists.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "storable.h"
 #include "test_classes.h"
@@ -228,6 +231,30 @@ TEST(AttrList, NumbersUseTheirFixedForms)
     double huge = 0;
     ASSERT_EQ(list.getDouble("huge", huge), 1);
     EXPECT_DOUBLE_EQ(huge, 1e300);
+}
+
+// Stored files keep their exact text: a double is written character for
+// character as "%lf" writes it, rounding ties, tiny and huge values,
+// negative zero, infinities and NaN included.
+TEST(AttrList, DoublesAreWrittenExactlyAsPrintfWritesThem)
+{
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.0 / 3, -2.0 / 3, 0.0000005, 0.0000015, 0.0000025, -0.0000005,
+                                  1e-7, 123456.7890125, 2.5, 1e15 + 0.3, 1e300, -1e308, 4.9e-324, 1.7976931348623157e308,
+                                  HUGE_VAL, -HUGE_VAL, NAN, -NAN};
+    unsigned seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        double magnitude = std::pow(10.0, static_cast<int>(seed % 17) - 8);
+        seed = seed * 1103515245u + 12345u;
+        values.push_back((static_cast<double>(seed) / 4294967296.0 - 0.5) * magnitude);
+    }
+    for (double v : values) {
+        storable_attr_list list;
+        list.addDouble("d", v);
+        char expected[400];
+        snprintf(expected, sizeof expected, "%lf", v);
+        ASSERT_STREQ(list.find("d")->value, expected) << "value " << v;
+    }
 }
 
 }  // namespace
