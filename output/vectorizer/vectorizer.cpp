@@ -12,8 +12,16 @@
 namespace {
 
 // The contours of the last vectorization (point3d_array, pixels until
-// vectorize_image scales them).
-col_list last_contours(0);
+// vectorize_image scales them); the ones still held at exit go with the list.
+struct contour_list : col_list {
+    contour_list() : col_list(0) {}
+    ~contour_list() override
+    {
+        while (count > 0)
+            delete static_cast<point3d_array *>(removeNode(first));
+    }
+};
+contour_list last_contours;
 
 // The walk buffer of trace_chain, kept from chain to chain; it grows as a
 // chain needs, so that no chain is ever cut.
