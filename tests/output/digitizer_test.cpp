@@ -2,6 +2,7 @@
 // pseudo-terminal reach a recording tool through the GLib main loop; the
 // record format parser; switching on and off; the end of the input.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -266,6 +267,11 @@ TEST_F(Digitizer, TheTtyIsRawWhileOnAndRestoredWhenOff)
     EXPECT_FALSE(t.c_iflag & (ICRNL | INLCR | IGNCR));
     EXPECT_EQ(cfgetispeed(&t), cfgetispeed(&before)) << "the speed stays as configured";
     EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CSIZE), before.c_cflag & (PARENB | PARODD | CSIZE));
+    // Exclusive use, asked of the terminal itself (root may still open an
+    // exclusive terminal, so the refused second open is checked for others).
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+    EXPECT_NE(exclusive, 0) << "no sharing";
     if (geteuid() != 0) {
         int second = open(tty.slave.c_str(), O_RDONLY | O_NOCTTY);
         EXPECT_LT(second, 0) << "no sharing";
