@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform.h"
 
 extern char **environ;
@@ -86,44 +87,8 @@ bool entity_range(const std::vector<std::string> &lines, size_t &begin, size_t &
     return false;
 }
 
-struct measure {
-    bool ok = false;
-    int status = -1;
-    double seconds = 0;
-    long peak_kb = 0;
-};
-
-// Runs a program (no shell) with standard output sent to a file, and
-// measures its wall time and peak resident memory.
-measure run_measured(const std::vector<std::string> &args, const std::string &stdout_file)
-{
-    measure m;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(rc));
-        return m;
-    }
-    int status = 0;
-    struct rusage usage {};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    m.peak_kb = usage.ru_maxrss;
-    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    m.ok = m.status == 0;
-    return m;
-}
+using benchsupport::measure;
+using benchsupport::run_measured;
 
 void print_row(const char *what, const measure &m)
 {

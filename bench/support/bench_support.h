@@ -43,7 +43,7 @@ inline measure run_measured(const std::vector<std::string> &args, const std::str
     argv.push_back(nullptr);
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(rc));
