@@ -135,3 +135,28 @@ void dialect_recompute_base_size(VModel *model)
     model->base_size = base;
 }
 
+
+bool dialect_import_attdef_blocks(VModel *model, const char *file_name,
+                                  void (*read_attdef)(const std::string &, dxf_document *, std::string *, double *),
+                                  void (*import_part)(VScaledPart *, const std::string &, dxf_document *))
+{
+    std::vector<xmlNodePtr> blocks;
+    dxf_document *document = dxf_open_blocks(file_name, &blocks);
+    if (!document)
+        return false;
+    for (xmlNodePtr block : blocks) {
+        std::optional<std::string> name = dxf_attribute(block, "block-name");
+        if (!name)
+            continue;
+        std::string part_name;
+        double size = -1;
+        read_attdef(*name, document, &part_name, &size);
+        VScaledPart *scaled = add_scaled_part(model, part_name.c_str(), size, 1);
+        scaled->parent->parity = true;
+        import_part(scaled, *name, document);
+        drop_size_without_lines(model, scaled);
+    }
+    dxf_close_document(document);
+    dialect_recompute_base_size(model);
+    return true;
+}

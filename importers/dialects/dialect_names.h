@@ -46,6 +46,20 @@ VScaledPart *dialect_size_of(VPart *part, double size);
 // or more, else the first one; -1 without any (after sizes were removed).
 void dialect_recompute_base_size(VModel *model);
 
+// Reads a drawing whose blocks are part sizes named by attribute
+// definitions: for each named block, read_attdef gives the part name and
+// size, a size of a symmetric part is added and import_part fills it; a
+// size that got no lines goes (and its part with its last size); then the
+// base size is one a part still has.  False, with the log line, when the
+// document or its blocks cannot be read.
+struct dxf_document;
+class VScaledPart;
+bool dialect_import_attdef_blocks(VModel *model, const char *file_name,
+                                  void (*read_attdef)(const std::string &block, dxf_document *document,
+                                                      std::string *part_name, double *size),
+                                  void (*import_part)(VScaledPart *size, const std::string &block,
+                                                      dxf_document *document));
+
 // The elements a filter selects and their chains (no texts).
 struct dialect_selection {
     std::vector<xmlNodePtr> elements;

@@ -93,27 +93,7 @@ void kelmish_import_part(VScaledPart *size, const std::string &block, dxf_docume
 
 bool kelmish_import_model(VModel *model, const char *file_name)
 {
-    std::vector<xmlNodePtr> blocks;
-    dxf_document *document = dxf_open_blocks(file_name, &blocks);
-    if (!document)
-        return false;
-    for (xmlNodePtr block : blocks) {
-        std::optional<std::string> name = dxf_attribute(block, "block-name");
-        if (!name)
-            continue;
-        std::string piece;
-        double size = -1;
-        read_block_attdef(*name, document, &piece, &size);
-        VScaledPart *scaled = add_scaled_part(model, piece.c_str(), size, 1);
-        VPart *part = scaled->parent;
-        part->parity = true;
-        kelmish_import_part(scaled, *name, document);
-        drop_size_without_lines(model, scaled);
-    }
-    dxf_close_document(document);
-    // The base size is one a part has.
-    dialect_recompute_base_size(model);
-    return true;
+    return dialect_import_attdef_blocks(model, file_name, read_block_attdef, kelmish_import_part);
 }
 
 importer_hooks kelmish_hooks()
