@@ -119,9 +119,11 @@ public:
     explicit storable_libxml_file(FILE *stream);
     ~storable_libxml_file() override;
 
-    // A document is written to its file object by object as it is made, so
-    // that only one object's tree is ever held in memory.
+    // A document is written to its file as text object by object as it is
+    // made (the same text as the serialised tree), so that no tree is built.
     void beginWrite() override;
+    void beginObject(long id, const char *class_id) override;
+    void writeAttribute(storable_attr *attribute) override;
     void endObject() override;
     void endWrite() override;
     // A document is read as a stream: each object's tree is built as its

@@ -1,6 +1,7 @@
 #include "storable_io.h"
 #include "storable_write_faults.h"
 #include "read_errors.h"
+#include "gzip_writer.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,6 +19,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 size_t storable_max_document_size = static_cast<size_t>(1) << 30;
@@ -534,7 +536,7 @@ bool write_all(int fd, const char *data, size_t size)
 // set) or a stdio stream.  ok falls to false at the first failed write.
 struct document_sink {
     int fd = -1;
-    gzFile gz = nullptr;
+    gzip_writer *gz = nullptr;
     FILE *stream = nullptr;
     bool ok = true;
     size_t written = 0;  // document bytes handed on so far
@@ -547,46 +549,168 @@ bool fault_at(const document_sink &sink, storable_write_fault::place where)
     return !sink.stream && storable_write_fault_injected.where == where;
 }
 
-int sink_write(void *context, const char *buffer, int len)
+bool sink_write(document_sink *sink, const char *buffer, size_t len)
 {
-    document_sink *sink = static_cast<document_sink *>(context);
     if (!sink->ok)
-        return -1;
-    if (len <= 0)
-        return 0;
-    if (fault_at(*sink, storable_write_fault::after_bytes) &&
-        sink->written + static_cast<size_t>(len) > storable_write_fault_injected.bytes) {
+        return false;
+    if (len == 0)
+        return true;
+    if (fault_at(*sink, storable_write_fault::after_bytes) && sink->written + len > storable_write_fault_injected.bytes) {
         size_t room = storable_write_fault_injected.bytes > sink->written
                           ? storable_write_fault_injected.bytes - sink->written
                           : 0;
         if (room > 0 && sink->gz)
-            gzwrite(sink->gz, buffer, static_cast<unsigned>(room));
+            sink->gz->write(buffer, room);
         else if (room > 0)
             write_all(sink->fd, buffer, room);
         sink->written += room;
         sink->ok = false;
         errno = ENOSPC;
-        return -1;
+        return false;
     }
-    sink->written += static_cast<size_t>(len);
+    sink->written += len;
     if (sink->gz)
-        sink->ok = gzwrite(sink->gz, buffer, static_cast<unsigned>(len)) == len;
+        sink->ok = sink->gz->write(buffer, len);
     else if (sink->stream)
-        sink->ok = fwrite(buffer, 1, static_cast<size_t>(len), sink->stream) == static_cast<size_t>(len);
+        sink->ok = fwrite(buffer, 1, len, sink->stream) == len;
     else
-        sink->ok = write_all(sink->fd, buffer, static_cast<size_t>(len));
-    return sink->ok ? len : -1;
-}
-
-int sink_close(void *)
-{
-    return 0;
+        sink->ok = write_all(sink->fd, buffer, len);
+    return sink->ok;
 }
 
 // The opening of every document as the serialiser writes it, up to the
 // first object; and its end.
 const char document_start[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<storable-file>";
 const char document_end[] = "</storable-file>\n";
+
+// Text in an attribute value and in element content, escaped as libxml's
+// serialiser escapes it in a document declared UTF-8.
+void append_attribute_text(std::string &out, const char *text, size_t size)
+{
+    const char *end = text + size;
+    while (text < end) {
+        const char *run = text;
+        while (text < end && *text != '\n' && *text != '\r' && *text != '\t' && *text != '"' && *text != '<' &&
+               *text != '>' && *text != '&')
+            ++text;
+        out.append(run, text);
+        if (text == end)
+            break;
+        switch (*text++) {
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\t': out += "&#9;"; break;
+        case '"': out += "&quot;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += "&amp;"; break;
+        }
+    }
+}
+
+void append_attribute_text(std::string &out, const std::string &text)
+{
+    append_attribute_text(out, text.data(), text.size());
+}
+
+void append_content_text(std::string &out, const std::string &text)
+{
+    const char *p = text.data(), *end = p + text.size();
+    while (p < end) {
+        const char *run = p;
+        while (p < end && *p != '<' && *p != '>' && *p != '&' && *p != '\r')
+            ++p;
+        out.append(run, p);
+        if (p == end)
+            break;
+        switch (*p++) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        default: out += "&#13;"; break;
+        }
+    }
+}
+
+// True when text is plain ASCII that needs no XML safety pass.
+bool plain_ascii(const char *text)
+{
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
+        if (*p >= 0x80 || (*p < 0x20 && *p != '\t' && *p != '\n' && *p != '\r'))
+            return false;
+    return true;
+}
+
+void append_safe_attribute(std::string &out, const char *text)
+{
+    if (!text)
+        return;
+    if (plain_ascii(text))
+        append_attribute_text(out, text, strlen(text));
+    else
+        append_attribute_text(out, storable_libxml::xmlSafeText(text));
+}
+
+// One coordinate of a point value as this library formats it ("-?D+.DDDDDD",
+// at most nine integer digits), which reads back and formats to the same
+// text; its length, or 0 for any other text.
+size_t coordinate_length(const char *p)
+{
+    const char *start = p;
+    if (*p == '-')
+        ++p;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    size_t whole = static_cast<size_t>(p - digits);
+    if (whole == 0 || whole > 9 || *p != '.')
+        return 0;
+    ++p;
+    for (int i = 0; i < 6; ++i, ++p)
+        if (*p < '0' || *p > '9')
+            return 0;
+    return static_cast<size_t>(p - start);
+}
+
+// The coordinates of a "(x,y,z)" value written as the library writes them:
+// x="..." y="..." and z="..." unless z is 0.  False when the value is not of
+// that exact form (the caller then takes the general way).
+bool append_plain_point(std::string &out, const char *value)
+{
+    if (*value != '(')
+        return false;
+    const char *x = value + 1;
+    size_t nx = coordinate_length(x);
+    if (!nx || x[nx] != ',')
+        return false;
+    const char *y = x + nx + 1;
+    size_t ny = coordinate_length(y);
+    if (!ny || y[ny] != ',')
+        return false;
+    const char *z = y + ny + 1;
+    size_t nz = coordinate_length(z);
+    if (!nz || z[nz] != ')' || z[nz + 1] != '\0')
+        return false;
+    out += " x=\"";
+    out.append(x, nx);
+    out += "\" y=\"";
+    out.append(y, ny);
+    out += '"';
+    bool zero = std::strncmp(z, "0.000000", nz) == 0 || std::strncmp(z, "-0.000000", nz) == 0;
+    if (!zero) {
+        out += " z=\"";
+        out.append(z, nz);
+        out += '"';
+    }
+    return true;
+}
+
+void append_number(std::string &out, long value)
+{
+    char buf[24];
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
 
 }  // namespace
 
@@ -595,13 +719,26 @@ storable_write_fault storable_write_fault_injected;
 // Where a document being written goes: the sink (for a named file a
 // temporary file in the same folder, renamed over the old file only when
 // everything was written, so that a failed save never destroys the file
-// that was there), and libxml's output buffer over it.
+// that was there), and the text not yet handed to it.
 struct storable_libxml_file::file_output {
     document_sink sink;
-    xmlOutputBufferPtr buffer = nullptr;
     std::string temp_name;
     std::string target;
+    std::string text;
+    bool object_open = false;  // an object's start tag is not yet closed
 };
+
+namespace {
+
+const size_t flush_size = 1 << 16;
+
+void flush_text(document_sink &sink, std::string &text)
+{
+    sink_write(&sink, text.data(), text.size());
+    text.clear();
+}
+
+}  // namespace
 
 storable_libxml_file::storable_libxml_file(const char *name)
     : file_name(name ? name : ""), output_stream(nullptr), output(nullptr), input(nullptr)
@@ -623,11 +760,8 @@ void storable_libxml_file::dropOutput()
 {
     if (!output)
         return;
-    if (output->buffer)
-        xmlOutputBufferClose(output->buffer);
-    if (output->sink.gz)
-        gzclose(output->sink.gz);
-    else if (output->sink.fd >= 0)
+    delete output->sink.gz;
+    if (output->sink.fd >= 0)
         close(output->sink.fd);
     if (!output->temp_name.empty())
         unlink(output->temp_name.c_str());
@@ -638,12 +772,10 @@ void storable_libxml_file::dropOutput()
 void storable_libxml_file::beginWrite()
 {
     dropOutput();
-    storable_libxml::beginWrite();
-    if (state == STORABLE_IO_FAILED)
-        return;
-    // Declared as the whole document is, so that text is written the same.
-    if (!document->encoding)
-        document->encoding = xmlStrdup(X("utf-8"));
+    if (document)
+        xmlFreeDoc(document);
+    document = nullptr;
+    current_object_node = current_attribute_node = nullptr;
     output = new file_output;
     int fd = -1;
     if (output_stream) {
@@ -671,56 +803,137 @@ void storable_libxml_file::beginWrite()
         }
     }
     if (fd >= 0) {
-        if (compression > 0) {
-            char mode[16];
-            snprintf(mode, sizeof mode, "wb%d", compression > 9 ? 9 : compression);
-            output->sink.gz = gzdopen(fd, mode);
-            if (output->sink.gz)
-                gzbuffer(output->sink.gz, 1 << 17);
-            else
-                close(fd);
-        } else {
-            output->sink.fd = fd;
-        }
+        output->sink.fd = fd;
+        if (compression > 0)
+            output->sink.gz = new gzip_writer(fd, compression > 9 ? 9 : compression);
     }
-    if (output->sink.stream || output->sink.gz || output->sink.fd >= 0)
-        output->buffer = xmlOutputBufferCreateIO(sink_write, sink_close, &output->sink, nullptr);
-    if (!output->buffer || xmlOutputBufferWrite(output->buffer, sizeof document_start - 1, document_start) < 0) {
+    if (!output->sink.stream && output->sink.fd < 0) {
         dropOutput();
         state = STORABLE_IO_FAILED;
+        return;
     }
+    output->text.reserve(flush_size + 4096);
+    output->text.append(document_start, sizeof document_start - 1);
+}
+
+void storable_libxml_file::beginObject(long id, const char *class_id)
+{
+    if (!output) {
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    std::string &out = output->text;
+    out += "<object id=\"";
+    append_number(out, id);
+    out += "\" class=\"";
+    append_safe_attribute(out, class_id);
+    out += '"';
+    output->object_open = true;
+}
+
+void storable_libxml_file::writeAttribute(storable_attr *attribute)
+{
+    const char *type = attribute && attribute->type && *attribute->type ? attribute->type : nullptr;
+    if (!type || !output) {
+        fprintf(stderr, "Cannot create attribute '%s'\n", type ? type : "");
+        state = STORABLE_IO_FAILED;
+        return;
+    }
+    std::string &out = output->text;
+    if (output->object_open) {
+        out += '>';
+        output->object_open = false;
+    }
+    out += '<';
+    out += type;
+    out += " name=\"";
+    append_safe_attribute(out, attribute->name);
+    out += '"';
+    if (attribute->index >= 0) {
+        out += " index=\"";
+        append_number(out, attribute->index);
+        out += '"';
+        if (attribute->subindex >= 0) {
+            out += " subindex=\"";
+            append_number(out, attribute->subindex);
+            out += '"';
+        }
+    }
+    const char *value = attribute->value ? attribute->value : "";
+    if (!strcmp(type, "pointer")) {
+        out += " idref=\"";
+        append_safe_attribute(out, value);
+        out += "\"/>";
+        return;
+    }
+    if (!strcmp(type, "point3d")) {
+        if (append_plain_point(out, value)) {
+            out += "/>";
+            return;
+        }
+        double x, y, z;
+        if (sscanf(value, "%*c%lf%*c%lf%*c%lf", &x, &y, &z) == 3) {
+            out += " x=\"";
+            append_attribute_text(out, format_double(x));
+            out += "\" y=\"";
+            append_attribute_text(out, format_double(y));
+            out += '"';
+            if (z != 0) {
+                out += " z=\"";
+                append_attribute_text(out, format_double(z));
+                out += '"';
+            }
+            out += "/>";
+            return;
+        }
+        // Not in the coordinate form: kept as text, which reads back the same.
+    }
+    // The one pass that turns the value text back into the characters the
+    // XML serialisation escapes.
+    std::string text = xmlSafeText(storable_attr_list::unescape(value, false).c_str());
+    if (text.empty()) {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    append_content_text(out, text);
+    out += "</";
+    out += type;
+    out += '>';
 }
 
 void storable_libxml_file::endObject()
 {
     storable_libxml::endObject();
-    xmlNode *root = document ? xmlDocGetRootElement(document) : nullptr;
-    xmlNode *object = root ? root->last : nullptr;
-    if (!object)
+    if (!output)
         return;
-    // The object goes to the file and its tree is freed at once.
-    if (output && output->buffer && state != STORABLE_IO_FAILED) {
-        xmlNodeDumpOutput(output->buffer, document, object, 0, 0, "utf-8");
-        if (output->buffer->error || !output->sink.ok)
+    std::string &out = output->text;
+    if (output->object_open)
+        out += "/>";
+    else
+        out += "</object>";
+    output->object_open = false;
+    if (out.size() >= flush_size) {
+        flush_text(output->sink, out);
+        if (!output->sink.ok)
             state = STORABLE_IO_FAILED;
     }
-    xmlUnlinkNode(object);
-    xmlFreeNode(object);
 }
 
 void storable_libxml_file::endWrite()
 {
-    storable_libxml::endWrite();
-    bool ok = output && output->buffer && document && state != STORABLE_IO_FAILED;
+    bool ok = output && state != STORABLE_IO_FAILED;
     if (ok) {
-        ok = xmlOutputBufferWrite(output->buffer, sizeof document_end - 1, document_end) >= 0;
-        ok = xmlOutputBufferClose(output->buffer) >= 0 && ok && output->sink.ok;
-        output->buffer = nullptr;
+        output->text.append(document_end, sizeof document_end - 1);
+        flush_text(output->sink, output->text);
+        ok = output->sink.ok;
         bool close_fails = fault_at(output->sink, storable_write_fault::on_close);
         if (output->sink.gz) {
-            ok = gzclose(output->sink.gz) == Z_OK && !close_fails && ok;
+            ok = output->sink.gz->finish() && ok;
+            delete output->sink.gz;
             output->sink.gz = nullptr;
-        } else if (output->sink.fd >= 0) {
+        }
+        if (output->sink.fd >= 0) {
             ok = close(output->sink.fd) == 0 && !close_fails && ok;
             output->sink.fd = -1;
         } else if (output->sink.stream) {
@@ -734,9 +947,7 @@ void storable_libxml_file::endWrite()
         }
     }
     dropOutput();
-    if (document)
-        xmlFreeDoc(document);
-    document = nullptr;
+    current_object_node = current_attribute_node = nullptr;
     if (!ok)
         state = STORABLE_IO_FAILED;
 }

@@ -2,6 +2,7 @@
 // compressed files, unknown classes, pointers, and broken documents.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -116,6 +117,57 @@ TEST_F(DocumentTest, GoldenDocumentByteForByte)
         "<point3d name=\"position\" x=\"0.000000\" y=\"0.000000\" z=\"-1.250000\"/>"
         "<pointer name=\"next\" idref=\"7\"/></object></storable-file>\n";
     EXPECT_EQ(slurp(path("golden.xml")), expected);
+}
+
+// An object that saves whatever attributes a test gives it.
+class RawAttributes : public storable {
+public:
+    storable_attr_list attributes;
+    storableClass *classRecord() override { return &TestNode::record; }
+    storable_attr_list *save() override { return new storable_attr_list(attributes); }
+    void load(storable_attr_list *) override {}
+};
+
+// The file writer produces its text directly; it must be the text libxml's
+// serialiser makes of the document tree, for every kind of value.
+TEST_F(DocumentTest, FileTextIsTheSerialisedTree)
+{
+    RawAttributes *raw = new RawAttributes;
+    storable_attr_list &a = raw->attributes;
+    a.addString("quotes \"x\" <y> & 'z'", "tab\there \"q\" 'a' <b> & \xc3\xa9t\xc3\xa9 \x01 \xe9 cr\r end");
+    a.addString("empty", "");
+    a.addString("name\twith\nbreaks", "x");
+    a.addDouble("d", -0.0, 3);
+    a.addInt("i", -7, 2, 5);
+    a.addPoint3d("p", point3d(-0.0000001, 123456789.25, 0));
+    a.addPoint3d("far", point3d(1e20, -4294967296.000001, -1e-9));
+    a.addPoint3d("nan", point3d(NAN, INFINITY, -INFINITY));
+    a.add("odd", "( 1.5 ; 2 ; 3e2 )", "point3d");
+    a.add("text", "not a point", "point3d");
+    a.add("p2", "(1.000000,2.000000,-0.000000)", "point3d");
+    a.add("ptr", "12\"<", "pointer");
+    a.add("custom", "a &lt; b", "my-type");
+    raw->id = 5;
+    TestNode *node = new TestNode;
+    node->text = "a\nb";
+    RawAttributes *bare = new RawAttributes;
+    col_list list(0);
+    list.append(raw);
+    list.append(node);
+    list.append(bare);
+
+    storable_libxml tree;
+    tree.date_created = "now";
+    ASSERT_EQ(tree.write(&list), 1);
+    ASSERT_NE(tree.document, nullptr);
+    std::string expected = storable_libxml::serialize(tree.document);
+
+    storable_libxml_file file(path("direct.xml").c_str());
+    file.compression = 0;
+    file.date_created = "now";
+    ASSERT_EQ(file.write(&list), 1);
+    EXPECT_EQ(slurp(path("direct.xml")), expected);
+    EXPECT_NE(expected.find("<point3d name=\"p2\" x=\"1.000000\" y=\"2.000000\"/>"), std::string::npos) << expected;
 }
 
 TEST_F(DocumentTest, CompressedAndPlainRoundTrip)
