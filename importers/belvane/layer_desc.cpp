@@ -291,15 +291,12 @@ void add_layer_names(dxf_document *document)
 {
     if (!document)
         return;
-    xmlXPathObjectPtr table = xmlXPathEvalExpression(
-        BAD_CAST "/dxf:file/dxf:section[@name=\"tables\"]/dxf:table[@name=\"layer\"]/dxf:layer", document->context);
-    if (table && table->type == XPATH_NODESET && table->nodesetval)
-        for (int i = 0; i < table->nodesetval->nodeNr; ++i)
-            if (std::optional<std::string> name = dxf_attribute(table->nodesetval->nodeTab[i], "name"))
-                add_layer_name(*name);
-    xmlXPathFreeObject(table);
-    if (document->index)
-        for (xmlNodePtr e : document->index->entities())
+    if (!document->index)
+        return;
+    for (xmlNodePtr layer : document->index->tableEntries("layer", "layer"))
+        if (std::optional<std::string> name = dxf_attribute(layer, "name"))
+            add_layer_name(*name);
+    for (xmlNodePtr e : document->index->entities())
             if (std::optional<std::string> name = dxf_attribute(e, "layer"))
                 add_layer_name(*name);
 }

@@ -16,7 +16,7 @@ xmlNodePtr first_header_variable(xmlXPathContextPtr context, const char *name)
         return index->headerVariable(name);
     // A context not opened here: the same selection through XPath.
     std::string expression = std::string("/dxf:file/dxf:section[@name=\"header\"]/dxf:variable[@name=\"") + name + "\"]";
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expression.c_str()), context);
+    xmlXPathObjectPtr result = dxf_xpath(context, expression.c_str());
     xmlNodePtr found = nullptr;
     if (result && result->type == XPATH_NODESET && result->nodesetval && result->nodesetval->nodeNr > 0)
         found = result->nodesetval->nodeTab[0];
@@ -27,8 +27,10 @@ xmlNodePtr first_header_variable(xmlXPathContextPtr context, const char *name)
 // The elements of the layer table, through XPath.
 std::vector<xmlNodePtr> layer_table_entries(dxf_document *document)
 {
-    xmlXPathObjectPtr table = xmlXPathEvalExpression(
-        BAD_CAST "/dxf:file/dxf:section[@name=\"tables\"]/dxf:table[@name=\"layer\"]/*", document->context);
+    if (document->index)
+        return document->index->tableEntries("layer");
+    xmlXPathObjectPtr table =
+        dxf_xpath(document->context, "/dxf:file/dxf:section[@name=\"tables\"]/dxf:table[@name=\"layer\"]/*");
     std::vector<xmlNodePtr> entries;
     if (table && table->type == XPATH_NODESET && table->nodesetval)
         entries.assign(table->nodesetval->nodeTab, table->nodesetval->nodeTab + table->nodesetval->nodeNr);
@@ -126,7 +128,7 @@ col_list *dxf_read_entities(xmlXPathContextPtr context, const char *expression, 
 {
     std::vector<xmlNodePtr> elements;
     if (context && expression) {
-        xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expression), context);
+        xmlXPathObjectPtr result = dxf_xpath(context, expression);
         if (result && result->type == XPATH_NODESET && result->nodesetval)
             for (int i = 0; i < result->nodesetval->nodeNr; ++i)
                 elements.push_back(result->nodesetval->nodeTab[i]);

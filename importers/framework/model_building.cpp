@@ -1,5 +1,7 @@
 #include "model_building.h"
 
+#include "dxf_selection.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -748,12 +750,7 @@ const char *text_after_label(const std::vector<xmlNodePtr> &texts, const char *p
 {
     static std::string result;
     const std::string start = prefix ? prefix : "";
-    auto attr = [](xmlNodePtr e, const char *name) {
-        xmlChar *v = xmlGetNoNsProp(e, reinterpret_cast<const xmlChar *>(name));
-        std::string s = v ? reinterpret_cast<const char *>(v) : "";
-        xmlFree(v);
-        return s;
-    };
+    auto attr = [](xmlNodePtr e, const char *name) { return dxf_attribute(e, name).value_or(std::string()); };
     auto number = [&](xmlNodePtr e, const char *name) { return atof(attr(e, name).c_str()); };
     xmlNodePtr label = nullptr;
     for (xmlNodePtr e : texts) {

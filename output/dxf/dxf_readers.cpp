@@ -4,6 +4,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -102,8 +103,8 @@ std::vector<xmlNodePtr> find_blocks(xmlXPathContextPtr context, const std::strin
         return found;
     const xmlChar *variable = X("quendal_dxf_block_name");
     xmlXPathRegisterVariable(context, variable, xmlXPathNewString(X(name.c_str())));
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(
-        X("/dxf:file/dxf:section[@name=\"blocks\"]/dxf:block[@block-name=$quendal_dxf_block_name]"), context);
+    xmlXPathObjectPtr result =
+        dxf_xpath(context, "/dxf:file/dxf:section[@name=\"blocks\"]/dxf:block[@block-name=$quendal_dxf_block_name]");
     xmlXPathRegisterVariable(context, variable, nullptr);
     if (result && result->type == XPATH_NODESET && result->nodesetval)
         for (int i = 0; i < result->nodesetval->nodeNr; ++i)
@@ -235,11 +236,21 @@ double getNumberAttr(xmlNodePtr node, const char *name, double default_value)
         log_printf("Asserion node!=0 failed on getNumberAttr(0,%s) !\n", name ? name : "");
         return 0;
     }
-    std::optional<std::string> text = dxf_attribute(node, name);
+    std::string scratch;
+    const char *text = dxf_attribute_text(node, name, scratch);
     if (!text)
         return default_value;
     double value = 0;
-    if (sscanf(text->c_str(), "%lf", &value) != 1 || !std::isfinite(value))
+    // A plain decimal ("-12.5") the quick way, anything else as scanf reads it.
+    const char *end = text;
+    while (*end == '-' || *end == '.' || (*end >= '0' && *end <= '9'))
+        ++end;
+    if (*end == '\0' && end != text) {
+        std::from_chars_result r = std::from_chars(text, end, value);
+        if (r.ec == std::errc() && r.ptr == end)
+            return std::isfinite(value) ? value : default_value;
+    }
+    if (sscanf(text, "%lf", &value) != 1 || !std::isfinite(value))
         return default_value;
     return value;
 }
@@ -527,7 +538,7 @@ col_list *dxf_read_texts(col_list *list, xmlXPathContextPtr context, const char 
 {
     if (!list || !context || !expression)
         return list;
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(expression), context);
+    xmlXPathObjectPtr result = dxf_xpath(context, expression);
     if (result && result->type == XPATH_NODESET && result->nodesetval)
         for (int i = 0; i < result->nodesetval->nodeNr; ++i)
             add_text_record(list, result->nodesetval->nodeTab[i]);

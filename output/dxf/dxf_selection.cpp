@@ -58,7 +58,7 @@ dxf_document *dxf_open_document(const char *file_name, std::string *error)
 {
     const char *name = file_name ? file_name : "";
     dxf_tree *tree = nullptr;
-    xmlDocPtr doc = dxf_read_tree(name, dxf_parser_options(), &tree);
+    xmlDocPtr doc = dxf_read_tree(name, dxf_parser_options(), &tree, true);
     if (!doc) {
         if (error)
             *error = formatted("Error parsing document '%s'\n", name);
@@ -147,16 +147,47 @@ const dxf_entity_index *dxf_index_of(xmlXPathContextPtr context)
     return found == open_indexes().end() ? nullptr : found->second;
 }
 
+const char *dxf_attribute_text(xmlNodePtr node, const char *name, std::string &scratch)
+{
+    if (!node || node->type != XML_ELEMENT_NODE || !name)
+        return nullptr;
+    const char *value = nullptr;
+    if (dxf_tree_attribute(node, name, &value))
+        return value;
+    for (xmlAttrPtr a = node->properties; a; a = a->next) {
+        if (a->ns || !a->name || strcmp(reinterpret_cast<const char *>(a->name), name) != 0)
+            continue;
+        xmlNodePtr child = a->children;
+        if (!child)
+            return "";
+        if (!child->next && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE))
+            return child->content ? reinterpret_cast<const char *>(child->content) : "";
+        break;
+    }
+    // Anything else (an attribute of several pieces, or none) as libxml2 reads it.
+    xmlChar *text = xmlGetNoNsProp(node, X(name));
+    if (!text)
+        return nullptr;
+    scratch.assign(reinterpret_cast<const char *>(text));
+    xmlFree(text);
+    return scratch.c_str();
+}
+
 std::optional<std::string> dxf_attribute(xmlNodePtr node, const char *name)
 {
-    if (!node || node->type != XML_ELEMENT_NODE)
+    std::string scratch;
+    const char *text = dxf_attribute_text(node, name, scratch);
+    if (!text)
         return std::nullopt;
-    xmlChar *value = xmlGetNoNsProp(node, X(name));
-    if (!value)
-        return std::nullopt;
-    std::string text(reinterpret_cast<const char *>(value));
-    xmlFree(value);
-    return text;
+    return std::string(text);
+}
+
+xmlXPathObjectPtr dxf_xpath(xmlXPathContextPtr context, const char *expression)
+{
+    if (!context || !expression)
+        return nullptr;
+    dxf_tree_add_attribute_nodes(context->doc);
+    return xmlXPathEvalExpression(X(expression), context);
 }
 
 dxf_entity_filter &dxf_entity_filter::colour(int value)
@@ -190,6 +221,10 @@ dxf_entity_index::dxf_entity_index(xmlDocPtr doc, xmlNsPtr ns) : ns_(ns)
                 if (std::optional<std::string> block_name = dxf_attribute(b, "block-name"))
                     by_name_[*block_name].push_back(b);
             }
+        } else if (*name == "tables") {
+            for (xmlNodePtr t = section->children; t; t = t->next)
+                if (isDxfElement(t, "table"))
+                    tables_.push_back(t);
         } else if (*name == "header") {
             for (xmlNodePtr v = section->children; v; v = v->next)
                 if (isDxfElement(v, "variable"))
@@ -236,6 +271,20 @@ std::vector<xmlNodePtr> dxf_entity_index::select(const dxf_entity_filter &filter
                 consider(e);
     }
     return result;
+}
+
+std::vector<xmlNodePtr> dxf_entity_index::tableEntries(const char *table, const char *element) const
+{
+    std::vector<xmlNodePtr> entries;
+    for (xmlNodePtr t : tables_) {
+        std::optional<std::string> n = dxf_attribute(t, "name");
+        if (!n || *n != table)
+            continue;
+        for (xmlNodePtr e = t->children; e; e = e->next)
+            if (e->type == XML_ELEMENT_NODE && (!element || isDxfElement(e, element)))
+                entries.push_back(e);
+    }
+    return entries;
 }
 
 xmlNodePtr dxf_entity_index::headerVariable(const std::string &name) const

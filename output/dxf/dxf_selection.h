@@ -93,6 +93,10 @@ public:
     std::vector<xmlNodePtr> select(const dxf_entity_filter &filter) const;
     // The header variable of that name ($INSUNITS ...); null when missing.
     xmlNodePtr headerVariable(const std::string &name) const;
+    // The child elements of the TABLES section's table of that name
+    // (section name "tables", table name "layer" ...), in document order;
+    // with element set, only the dxf elements of that local name.
+    std::vector<xmlNodePtr> tableEntries(const char *table, const char *element = nullptr) const;
 
     // Whether node is in the document's dxf namespace and has that local name.
     bool isDxfElement(xmlNodePtr node, const char *local_name) const;
@@ -103,6 +107,7 @@ private:
     std::vector<xmlNodePtr> entities_;
     std::map<std::string, std::vector<xmlNodePtr>> by_name_;
     std::vector<xmlNodePtr> header_;
+    std::vector<xmlNodePtr> tables_;
 };
 
 // The index of the document an XPath context belongs to when it was opened
@@ -111,5 +116,13 @@ const dxf_entity_index *dxf_index_of(xmlXPathContextPtr context);
 
 // The text of attribute name of node (no namespace), or unset when absent.
 std::optional<std::string> dxf_attribute(xmlNodePtr node, const char *name);
+// The same without a copy where it can: the text (held by the document, or
+// by scratch), null when absent.
+const char *dxf_attribute_text(xmlNodePtr node, const char *name, std::string &scratch);
+
+// Evaluates an XPath expression on a DXF-XML document's context.  A
+// document opened here keeps its attributes compactly; they are made
+// libxml2 nodes before the first expression, so that XPath sees them.
+xmlXPathObjectPtr dxf_xpath(xmlXPathContextPtr context, const char *expression);
 
 #endif

@@ -31,7 +31,8 @@ public:
     void *take(size_t size)
     {
         size = (size + 15) & ~static_cast<size_t>(15);
-        if (size > static_cast<size_t>(end_ - next_)) {
+        next_ = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(next_) + 15) & ~static_cast<uintptr_t>(15));
+        if (!next_ || size > static_cast<size_t>(end_ - next_)) {
             size_t wanted = size > block_bytes / 4 ? size : block_bytes;
             char *block = map(wanted);
             if (size * 4 > block_bytes)
@@ -39,6 +40,16 @@ public:
             next_ = block;
             end_ = block + wanted;
         }
+        char *taken = next_;
+        next_ += size;
+        return taken;
+    }
+
+    // Unaligned bytes (for text), from the same blocks.
+    void *takeBytes(size_t size)
+    {
+        if (size > static_cast<size_t>(end_ - next_))
+            return take(size);
         char *taken = next_;
         next_ += size;
         return taken;
@@ -52,7 +63,7 @@ public:
 
     xmlChar *copy(const char *text, size_t length)
     {
-        char *copied = static_cast<char *>(take(length + 1));
+        char *copied = static_cast<char *>(takeBytes(length + 1));
         std::memcpy(copied, text, length);
         copied[length] = 0;
         return reinterpret_cast<xmlChar *>(copied);
@@ -93,16 +104,64 @@ private:
 
 }  // namespace
 
+// An element's attributes in a tree read with compact attributes, hung on
+// the element's psvi field: count entries, then a null name.
+struct compact_attribute {
+    const xmlChar *name;
+    const xmlChar *value;
+    xmlNsPtr ns;
+};
+
 struct dxf_tree {
+    static const unsigned tag = 0x64786674;  // marks the document's _private
+    unsigned magic = tag;
     node_arena arena;
     xmlDictPtr dict = nullptr;
+    bool compact = false;
+    bool attribute_nodes = true;
 
     ~dxf_tree()
     {
         if (dict)
             xmlDictFree(dict);
     }
+
+    // An attribute node with its one text child, after previous (or first).
+    xmlAttrPtr addAttributeNode(xmlNodePtr element, xmlAttrPtr previous, const xmlChar *name, const xmlChar *text,
+                                xmlNsPtr ns)
+    {
+        xmlAttrPtr attribute = arena.make<xmlAttr>();
+        attribute->type = XML_ATTRIBUTE_NODE;
+        attribute->name = name;
+        attribute->parent = element;
+        attribute->doc = element->doc;
+        attribute->ns = ns;
+        xmlNodePtr value = arena.make<xmlNode>();
+        value->type = XML_TEXT_NODE;
+        value->name = xmlStringText;
+        value->content = const_cast<xmlChar *>(text);
+        value->parent = reinterpret_cast<xmlNodePtr>(attribute);
+        value->doc = element->doc;
+        attribute->children = attribute->last = value;
+        if (previous) {
+            previous->next = attribute;
+            attribute->prev = previous;
+        } else {
+            element->properties = attribute;
+        }
+        return attribute;
+    }
 };
+
+namespace {
+
+dxf_tree *tree_of(xmlDocPtr doc)
+{
+    dxf_tree *tree = doc ? static_cast<dxf_tree *>(doc->_private) : nullptr;
+    return tree && tree->magic == dxf_tree::tag ? tree : nullptr;
+}
+
+}  // namespace
 
 namespace {
 
@@ -220,30 +279,26 @@ struct tree_builder {
         if (uri)
             node->ns = b.findNamespace(prefix);
 
-        xmlAttrPtr previous = nullptr;
-        for (int i = 0; i < attribute_count; ++i) {
-            const xmlChar **a = attributes + 5 * i;
-            xmlAttrPtr attribute = b.arena().make<xmlAttr>();
-            attribute->type = XML_ATTRIBUTE_NODE;
-            attribute->name = a[0];
-            attribute->parent = node;
-            attribute->doc = b.doc;
-            if (a[1])
-                attribute->ns = b.findNamespace(a[1]);
-            xmlNodePtr value = b.arena().make<xmlNode>();
-            value->type = XML_TEXT_NODE;
-            value->name = xmlStringText;
-            value->content = b.attributeValue(a[3], a[4]);
-            value->parent = reinterpret_cast<xmlNodePtr>(attribute);
-            value->doc = b.doc;
-            attribute->children = attribute->last = value;
-            if (previous) {
-                previous->next = attribute;
-                attribute->prev = previous;
-            } else {
-                node->properties = attribute;
+        if (b.tree->compact) {
+            if (attribute_count > 0) {
+                compact_attribute *list = static_cast<compact_attribute *>(
+                    b.arena().take(sizeof(compact_attribute) * static_cast<size_t>(attribute_count + 1)));
+                for (int i = 0; i < attribute_count; ++i) {
+                    const xmlChar **a = attributes + 5 * i;
+                    list[i].name = a[0];
+                    list[i].value = b.attributeValue(a[3], a[4]);
+                    list[i].ns = a[1] ? b.findNamespace(a[1]) : nullptr;
+                }
+                list[attribute_count].name = nullptr;
+                node->psvi = list;
             }
-            previous = attribute;
+        } else {
+            xmlAttrPtr previous = nullptr;
+            for (int i = 0; i < attribute_count; ++i) {
+                const xmlChar **a = attributes + 5 * i;
+                previous = b.tree->addAttributeNode(node, previous, a[0], b.attributeValue(a[3], a[4]),
+                                                    a[1] ? b.findNamespace(a[1]) : nullptr);
+            }
         }
         b.current = node;
     }
@@ -310,7 +365,7 @@ gzFile open_input(const char *file_name)
 
 }  // namespace
 
-xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tree_out)
+xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tree_out, bool compact_attributes)
 {
     if (tree_out)
         *tree_out = nullptr;
@@ -322,6 +377,8 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
     gzbuffer(input, 1 << 18);
 
     dxf_tree *tree = new dxf_tree;
+    tree->compact = compact_attributes;
+    tree->attribute_nodes = !compact_attributes;
     tree_builder builder;
     builder.tree = tree;
     xmlDocPtr doc = tree->arena.make<xmlDoc>();
@@ -332,6 +389,7 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
     doc->standalone = -1;
     doc->charset = XML_CHAR_ENCODING_UTF8;
     doc->properties = XML_DOC_WELLFORMED | XML_DOC_NSVALID;
+    doc->_private = tree;
     builder.doc = doc;
 
     xmlSAXHandler handler = tree_handler();
@@ -381,4 +439,49 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
 void dxf_free_tree(dxf_tree *tree)
 {
     delete tree;
+}
+
+void dxf_tree_add_attribute_nodes(xmlDocPtr doc)
+{
+    dxf_tree *tree = tree_of(doc);
+    if (!tree || tree->attribute_nodes)
+        return;
+    tree->attribute_nodes = true;
+    // Depth first without recursion: a deep document cannot exhaust the stack.
+    xmlNodePtr node = xmlDocGetRootElement(doc);
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE && node->psvi) {
+            xmlAttrPtr previous = nullptr;
+            for (const compact_attribute *a = static_cast<const compact_attribute *>(node->psvi); a->name; ++a)
+                previous = tree->addAttributeNode(node, previous, a->name, a->value, a->ns);
+        }
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next) {
+            node = node->parent;
+            if (node && node->type != XML_ELEMENT_NODE)
+                node = nullptr;
+        }
+        if (node)
+            node = node->next;
+    }
+}
+
+bool dxf_tree_attribute(xmlNodePtr element, const char *name, const char **value)
+{
+    if (!element || element->type != XML_ELEMENT_NODE)
+        return false;
+    dxf_tree *tree = tree_of(element->doc);
+    if (!tree || !tree->compact)
+        return false;
+    *value = nullptr;
+    if (const compact_attribute *a = static_cast<const compact_attribute *>(element->psvi))
+        for (; a->name; ++a)
+            if (!a->ns && std::strcmp(reinterpret_cast<const char *>(a->name), name) == 0) {
+                *value = reinterpret_cast<const char *>(a->value);
+                break;
+            }
+    return true;
 }

@@ -9,6 +9,12 @@
 // readers work on it as on any libxml2 tree; it must never be changed or
 // given to xmlFreeDoc: dxf_free_tree releases it.
 //
+// A tree read with compact attributes keeps each element's attributes in a
+// plain list instead of libxml2 attribute nodes: a fraction of the memory,
+// and dxf_tree_attribute reads them.  Such a tree gets its attribute nodes
+// from dxf_tree_add_attribute_nodes before anything that walks them (XPath,
+// xmlGetNoNsProp) is used on it; the list stays valid after that.
+//
 // Left out of the tree: comments and processing instructions (no reader
 // looks at them).  The parser is the one every DXF-XML document gets (no
 // network, no entity substitution, no DTD loading); a gzip-compressed file
@@ -23,7 +29,19 @@ struct dxf_tree;
 // The document read from file_name, or null when the file cannot be read
 // or is not well-formed XML with a root element.  *tree receives what owns
 // the document (null on failure).
-xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tree);
+xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tree,
+                        bool compact_attributes = false);
+
+// Gives every element of a tree read with compact attributes its libxml2
+// attribute nodes (once; later calls and other documents are left as they
+// are).
+void dxf_tree_add_attribute_nodes(xmlDocPtr doc);
+
+// The value of the element's attribute of that name in no namespace when
+// the element belongs to a tree read with compact attributes: *value is the
+// text (null when there is no such attribute) and the answer true.  False
+// for any other node: the caller asks libxml2.
+bool dxf_tree_attribute(xmlNodePtr element, const char *name, const char **value);
 
 // Releases a document read by dxf_read_tree.  Null is allowed.
 void dxf_free_tree(dxf_tree *tree);

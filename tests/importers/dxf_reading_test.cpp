@@ -141,7 +141,7 @@ TEST(DxfReading, OneSelectionForEveryReader)
         "<dxf:line layer=\"Q1\" color=\"3\"/></dxf:section>")));
     const dxf_entity_index &index = *doc.get()->index;
     auto xpath_count = [&](const char *expression) {
-        xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expression), doc.context());
+        xmlXPathObjectPtr r = dxf_xpath(doc.context(), expression);
         size_t n = r && r->nodesetval ? static_cast<size_t>(r->nodesetval->nodeNr) : 0;
         xmlXPathFreeObject(r);
         return n;
@@ -180,3 +180,28 @@ TEST(DxfReading, OneSelectionForEveryReader)
 }
 
 }  // namespace
+
+// The layer table through the index: what the XPath selection of the table's
+// children gives, in the same order, tables of other names left out.
+TEST(DxfReading, LayerTableEntriesAsXPathSelectsThem)
+{
+    Folder folder;
+    std::string path = folder.write("layers.xml", dxfxml(
+        "<dxf:section name=\"tables\"><dxf:table name=\"ltype\"><dxf:ltype name=\"DASHED\"/></dxf:table>"
+        "<dxf:table name=\"layer\"><dxf:layer name=\"Q1\"/><other name=\"x\"/><dxf:layer name=\"Q&amp;2\"/></dxf:table>"
+        "</dxf:section><dxf:section name=\"tables\"><dxf:table name=\"layer\"><dxf:layer name=\"late\"/></dxf:table>"
+        "</dxf:section>"));
+    std::vector<xmlNodePtr> layers;
+    dxf_document *document = dxf_open_layer_table(path.c_str(), &layers);
+    ASSERT_NE(document, nullptr);
+    xmlXPathObjectPtr r =
+        dxf_xpath(document->context, "/dxf:file/dxf:section[@name=\"tables\"]/dxf:table[@name=\"layer\"]/*");
+    ASSERT_TRUE(r && r->nodesetval);
+    std::vector<xmlNodePtr> expected(r->nodesetval->nodeTab, r->nodesetval->nodeTab + r->nodesetval->nodeNr);
+    xmlXPathFreeObject(r);
+    EXPECT_EQ(layers, expected);
+    ASSERT_EQ(layers.size(), 4u);
+    EXPECT_EQ(dxf_attribute(layers[2], "name").value_or(""), "Q&2");
+    EXPECT_EQ(document->index->tableEntries("layer", "layer").size(), 3u);
+    dxf_close_document(document);
+}

@@ -95,7 +95,7 @@ public:
     // The first element the XPath expression selects.
     xmlNodePtr first(const char *expression) const
     {
-        xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expression), context());
+        xmlXPathObjectPtr r = dxf_xpath(context(), expression);
         xmlNodePtr n = r && r->nodesetval && r->nodesetval->nodeNr > 0 ? r->nodesetval->nodeTab[0] : nullptr;
         xmlXPathFreeObject(r);
         return n;

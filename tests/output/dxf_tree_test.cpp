@@ -9,6 +9,8 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,14 +160,64 @@ TEST_F(DxfTree, XPathAnswersAsOnLibxml2sTree)
     };
     xmlDocPtr reference = xmlReadMemory(sample, static_cast<int>(strlen(sample)), "sample", nullptr, XML_PARSE_NONET);
     std::string path = write_file("xpath.xml", sample);
-    xmlDocPtr doc = dxf_read_tree(path.c_str(), dxf_parser_options(), &tree);
-    ASSERT_NE(doc, nullptr);
-    for (const char *expression : expressions) {
-        SCOPED_TRACE(expression);
-        std::vector<std::string> expected = xpath_strings(reference, expression);
-        EXPECT_FALSE(expected.empty());
-        EXPECT_EQ(xpath_strings(doc, expression), expected);
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact attributes" : "attribute nodes");
+        xmlDocPtr doc = dxf_read_tree(path.c_str(), dxf_parser_options(), &tree, compact);
+        ASSERT_NE(doc, nullptr);
+        dxf_tree_add_attribute_nodes(doc);
+        dxf_tree_add_attribute_nodes(doc);  // a second call changes nothing
+        for (const char *expression : expressions) {
+            SCOPED_TRACE(expression);
+            std::vector<std::string> expected = xpath_strings(reference, expression);
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(xpath_strings(doc, expression), expected);
+        }
+        dxf_free_tree(tree);
+        tree = nullptr;
     }
+    xmlFreeDoc(reference);
+}
+
+// Compact attributes read as libxml2 reads the attributes (no namespace,
+// references resolved), before and after they are made nodes.
+TEST_F(DxfTree, CompactAttributesReadAsLibxml2Reads)
+{
+    xmlDocPtr reference = xmlReadMemory(sample, static_cast<int>(strlen(sample)), "sample", nullptr, XML_PARSE_NONET);
+    std::string path = write_file("compact.xml", sample);
+    xmlDocPtr doc = dxf_read_tree(path.c_str(), dxf_parser_options(), &tree, true);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(xmlDocGetRootElement(doc)->children->next->properties, nullptr) << "no attribute nodes yet";
+    const char *names[] = {"name", "value", "block-name", "layer", "x1", "x2", "y2", "string", "x", "a", "b", "none"};
+    for (int pass = 0; pass < 2; ++pass) {
+        // Both trees walked side by side: same shape, so the same elements.
+        std::vector<xmlNodePtr> ours, theirs;
+        std::function<void(xmlNodePtr, std::vector<xmlNodePtr> &)> collect = [&](xmlNodePtr n,
+                                                                                std::vector<xmlNodePtr> &out) {
+            for (; n; n = n->next)
+                if (n->type == XML_ELEMENT_NODE) {
+                    out.push_back(n);
+                    collect(n->children, out);
+                }
+        };
+        collect(xmlDocGetRootElement(doc), ours);
+        collect(xmlDocGetRootElement(reference), theirs);
+        ASSERT_EQ(ours.size(), theirs.size());
+        for (size_t i = 0; i < ours.size(); ++i)
+            for (const char *name : names) {
+                xmlChar *expected = xmlGetNoNsProp(theirs[i], BAD_CAST name);
+                std::optional<std::string> actual = dxf_attribute(ours[i], name);
+                SCOPED_TRACE(std::string(reinterpret_cast<const char *>(theirs[i]->name)) + "@" + name);
+                EXPECT_EQ(actual.has_value(), expected != nullptr);
+                if (expected && actual)
+                    EXPECT_EQ(*actual, reinterpret_cast<const char *>(expected));
+                xmlFree(expected);
+            }
+        dxf_tree_add_attribute_nodes(doc);
+    }
+    std::string expected, actual;
+    describe(xmlDocGetRootElement(reference), expected);
+    describe(xmlDocGetRootElement(doc), actual);
+    EXPECT_EQ(actual, merged_texts(expected));
     xmlFreeDoc(reference);
 }
 
