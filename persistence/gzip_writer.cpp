@@ -71,7 +71,7 @@ void gzip_writer::submit(bool last)
         b.size = text.size();
         b.crc = crc32(0L, reinterpret_cast<const Bytef *>(text.data()), static_cast<uInt>(text.size()));
         z_stream s{};
-        if (deflateInit2(&s, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&s, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
             return b;
         if (!dictionary.empty())
             deflateSetDictionary(&s, reinterpret_cast<const Bytef *>(dictionary.data()),

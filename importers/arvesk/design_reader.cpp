@@ -1,5 +1,7 @@
 #include "design_reader.h"
 
+#include "dxf_tree.h"
+
 #include <libxml/parser.h>
 #include <libxml/xpathInternals.h>
 
@@ -656,7 +658,7 @@ void read_pattern(VScaledPart *size, const char *id, design_file &file)
 bool read_design_file(VModel *model, const char *path)
 {
     design_file file;
-    file.document = xmlReadFile(path, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    file.document = dxf_read_tree(path, XML_PARSE_NONET | XML_PARSE_HUGE, &file.tree);
     if (!file.document) {
         log_printf("Error parsing document '%s'\n", path);
         return false;
@@ -664,7 +666,7 @@ bool read_design_file(VModel *model, const char *path)
     file.context = xmlXPathNewContext(file.document);
     if (!file.context) {
         log_printf("Cannot create xpath context for document '%s'\n", path);
-        xmlFreeDoc(file.document);
+        dxf_free_tree(file.tree);
         return false;
     }
     xmlXPathRegisterNs(file.context, BAD_CAST "svg", BAD_CAST SVG_NAMESPACE);
@@ -713,7 +715,7 @@ bool read_design_file(VModel *model, const char *path)
     if (!nodeset) {
         log_printf("Cannot read parts list from document '%s'\n", path);
         xmlXPathFreeContext(file.context);
-        xmlFreeDoc(file.document);
+        dxf_free_tree(file.tree);
         return false;
     }
     for (xmlNodePtr group : patterns) {
@@ -758,7 +760,7 @@ bool read_design_file(VModel *model, const char *path)
         read_pattern(scaled, id.c_str(), file);
     }
     xmlXPathFreeContext(file.context);
-    xmlFreeDoc(file.document);
+    dxf_free_tree(file.tree);
     clean_model(model);
     return true;
 }

@@ -39,8 +39,12 @@ struct design_settings {
 extern design_settings arvesk_settings;
 
 // What is known of the file being read.
+struct dxf_tree;
+
 struct design_file {
+    // The document, laid out by the fast tree reader (which owns it).
     xmlDocPtr document = nullptr;
+    dxf_tree *tree = nullptr;
     xmlXPathContextPtr context = nullptr;
     bool namespaced = false;   // the version element is in the SVG namespace
     int version = 0;           // 0 without a version element: the old layout

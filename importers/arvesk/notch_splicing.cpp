@@ -1,7 +1,9 @@
 #include "notch_splicing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "model_building.h"
@@ -17,9 +19,42 @@ point3d_array *chain_of(const std::vector<point3d> &points)
     return new point3d_array(static_cast<int>(points.size()), points.empty() ? nullptr : points.data());
 }
 
+// The bounding boxes of the lines of a size, grown by the notch end
+// tolerance: a point outside a line's box is near none of its points or
+// segments, so the line need not be searched for it.
+class line_boxes {
+public:
+    bool mayBeNear(const VPolyline *line, const point3d &p)
+    {
+        auto found = boxes_.find(line);
+        if (found == boxes_.end()) {
+            box b;
+            if (line->npts > 0 && line->points) {
+                bounding_box(line->npts, line->points, b.min, b.max);
+                double grow = std::sqrt(NOTCH_END_TOLERANCE) * 1.01 + 1e-9;
+                b.min = b.min - point3d(grow, grow, grow);
+                b.max = b.max + point3d(grow, grow, grow);
+            }
+            found = boxes_.emplace(line, b).first;
+        }
+        const box &b = found->second;
+        return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
+               p.z <= b.max.z;
+    }
+    void forget(const VPolyline *line) { boxes_.erase(line); }
+
+private:
+    struct box {
+        point3d min{1, 1, 1}, max{-1, -1, -1};  // empty until computed
+    };
+    std::unordered_map<const VPolyline *, box> boxes_;
+};
+
 // Takes the line out of the size's lines and deletes it.
-void drop_line(VScaledPart *size, VPolyline *line)
+void drop_line(VScaledPart *size, VPolyline *line, line_boxes *boxes = nullptr)
 {
+    if (boxes)
+        boxes->forget(line);
     size->lines.remove(line);
     delete line;
 }
@@ -185,14 +220,17 @@ void splice_notches(col_list *notches, VScaledPart *size)
             if (same_end_points(notch, line))
                 drop_line(size, line);
 
+    line_boxes boxes;
     for (point3d_array *notch : list) {
         if (!notch || notch->count <= 0)
             continue;
         const int m = notch->count;
         std::vector<VPolyline *> lines = lines_of(size);
+        const point3d &first = notch->points[0], &last = notch->points[m - 1];
         bool contained = false;
         for (VPolyline *line : lines)
-            if (line->npts > m && notch_already_contained(notch, line)) {
+            if (line->npts > m && (boxes.mayBeNear(line, first) || boxes.mayBeNear(line, last)) &&
+                notch_already_contained(notch, line)) {
                 contained = true;
                 break;
             }
@@ -203,6 +241,10 @@ void splice_notches(col_list *notches, VScaledPart *size)
         VPolyline *carrier = nullptr;
         int i1 = -1, i2 = -1;
         for (VPolyline *line : lines) {
+            if (!boxes.mayBeNear(line, notch->points[0]) || !boxes.mayBeNear(line, notch->points[m - 1])) {
+                i1 = i2 = -1;
+                continue;
+            }
             i1 = locate_on_polyline(line, notch->points[0]);
             if (i1 < 0)
                 continue;
@@ -238,7 +280,7 @@ void splice_notches(col_list *notches, VScaledPart *size)
             reverse_point_array(m, notch->points);
         }
         VPolyline *spliced = splice_points(carrier, notch, i1, i2);
-        drop_line(size, carrier);
+        drop_line(size, carrier, &boxes);
         size->lines.append(spliced);
     }
 }

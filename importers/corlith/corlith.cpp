@@ -1,5 +1,6 @@
 #include "corlith.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -98,8 +99,6 @@ VPart *place_template(VModel *model, VPart *tmpl, VScaledPart *tmpl_size, xmlNod
     return part;
 }
 
-const std::vector<xmlNodePtr> no_elements;
-
 }  // namespace
 
 corlith_block::corlith_block(dxf_document *doc, const std::string &block_name) : document(doc), name(block_name)
@@ -118,23 +117,55 @@ corlith_block::corlith_block(dxf_document *doc, const std::string &block_name) :
     }
 }
 
+namespace {
+
+// The colour number a colour text stands for when it is one of "0" to
+// "254" as written (so "03" stands for none), else -1.
+int colour_number(const std::string &text)
+{
+    if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0'))
+        return -1;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n <= LAST_COLOUR ? n : -1;
+}
+
+// The block's entity lists of the layer (any layer for a negative quality)
+// by colour number, in the order of the numbers.
+std::vector<std::pair<int, const std::vector<xmlNodePtr> *>> colour_lists(const corlith_block &block, int quality)
+{
+    std::vector<std::pair<int, const std::vector<xmlNodePtr> *>> lists;
+    if (quality >= 0) {
+        const std::string layer = "Q" + std::to_string(quality);
+        for (auto at = block.by_layer_colour.lower_bound(std::make_pair(layer, std::string()));
+             at != block.by_layer_colour.end() && at->first.first == layer; ++at) {
+            int colour = colour_number(at->first.second);
+            if (colour >= 0 && !at->second.empty())
+                lists.emplace_back(colour, &at->second);
+        }
+    } else {
+        for (const auto &entry : block.by_colour) {
+            int colour = colour_number(entry.first);
+            if (colour >= 0 && !entry.second.empty())
+                lists.emplace_back(colour, &entry.second);
+        }
+    }
+    std::sort(lists.begin(), lists.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    return lists;
+}
+
+}  // namespace
+
 void corlith_import_block_lines(VScaledPart *size, const corlith_block &block, int quality)
 {
-    const std::string layer = "Q" + std::to_string(quality);
-    for (int colour = 0; colour <= LAST_COLOUR; ++colour) {
-        const std::string colour_text = std::to_string(colour);
-        const std::vector<xmlNodePtr> *elements = &no_elements;
-        if (quality >= 0) {
-            auto found = block.by_layer_colour.find(std::make_pair(layer, colour_text));
-            if (found != block.by_layer_colour.end())
-                elements = &found->second;
-        } else {
-            auto found = block.by_colour.find(colour_text);
-            if (found != block.by_colour.end())
-                elements = &found->second;
-        }
-        if (elements->empty())
-            continue;
+    for (const auto &entry : colour_lists(block, quality)) {
+        const int colour = entry.first;
+        const std::vector<xmlNodePtr> *elements = entry.second;
         col_list *chains = dxf_read_elements(block.document->context, *elements, true, nullptr);
         if (!chains)
             continue;
@@ -217,6 +248,7 @@ bool corlith_import_model(VModel *model, const char *file_name)
 {
     std::vector<xmlNodePtr> blocks;
     dxf_document *document = dxf_open_blocks(file_name, &blocks);
+
     if (!document)
         return false;
     for (xmlNodePtr block : blocks) {
@@ -246,5 +278,6 @@ bool corlith_import_model(VModel *model, const char *file_name)
     }
     dxf_close_document(document);
     storable::renumberAll();
+
     return true;
 }
