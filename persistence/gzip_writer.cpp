@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 
 namespace {
 
@@ -13,19 +12,85 @@ const size_t window = 32768;
 
 }  // namespace
 
+// One deflate state, reset for every block it compresses.
+struct gzip_writer::compressor {
+    z_stream stream{};
+    bool ready = false;
+    ~compressor()
+    {
+        if (ready)
+            deflateEnd(&stream);
+    }
+};
+
 gzip_writer::gzip_writer(int fd, int level) : fd_(fd), level_(std::clamp(level, 1, 9))
 {
     unsigned n = std::thread::hardware_concurrency();
-    threads_ = std::clamp<size_t>(n, 1, 8);
-    pending_.reserve(block_size);
+    thread_count_ = std::clamp<size_t>(n, 1, 4);
+    filling_.reset(new block);
+    filling_->text.reserve(block_size);
 }
 
 gzip_writer::~gzip_writer()
 {
-    // Blocks still being compressed are waited for (and dropped).
-    for (std::future<block> &f : running_)
-        if (f.valid())
-            f.wait();
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    work_ready_.notify_all();
+    for (std::thread &t : workers_)
+        t.join();
+}
+
+void gzip_writer::compress(compressor &z, block &b, int level)
+{
+    b.crc = crc32(0L, reinterpret_cast<const Bytef *>(b.text.data()), static_cast<uInt>(b.text.size()));
+    b.ok = false;
+    if (!z.ready) {
+        // zlib's largest hash (memory level 9): the same output format, less time.
+        if (deflateInit2(&z.stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+            return;
+        z.ready = true;
+    } else if (deflateReset(&z.stream) != Z_OK) {
+        return;
+    }
+    if (!b.dictionary.empty())
+        deflateSetDictionary(&z.stream, reinterpret_cast<const Bytef *>(b.dictionary.data()),
+                             static_cast<uInt>(b.dictionary.size()));
+    size_t bound = deflateBound(&z.stream, static_cast<uLong>(b.text.size())) + 64;
+    if (b.compressed.size() < bound)
+        b.compressed.resize(bound);
+    z.stream.next_in = reinterpret_cast<Bytef *>(&b.text[0]);
+    z.stream.avail_in = static_cast<uInt>(b.text.size());
+    z.stream.next_out = reinterpret_cast<Bytef *>(&b.compressed[0]);
+    z.stream.avail_out = static_cast<uInt>(b.compressed.size());
+    int rc = deflate(&z.stream, b.last ? Z_FINISH : Z_SYNC_FLUSH);
+    b.ok = b.last ? rc == Z_STREAM_END : (rc == Z_OK && z.stream.avail_in == 0 && z.stream.avail_out > 0);
+    b.compressed.resize(b.compressed.size() - z.stream.avail_out);
+}
+
+void gzip_writer::work()
+{
+    compressor z;
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        work_ready_.wait(hold, [this] { return stopping_ || !waiting_.empty(); });
+        if (waiting_.empty())
+            return;
+        block *b = waiting_.front();
+        waiting_.pop_front();
+        hold.unlock();
+        compress(z, *b, level_);
+        hold.lock();
+        b->done = true;
+        work_done_.notify_all();
+    }
+}
+
+void gzip_writer::startWorkers()
+{
+    for (size_t i = 0; i < thread_count_; ++i)
+        workers_.emplace_back(&gzip_writer::work, this);
 }
 
 bool gzip_writer::put(const char *data, size_t size)
@@ -44,6 +109,27 @@ bool gzip_writer::put(const char *data, size_t size)
     return ok_;
 }
 
+// Waits for the oldest block handed on, writes it and keeps its buffers.
+bool gzip_writer::writeOldest()
+{
+    std::unique_ptr<block> b;
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        work_done_.wait(hold, [this] { return in_order_.front()->done; });
+        b = std::move(in_order_.front());
+        in_order_.pop_front();
+    }
+    if (!b->ok)
+        ok_ = false;
+    if (ok_) {
+        crc_ = crc32_combine(crc_, b->crc, static_cast<z_off_t>(b->text.size()));
+        total_ += b->text.size();
+        put(b->compressed.data(), b->compressed.size());
+    }
+    spare_.push_back(std::move(b));
+    return ok_;
+}
+
 void gzip_writer::submit(bool last)
 {
     if (!header_written_) {
@@ -52,58 +138,48 @@ void gzip_writer::submit(bool last)
         header_written_ = true;
         put(reinterpret_cast<const char *>(header), sizeof header);
     }
-    std::string text;
-    text.swap(pending_);
-    std::string dictionary = dictionary_;
+    std::unique_ptr<block> b = std::move(filling_);
+    b->last = last;
+    b->done = false;
+    b->dictionary = dictionary_;
     if (!last) {
-        if (text.size() >= window)
-            dictionary_.assign(text, text.size() - window, window);
-        else {
-            dictionary_ += text;
+        if (b->text.size() >= window) {
+            dictionary_.assign(b->text, b->text.size() - window, window);
+        } else {
+            dictionary_ += b->text;
             if (dictionary_.size() > window)
                 dictionary_.erase(0, dictionary_.size() - window);
         }
     }
-    int level = level_;
-    running_.push_back(std::async(std::launch::async, [text = std::move(text), dictionary = std::move(dictionary),
-                                                       level, last]() {
-        block b;
-        b.size = text.size();
-        b.crc = crc32(0L, reinterpret_cast<const Bytef *>(text.data()), static_cast<uInt>(text.size()));
-        z_stream s{};
-        if (deflateInit2(&s, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-            return b;
-        if (!dictionary.empty())
-            deflateSetDictionary(&s, reinterpret_cast<const Bytef *>(dictionary.data()),
-                                 static_cast<uInt>(dictionary.size()));
-        b.compressed.resize(deflateBound(&s, static_cast<uLong>(text.size())) + 64);
-        s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
-        s.avail_in = static_cast<uInt>(text.size());
-        s.next_out = reinterpret_cast<Bytef *>(&b.compressed[0]);
-        s.avail_out = static_cast<uInt>(b.compressed.size());
-        int rc = deflate(&s, last ? Z_FINISH : Z_SYNC_FLUSH);
-        b.ok = last ? rc == Z_STREAM_END : (rc == Z_OK && s.avail_in == 0 && s.avail_out > 0);
-        b.compressed.resize(b.compressed.size() - s.avail_out);
-        deflateEnd(&s);
-        return b;
-    }));
-    pending_.reserve(block_size);
-}
-
-bool gzip_writer::drain(size_t keep)
-{
-    while (running_.size() > keep) {
-        block b = running_.front().get();
-        running_.pop_front();
-        if (!b.ok)
-            ok_ = false;
-        if (!ok_)
-            continue;
-        crc_ = crc32_combine(crc_, b.crc, static_cast<z_off_t>(b.size));
-        total_ += b.size;
-        put(b.compressed.data(), b.compressed.size());
+    if (last && workers_.empty()) {
+        // The whole text in one block: no threads for it.
+        compressor z;
+        compress(z, *b, level_);
+        b->done = true;
+        in_order_.push_back(std::move(b));
+    } else {
+        if (workers_.empty())
+            startWorkers();
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            waiting_.push_back(b.get());
+            in_order_.push_back(std::move(b));
+        }
+        work_ready_.notify_one();
     }
-    return ok_;
+    // At most two blocks a worker in flight: the text waits for the disk.
+    while (ok_ && in_order_.size() >= 2 * thread_count_)
+        writeOldest();
+    if (!last) {
+        if (!spare_.empty()) {
+            filling_ = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            filling_.reset(new block);
+        }
+        filling_->text.clear();
+        filling_->text.reserve(block_size);
+    }
 }
 
 bool gzip_writer::write(const char *data, size_t size)
@@ -111,14 +187,12 @@ bool gzip_writer::write(const char *data, size_t size)
     if (finished_)
         return false;
     while (size > 0 && ok_) {
-        size_t n = std::min(size, block_size - pending_.size());
-        pending_.append(data, n);
+        size_t n = std::min(size, block_size - filling_->text.size());
+        filling_->text.append(data, n);
         data += n;
         size -= n;
-        if (pending_.size() == block_size) {
+        if (filling_->text.size() == block_size)
             submit(false);
-            drain(2 * threads_);
-        }
     }
     return ok_;
 }
@@ -130,7 +204,8 @@ bool gzip_writer::finish()
     finished_ = true;
     if (ok_)
         submit(true);
-    drain(0);
+    while (!in_order_.empty())
+        writeOldest();
     if (!ok_)
         return false;
     unsigned char trailer[8];

@@ -3,13 +3,19 @@
 // with the end of the block before it as its dictionary, and the blocks
 // are written in order as one deflate stream (each but the last ends on a
 // byte boundary).  Any gzip reader reads the result as a single member.
+// The worker threads, their compressors and the block buffers are made
+// once and reused; a text of one block is compressed without threads.
 #ifndef QUENDAL_PERSISTENCE_GZIP_WRITER_H
 #define QUENDAL_PERSISTENCE_GZIP_WRITER_H
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 class gzip_writer {
 public:
@@ -29,26 +35,41 @@ public:
 
 private:
     struct block {
+        std::string text;
+        std::string dictionary;
         std::string compressed;
         unsigned long crc = 0;
-        size_t size = 0;
+        bool last = false;
         bool ok = false;
+        bool done = false;
     };
+    struct compressor;
+
     void submit(bool last);
-    bool drain(size_t keep);
+    bool writeOldest();
     bool put(const char *data, size_t size);
+    void startWorkers();
+    void work();
+    static void compress(compressor &z, block &b, int level);
 
     int fd_;
     int level_;
     bool ok_ = true;
     bool header_written_ = false;
     bool finished_ = false;
-    std::string pending_;     // text not yet given to a block
-    std::string dictionary_;  // the last 32 KB before pending_
-    std::deque<std::future<block>> running_;
+    std::unique_ptr<block> filling_;  // the block being filled
+    std::string dictionary_;          // the last 32 KB before it
     unsigned long crc_ = 0;
     unsigned long long total_ = 0;
-    size_t threads_;
+
+    size_t thread_count_ = 0;
+    std::vector<std::thread> workers_;
+    std::mutex lock_;
+    std::condition_variable work_ready_, work_done_;
+    std::deque<block *> waiting_;                  // blocks no worker has taken yet
+    std::deque<std::unique_ptr<block>> in_order_;  // every block handed on, oldest first
+    std::vector<std::unique_ptr<block>> spare_;
+    bool stopping_ = false;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <glib.h>
 #include <strings.h>
 
@@ -381,23 +382,49 @@ void warn_type(const storable_attr *a, const char *wanted)
 
 }  // namespace
 
-storable_attr::storable_attr(const char *n, const char *v, const char *t, int i, int s)
-    : name(copy_text(n)), type(copy_text(t)), value(copy_text(v)), index(i), subindex(s)
+namespace {
+
+// The name and the type of an attribute in one allocation, the name first
+// (freeing the name frees both); the value has its own.
+char *pack_name_and_type(const char *name, const char *type, char **type_out)
 {
+    if (!name)
+        name = "";
+    if (!type)
+        type = "";
+    size_t name_size = strlen(name) + 1, type_size = strlen(type) + 1;
+    char *block = static_cast<char *>(malloc(name_size + type_size));
+    if (!block)
+        throw std::bad_alloc();
+    memcpy(block, name, name_size);
+    memcpy(block + name_size, type, type_size);
+    *type_out = block + name_size;
+    return block;
+}
+
+}  // namespace
+
+storable_attr::storable_attr(const char *n, const char *v, const char *t, int i, int s)
+    : name(nullptr), type(nullptr), value(nullptr), index(i), subindex(s)
+{
+    name = pack_name_and_type(n, t, &type);
+    value = copy_text(v);
 }
 
 storable_attr::storable_attr(const storable_attr &other)
-    : name(copy_text(other.name)), type(copy_text(other.type)), value(copy_text(other.value)),
-      index(other.index), subindex(other.subindex)
+    : name(nullptr), type(nullptr), value(nullptr), index(other.index), subindex(other.subindex)
 {
+    name = pack_name_and_type(other.name, other.type, &type);
+    value = copy_text(other.value);
 }
 
 storable_attr &storable_attr::operator=(const storable_attr &other)
 {
     if (this != &other) {
-        char *n = copy_text(other.name), *t = copy_text(other.type), *v = copy_text(other.value);
+        char *t = nullptr;
+        char *n = pack_name_and_type(other.name, other.type, &t);
+        char *v = copy_text(other.value);
         free(name);
-        free(type);
         free(value);
         name = n;
         type = t;
@@ -411,7 +438,6 @@ storable_attr &storable_attr::operator=(const storable_attr &other)
 storable_attr::~storable_attr()
 {
     free(name);
-    free(type);
     free(value);
 }
 
@@ -476,8 +502,27 @@ void storable_attr_list::addBool(const char *name, bool value, int index, int su
 
 void storable_attr_list::addPoint3d(const char *name, const point3d &value, int index, int subindex)
 {
-    std::string text = "(" + format_double(value.x) + "," + format_double(value.y) + "," + format_double(value.z) + ")";
-    add(name, text.c_str(), "point3d", index, subindex);
+    // "(x,y,z)" made in place: lines hold most of a model's attributes.
+    char buf[3 * 400 + 8];
+    char *at = buf, *end = buf + sizeof buf;
+    *at++ = '(';
+    const double coordinates[3] = {value.x, value.y, value.z};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            *at++ = ',';
+        std::to_chars_result r{};
+        if (std::isfinite(coordinates[i]))
+            r = std::to_chars(at, end - 4, coordinates[i], std::chars_format::fixed, 6);
+        if (std::isfinite(coordinates[i]) && r.ec == std::errc()) {
+            at = r.ptr;
+        } else {
+            std::string text = format_double(coordinates[i]);
+            at = std::copy(text.begin(), text.end(), at);
+        }
+    }
+    *at++ = ')';
+    *at = '\0';
+    add(name, buf, "point3d", index, subindex);
 }
 
 void storable_attr_list::addPointer(const char *name, const storable *value, int index, int subindex)

@@ -107,6 +107,8 @@ extern const char *storable_app_author;
 extern const char *storable_app_copyright;
 
 // One attribute: name, type, value text and up to two indexes (-1: none).
+// The name and type are one allocation (the type follows the name); the
+// value is malloc'ed on its own and may be replaced by a caller.
 class storable_attr {
 public:
     char *name;

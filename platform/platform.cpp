@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include <charconv>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -352,6 +354,32 @@ std::vector<std::string> program_arguments(int argc, char **argv)
 void use_c_numbers()
 {
     setlocale(LC_NUMERIC, "C");
+}
+
+double read_double(const char *text, char **end)
+{
+    const char *p = text;
+    // Only a number that starts with a digit, or with '-' or '.' and a digit,
+    // goes the quick way; blanks, '+', hexadecimal, infinities and NaNs go
+    // to strtod.
+    const char *digits = *p == '-' ? p + 1 : p;
+    if (*digits == '.')
+        ++digits;
+    if (*digits >= '0' && *digits <= '9') {
+        const char *limit = p;
+        while ((*limit >= '0' && *limit <= '9') || *limit == '.' || *limit == '-' || *limit == '+' || *limit == 'e' ||
+               *limit == 'E')
+            ++limit;
+        double value = 0;
+        std::from_chars_result r = std::from_chars(p, limit, value);
+        bool hexadecimal = r.ptr == p + 1 + (*p == '-') && p[*p == '-'] == '0' && (*r.ptr == 'x' || *r.ptr == 'X');
+        if (r.ec == std::errc() && !hexadecimal) {
+            if (end)
+                *end = const_cast<char *>(r.ptr);
+            return value;
+        }
+    }
+    return strtod(text, end);
 }
 
 }  // namespace quendal

@@ -85,6 +85,10 @@ std::vector<std::string> program_arguments(int argc, char **argv);
 // Sets LC_NUMERIC to "C" so numbers are read and written with a point.
 void use_c_numbers();
 
+// strtod in the "C" locale: the same value and the same end for every text,
+// plain decimals ("-12.5", "3e-2") read without strtod's machinery.
+double read_double(const char *text, char **end);
+
 }  // namespace quendal
 
 #endif

@@ -16,6 +16,7 @@
 #include "importer_framework.h"
 #include "notch_splicing.h"
 #include "part.h"
+#include "platform.h"
 #include "shell.h"
 
 design_settings arvesk_settings;
@@ -111,7 +112,7 @@ void scan_points(const char *text, std::vector<point3d> &points)
         while (*p == '\n' || *p == '\r' || *p == ' ' || *p == ',')
             ++p;
         char *end = nullptr;
-        double x = strtod(p, &end);
+        double x = quendal::read_double(p, &end);
         if (end == p)
             break;
         const char *q = end;
@@ -119,7 +120,7 @@ void scan_points(const char *text, std::vector<point3d> &points)
             break;
         while (*q == ',' || *q == ' ')
             ++q;
-        double y = strtod(q, &end);
+        double y = quendal::read_double(q, &end);
         if (end == q)
             break;
         points.push_back(point3d(x, y, 0));
@@ -354,7 +355,7 @@ int transform_numbers(const char *text, const char *keyword, double *values, int
         if (*p == ')' || !*p)
             break;
         char *end = nullptr;
-        double v = strtod(p, &end);
+        double v = quendal::read_double(p, &end);
         if (end == p)
             break;
         values[count++] = v;

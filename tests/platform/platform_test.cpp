@@ -2,7 +2,9 @@
 // folder, command splitting and starting programs without a shell.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -199,3 +201,24 @@ TEST(Platform, ProgramArgumentsCapAndQuotes)
 }
 
 }  // namespace
+
+// read_double gives what strtod gives, value and end, plain numbers and
+// everything else.
+TEST(Platform, ReadDoubleIsStrtod)
+{
+    const char *texts[] = {"12.5", "-0.000001 7", "1e5x", "1e+", "3E-2,4", "-.5", ".5", ".", "-", "--5", "+5",
+                           " 7", "0x1A", "-0x10", "00x1", "1.5.3", "5-3", "1e999", "-1e-999", "4.9e-324",
+                           "123456789012345678901234567890", "0.1000000000000000055511151231257827", "inf", "-nan",
+                           "", "abc", "9007199254740993", "2.2250738585072011e-308"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        char *expected_end = nullptr, *end = nullptr;
+        double expected = strtod(text, &expected_end);
+        double value = quendal::read_double(text, &end);
+        EXPECT_EQ(end - text, expected_end - text);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(value));
+        else
+            EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " " << expected;
+    }
+}
