@@ -1,4 +1,5 @@
 // Turning the loose entities of a drawing into parts (see belvane.h).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -125,31 +126,68 @@ void read_lines(dxf_document *document, layer_lines &out)
 // ---------------------------------------------------------------- 2. joining
 
 // The open lines' ends in cells of the touch distance, so that a contour
-// of many segments joins without comparing every pair.
+// of many segments joins without comparing every pair.  The (cell, line)
+// pairs are sorted by cell; an open-addressed table finds a cell's run.
 class end_grid {
 public:
-    explicit end_grid(const std::vector<VPolyline *> &lines) : lines_(lines)
+    explicit end_grid(const std::vector<VPolyline *> &lines)
     {
+        ends_.reserve(2 * lines.size());
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i]->npts < 1)
                 continue;
             add(lines[i]->points[0], i);
             add(lines[i]->points[lines[i]->npts - 1], i);
         }
+        std::sort(ends_.begin(), ends_.end());
+        ends_.erase(std::unique(ends_.begin(), ends_.end()), ends_.end());
+        size_t size = 16;
+        while (size < 2 * ends_.size())
+            size *= 2;
+        mask_ = size - 1;
+        slots_.assign(size, slot{});
+        for (size_t at = 0; at < ends_.size();) {
+            size_t run = at;
+            while (run < ends_.size() && ends_[run].first == ends_[at].first)
+                ++run;
+            size_t h = hash(ends_[at].first);
+            while (slots_[h].count)
+                h = (h + 1) & mask_;
+            slots_[h] = slot{ends_[at].first, at, run - at};
+            at = run;
+        }
     }
-    // The lines (by index) with an end within the touch distance of p.
+    // The lines (by index) with an end within the touch distance of p: the
+    // cells (two at most each way) that the square of that distance around
+    // p overlaps.
     void near(const point3d &p, std::vector<size_t> &out) const
     {
-        long cx = cell(p.x), cy = cell(p.y);
-        for (long dx = -1; dx <= 1; ++dx)
-            for (long dy = -1; dy <= 1; ++dy) {
-                auto it = cells_.find(key(cx + dx, cy + dy));
-                if (it != cells_.end())
-                    out.insert(out.end(), it->second.begin(), it->second.end());
+        long x0 = cell(p.x - TOUCH), x1 = cell(p.x + TOUCH), y0 = cell(p.y - TOUCH), y1 = cell(p.y + TOUCH);
+        if (!(x1 - x0 <= 2 && y1 - y0 <= 2)) {
+            // Not finite, or out where cells no longer part: all around.
+            x0 = cell(p.x) - 1;
+            x1 = cell(p.x) + 1;
+            y0 = cell(p.y) - 1;
+            y1 = cell(p.y) + 1;
+        }
+        for (long cx = x0; cx <= x1; ++cx)
+            for (long cy = y0; cy <= y1; ++cy) {
+                unsigned long long k = key(cx, cy);
+                for (size_t h = hash(k); slots_[h].count; h = (h + 1) & mask_)
+                    if (slots_[h].key == k) {
+                        for (size_t e = slots_[h].first; e < slots_[h].first + slots_[h].count; ++e)
+                            out.push_back(ends_[e].second);
+                        break;
+                    }
             }
     }
 
 private:
+    struct slot {
+        unsigned long long key = 0;
+        size_t first = 0;
+        size_t count = 0;  // 0: empty
+    };
     static long cell(double v)
     {
         double c = std::floor(v / (2 * TOUCH));
@@ -159,16 +197,16 @@ private:
     {
         return (static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ull) ^ static_cast<unsigned long long>(y);
     }
+    size_t hash(unsigned long long k) const { return static_cast<size_t>((k * 0xD6E8FEB86659FD93ull) >> 32) & mask_; }
     void add(const point3d &p, size_t i)
     {
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return;
-        std::vector<size_t> &v = cells_[key(cell(p.x), cell(p.y))];
-        if (v.empty() || v.back() != i)
-            v.push_back(i);
+        ends_.emplace_back(key(cell(p.x), cell(p.y)), i);
     }
-    const std::vector<VPolyline *> &lines_;
-    std::unordered_map<unsigned long long, std::vector<size_t>> cells_;
+    std::vector<std::pair<unsigned long long, size_t>> ends_;
+    std::vector<slot> slots_;
+    size_t mask_ = 0;
 };
 
 void join_open_lines(const std::vector<VPolyline *> &open, std::vector<contour_group> &groups,
@@ -185,6 +223,7 @@ void join_open_lines(const std::vector<VPolyline *> &open, std::vector<contour_g
         g.line = copy_line(open[first]);
         g.members.push_back(open[first]);
         g.line->flags &= ~LINE_TOOL_MASK;
+        bool cleaned = false;  // a close-point pass has been over the whole line
         for (;;) {
             if (g.line->npts < 1)
                 break;
@@ -207,6 +246,8 @@ void join_open_lines(const std::vector<VPolyline *> &open, std::vector<contour_g
             VPolyline *q = open[best];
             taken[best] = true;
             const point3d gf = g.line->points[0], gl = g.line->points[g.line->npts - 1];
+            const int old_count = g.line->npts;
+            bool appended = false;
             if (plane_distance(q->points[0], gf) < TOUCH) {
                 q->reverse();
                 g.line->prependPoints(q);
@@ -215,11 +256,20 @@ void join_open_lines(const std::vector<VPolyline *> &open, std::vector<contour_g
             } else if (plane_distance(q->points[q->npts - 1], gl) < TOUCH) {
                 q->reverse();
                 g.line->appendPoints(q);
+                appended = true;
             } else {
                 g.line->appendPoints(q);
+                appended = true;
             }
             g.members.push_back(q);
-            remove_close_points(g.line->npts, g.line->points, false, TOUCH);
+            // Close points dropped from the start.  Once a pass has been
+            // over the line, a pass after an append changes nothing before
+            // the old last point, so it starts there.
+            int from = appended && cleaned ? old_count - 1 : 0;
+            int rest = g.line->npts - from;
+            remove_close_points(rest, g.line->points + from, false, TOUCH);
+            g.line->npts = from + rest;
+            cleaned = true;
         }
         if (!g.line->isClosed() && g.line->npts > 2 &&
             plane_distance(g.line->points[0], g.line->points[g.line->npts - 1]) < CLOSE_JOINED) {
