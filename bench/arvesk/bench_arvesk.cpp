@@ -80,8 +80,11 @@ int main(int argc, char **argv)
         return 1;
     std::printf("arvesk: %d patterns, %.1f MB of namespaced design file\n", patterns, svg.size() / 1048576.0);
     std::string bin = std::string(QUENDAL_STAGE_DIR) + "/bin/";
-    measure lint = run_measured({"/usr/bin/xmllint", "--noout", "--huge", in}, "/dev/null");
-    measure arvesk = run_measured({bin + "arvesk", in, "-o", vmd}, "/dev/null");
+    measure lint, arvesk;
+    for (int run = 0; run < best_of_runs; ++run) {
+        keep_best(lint, run_measured({"/usr/bin/xmllint", "--noout", "--huge", in}, "/dev/null"), run == 0);
+        keep_best(arvesk, run_measured({bin + "arvesk", in, "-o", vmd}, "/dev/null"), run == 0);
+    }
     double model_mb = file_megabytes(vmd);
     std::printf("  %-24s %8.2f s wall %8.2f s cpu %9.1f MB%s\n", "xmllint --noout", lint.seconds, lint.cpu_seconds,
                 lint.peak_kb / 1024.0, lint.ok ? "" : "   (failed)");
@@ -91,7 +94,8 @@ int main(int argc, char **argv)
     // mostly measures the other programs.
     double ratio = lint.cpu_seconds > 0 ? arvesk.cpu_seconds / lint.cpu_seconds : 0;
     double wall_ratio = lint.seconds > 0 ? arvesk.seconds / lint.seconds : 0;
-    std::printf("  arvesk = %.2f x xmllint in cpu time (aim: at most 5), %.2f x in wall time; model file %.1f MB\n",
-                ratio, wall_ratio, model_mb);
+    std::printf("  arvesk = %.2f x xmllint in cpu time (aim: at most 5), %.2f x in wall time (best of %d runs); "
+                "model file %.1f MB\n",
+                ratio, wall_ratio, best_of_runs, model_mb);
     return lint.ok && arvesk.ok && ratio <= 5 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +61,25 @@ inline measure run_measured(const std::vector<std::string> &args, const std::str
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return m;
 }
+
+// The best of several runs (the shortest wall and processor times, the
+// largest peak; failed if any run failed), interleaved with the runs of
+// the programs it is compared with by the caller: on a shared machine one
+// run mostly measures the neighbours.
+inline void keep_best(measure &best, const measure &m, bool first)
+{
+    if (first) {
+        best = m;
+        return;
+    }
+    best.ok = best.ok && m.ok;
+    best.seconds = std::min(best.seconds, m.seconds);
+    best.cpu_seconds = std::min(best.cpu_seconds, m.cpu_seconds);
+    best.peak_kb = std::max(best.peak_kb, m.peak_kb);
+}
+
+// How many runs each benchmark takes the best of.
+const int best_of_runs = 3;
 
 inline void group(std::string &out, int code, const std::string &value)
 {
@@ -142,14 +162,17 @@ inline bool time_plexon_and_importer(const std::string &program, const std::stri
                                      const std::string &vmd, int aim)
 {
     std::string bin = std::string(QUENDAL_STAGE_DIR) + "/bin/";
-    measure plexon = run_measured({bin + "plexon", in, xml}, "/dev/null");
-    measure importer = run_measured({bin + program, "bench", xml, "-o", vmd}, "/dev/null");
+    measure plexon, importer;
+    for (int run = 0; run < best_of_runs; ++run) {
+        keep_best(plexon, run_measured({bin + "plexon", in, xml}, "/dev/null"), run == 0);
+        keep_best(importer, run_measured({bin + program, "bench", xml, "-o", vmd}, "/dev/null"), run == 0);
+    }
     double model_mb = file_megabytes(vmd);
     print_measure("plexon", plexon);
     print_measure(program.c_str(), importer);
     double ratio = plexon.seconds > 0 ? (plexon.seconds + importer.seconds) / plexon.seconds : 0;
-    std::printf("  plexon + %s = %.2f x plexon alone (aim: at most %d), model file %.1f MB\n", program.c_str(), ratio,
-                aim, model_mb);
+    std::printf("  plexon + %s = %.2f x plexon alone (aim: at most %d; best of %d runs), model file %.1f MB\n",
+                program.c_str(), ratio, aim, best_of_runs, model_mb);
     return plexon.ok && importer.ok && ratio <= aim;
 }
 #endif
