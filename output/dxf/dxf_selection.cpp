@@ -32,15 +32,17 @@ std::string formatted(const char *format, const char *name)
 
 bool has_local_name(xmlNodePtr node, const char *name)
 {
-    return node && node->type == XML_ELEMENT_NODE && node->name && strcmp(reinterpret_cast<const char *>(node->name), name) == 0;
+    return node && node->type == XML_ELEMENT_NODE && node->name && node->name[0] == static_cast<unsigned char>(name[0]) &&
+           strcmp(reinterpret_cast<const char *>(node->name), name) == 0;
 }
 
 bool attribute_is(xmlNodePtr node, const char *name, const std::optional<std::string> &value)
 {
     if (!value)
         return true;
-    std::optional<std::string> actual = dxf_attribute(node, name);
-    return actual && *actual == *value;
+    std::string scratch;
+    const char *actual = dxf_attribute_text(node, name, scratch);
+    return actual && value->size() == strlen(actual) && value->compare(actual) == 0;
 }
 
 }  // namespace

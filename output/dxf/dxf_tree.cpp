@@ -479,7 +479,8 @@ bool dxf_tree_attribute(xmlNodePtr element, const char *name, const char **value
     *value = nullptr;
     if (const compact_attribute *a = static_cast<const compact_attribute *>(element->psvi))
         for (; a->name; ++a)
-            if (!a->ns && std::strcmp(reinterpret_cast<const char *>(a->name), name) == 0) {
+            if (a->name[0] == static_cast<unsigned char>(name[0]) && !a->ns &&
+                std::strcmp(reinterpret_cast<const char *>(a->name), name) == 0) {
                 *value = reinterpret_cast<const char *>(a->value);
                 break;
             }
