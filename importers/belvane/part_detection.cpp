@@ -209,6 +209,63 @@ private:
     size_t mask_ = 0;
 };
 
+// The points of a contour being joined: room kept at both ends, so that
+// adding a line at either end copies only that line.
+class point_run {
+public:
+    void assign(const point3d *p, int n)
+    {
+        store_.assign(static_cast<size_t>(2 * n + 32), point3d());
+        head_ = tail_ = static_cast<size_t>(n / 2 + 16);
+        append(p, n);
+    }
+    int size() const { return static_cast<int>(tail_ - head_); }
+    point3d *data() { return store_.data() + head_; }
+    const point3d &front() const { return store_[head_]; }
+    const point3d &back() const { return store_[tail_ - 1]; }
+    void resize(int n) { tail_ = head_ + static_cast<size_t>(n); }
+    void append(const point3d *p, int n)
+    {
+        if (n <= 0)
+            return;
+        if (tail_ + static_cast<size_t>(n) > store_.size())
+            grow(static_cast<size_t>(n));
+        std::copy(p, p + n, store_.begin() + static_cast<long>(tail_));
+        tail_ += static_cast<size_t>(n);
+    }
+    void prepend(const point3d *p, int n)
+    {
+        if (n <= 0)
+            return;
+        if (head_ < static_cast<size_t>(n))
+            grow(static_cast<size_t>(n));
+        head_ -= static_cast<size_t>(n);
+        std::copy(p, p + n, store_.begin() + static_cast<long>(head_));
+    }
+    // The points as a new array (new[]), as a polyline holds them.
+    point3d *copy() const
+    {
+        point3d *points = new point3d[tail_ - head_ > 0 ? tail_ - head_ : 1];
+        std::copy(store_.begin() + static_cast<long>(head_), store_.begin() + static_cast<long>(tail_), points);
+        return points;
+    }
+
+private:
+    // Room for n more points at either end.
+    void grow(size_t n)
+    {
+        size_t count = tail_ - head_, room = 2 * (count + n) + 32;
+        std::vector<point3d> bigger(count + 2 * room);
+        std::copy(store_.begin() + static_cast<long>(head_), store_.begin() + static_cast<long>(tail_),
+                  bigger.begin() + static_cast<long>(room));
+        store_.swap(bigger);
+        head_ = room;
+        tail_ = room + count;
+    }
+    std::vector<point3d> store_;
+    size_t head_ = 0, tail_ = 0;
+};
+
 void join_open_lines(const std::vector<VPolyline *> &open, std::vector<contour_group> &groups,
                      std::vector<contour_group> &strange)
 {
@@ -224,18 +281,20 @@ void join_open_lines(const std::vector<VPolyline *> &open, std::vector<contour_g
         g.members.push_back(open[first]);
         g.line->flags &= ~LINE_TOOL_MASK;
         bool cleaned = false;  // a close-point pass has been over the whole line
+        point_run run;
+        run.assign(g.line->points, g.line->points ? g.line->npts : 0);
         for (;;) {
-            if (g.line->npts < 1)
+            if (run.size() < 1)
                 break;
             candidates.clear();
-            grid.near(g.line->points[0], candidates);
-            grid.near(g.line->points[g.line->npts - 1], candidates);
+            grid.near(run.front(), candidates);
+            grid.near(run.back(), candidates);
             // The first line in list order that touches an end joins.
             size_t best = open.size();
             for (size_t c : candidates)
                 if (!taken[c] && c < best && open[c]->npts > 0) {
                     const VPolyline *q = open[c];
-                    const point3d &gf = g.line->points[0], &gl = g.line->points[g.line->npts - 1];
+                    const point3d &gf = run.front(), &gl = run.back();
                     const point3d &qf = q->points[0], &ql = q->points[q->npts - 1];
                     if (plane_distance(qf, gf) < TOUCH || plane_distance(ql, gf) < TOUCH ||
                         plane_distance(ql, gl) < TOUCH || plane_distance(qf, gl) < TOUCH)
@@ -245,20 +304,20 @@ void join_open_lines(const std::vector<VPolyline *> &open, std::vector<contour_g
                 break;
             VPolyline *q = open[best];
             taken[best] = true;
-            const point3d gf = g.line->points[0], gl = g.line->points[g.line->npts - 1];
-            const int old_count = g.line->npts;
+            const point3d gf = run.front(), gl = run.back();
+            const int old_count = run.size();
             bool appended = false;
             if (plane_distance(q->points[0], gf) < TOUCH) {
                 q->reverse();
-                g.line->prependPoints(q);
+                run.prepend(q->points, q->npts);
             } else if (plane_distance(q->points[q->npts - 1], gf) < TOUCH) {
-                g.line->prependPoints(q);
+                run.prepend(q->points, q->npts);
             } else if (plane_distance(q->points[q->npts - 1], gl) < TOUCH) {
                 q->reverse();
-                g.line->appendPoints(q);
+                run.append(q->points, q->npts);
                 appended = true;
             } else {
-                g.line->appendPoints(q);
+                run.append(q->points, q->npts);
                 appended = true;
             }
             g.members.push_back(q);
@@ -266,10 +325,15 @@ void join_open_lines(const std::vector<VPolyline *> &open, std::vector<contour_g
             // over the line, a pass after an append changes nothing before
             // the old last point, so it starts there.
             int from = appended && cleaned ? old_count - 1 : 0;
-            int rest = g.line->npts - from;
-            remove_close_points(rest, g.line->points + from, false, TOUCH);
-            g.line->npts = from + rest;
+            int rest = run.size() - from;
+            remove_close_points(rest, run.data() + from, false, TOUCH);
+            run.resize(from + rest);
             cleaned = true;
+        }
+        if (g.members.size() > 1) {
+            delete[] g.line->points;
+            g.line->points = run.copy();
+            g.line->npts = run.size();
         }
         if (!g.line->isClosed() && g.line->npts > 2 &&
             plane_distance(g.line->points[0], g.line->points[g.line->npts - 1]) < CLOSE_JOINED) {
