@@ -283,23 +283,32 @@ void join_open_lines(const std::vector<VPolyline *> &open, std::vector<contour_g
         bool cleaned = false;  // a close-point pass has been over the whole line
         point_run run;
         run.assign(g.line->points, g.line->points ? g.line->npts : 0);
+        // An end that found no line to join finds none until it moves: the
+        // lines taken meanwhile only grow.
+        bool front_open = true, back_open = true;
         for (;;) {
             if (run.size() < 1)
                 break;
-            candidates.clear();
-            grid.near(run.front(), candidates);
-            grid.near(run.back(), candidates);
             // The first line in list order that touches an end joins.
             size_t best = open.size();
-            for (size_t c : candidates)
-                if (!taken[c] && c < best && open[c]->npts > 0) {
-                    const VPolyline *q = open[c];
-                    const point3d &gf = run.front(), &gl = run.back();
-                    const point3d &qf = q->points[0], &ql = q->points[q->npts - 1];
-                    if (plane_distance(qf, gf) < TOUCH || plane_distance(ql, gf) < TOUCH ||
-                        plane_distance(ql, gl) < TOUCH || plane_distance(qf, gl) < TOUCH)
-                        best = c;
-                }
+            auto search = [&](const point3d &end, bool &still_open) {
+                candidates.clear();
+                grid.near(end, candidates);
+                still_open = false;
+                for (size_t c : candidates)
+                    if (!taken[c] && open[c]->npts > 0) {
+                        const VPolyline *q = open[c];
+                        if (plane_distance(q->points[0], end) < TOUCH ||
+                            plane_distance(q->points[q->npts - 1], end) < TOUCH) {
+                            still_open = true;
+                            best = std::min(best, c);
+                        }
+                    }
+            };
+            if (front_open)
+                search(run.front(), front_open);
+            if (back_open)
+                search(run.back(), back_open);
             if (best == open.size())
                 break;
             VPolyline *q = open[best];
@@ -329,6 +338,10 @@ void join_open_lines(const std::vector<VPolyline *> &open, std::vector<contour_g
             remove_close_points(rest, run.data() + from, false, TOUCH);
             run.resize(from + rest);
             cleaned = true;
+            // The end that grew moved; a pass from the start may move both.
+            if (from == 0)
+                front_open = true;
+            back_open = true;
         }
         if (g.members.size() > 1) {
             delete[] g.line->points;
