@@ -583,53 +583,48 @@ bool sink_write(document_sink *sink, const char *buffer, size_t len)
 const char document_start[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<storable-file>";
 const char document_end[] = "</storable-file>\n";
 
-// Text in an attribute value and in element content, escaped as libxml's
-// serialiser escapes it in a document declared UTF-8.
+// The reference libxml's serialiser writes for c in a document declared
+// UTF-8, or null for c itself: in element content "<", ">", "&" and
+// carriage returns; in an attribute value line ends, tabs and quotes too.
+const char *reference_for(char c, bool in_attribute)
+{
+    switch (c) {
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '&': return "&amp;";
+    case '\r': return "&#13;";
+    case '\n': return in_attribute ? "&#10;" : nullptr;
+    case '\t': return in_attribute ? "&#9;" : nullptr;
+    case '"': return in_attribute ? "&quot;" : nullptr;
+    default: return nullptr;
+    }
+}
+
+void append_escaped(std::string &out, const char *text, size_t size, bool in_attribute)
+{
+    const char *end = text + size, *run = text;
+    for (; text < end; ++text)
+        if (const char *reference = reference_for(*text, in_attribute)) {
+            out.append(run, text);
+            out += reference;
+            run = text + 1;
+        }
+    out.append(run, end);
+}
+
 void append_attribute_text(std::string &out, const char *text, size_t size)
 {
-    const char *end = text + size;
-    while (text < end) {
-        const char *run = text;
-        while (text < end && *text != '\n' && *text != '\r' && *text != '\t' && *text != '"' && *text != '<' &&
-               *text != '>' && *text != '&')
-            ++text;
-        out.append(run, text);
-        if (text == end)
-            break;
-        switch (*text++) {
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        case '\t': out += "&#9;"; break;
-        case '"': out += "&quot;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += "&amp;"; break;
-        }
-    }
+    append_escaped(out, text, size, true);
 }
 
 void append_attribute_text(std::string &out, const std::string &text)
 {
-    append_attribute_text(out, text.data(), text.size());
+    append_escaped(out, text.data(), text.size(), true);
 }
 
 void append_content_text(std::string &out, const std::string &text)
 {
-    const char *p = text.data(), *end = p + text.size();
-    while (p < end) {
-        const char *run = p;
-        while (p < end && *p != '<' && *p != '>' && *p != '&' && *p != '\r')
-            ++p;
-        out.append(run, p);
-        if (p == end)
-            break;
-        switch (*p++) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += "&#13;"; break;
-        }
-    }
+    append_escaped(out, text.data(), text.size(), false);
 }
 
 // True when text is plain ASCII that needs no XML safety pass.
