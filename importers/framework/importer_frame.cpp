@@ -1,11 +1,14 @@
 #include "importer_frame.h"
 
 #include <curl/curl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <libxml/parser.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -95,6 +98,30 @@ std::string importer_url_for_log(const std::string &url)
 }
 
 namespace {
+
+// A big drawing becomes hundreds of megabytes of small objects.  The heap
+// is grown once up front, asked to be backed by huge pages and kept (not
+// given back when freed), so that those objects cost a few hundred page
+// faults instead of tens of thousands.  Nothing is touched here: the
+// memory is only used as the objects come.
+void reserve_heap_in_huge_pages()
+{
+#ifdef MADV_HUGEPAGE
+    const size_t reserve = static_cast<size_t>(256) << 20, huge_page = static_cast<size_t>(2) << 20;
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * reserve));
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * reserve));
+    void *block = malloc(reserve);
+    if (block) {
+        uintptr_t start = (reinterpret_cast<uintptr_t>(block) + huge_page - 1) & ~(huge_page - 1);
+        uintptr_t end = (reinterpret_cast<uintptr_t>(block) + reserve) & ~(huge_page - 1);
+        if (end > start)
+            madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+        free(block);
+    }
+    // Large blocks are mapped on their own again, as by default.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
 
 void write_usage(const importer_program &program, const std::string &name)
 {
@@ -230,6 +257,7 @@ int run_frame(int argc, char **argv, const importer_program &program, importer_r
 int importer_main(int argc, char **argv, const importer_program &program, importer_reader reader,
                   const importer_hooks &hooks)
 {
+    reserve_heap_in_huge_pages();
     LIBXML_TEST_VERSION
     quendal::use_c_numbers();
     // A closed pipe on the output is a failed write (status 3), not a signal.
