@@ -249,6 +249,45 @@ const std::vector<xmlNodePtr> &dxf_entity_index::blocksNamed(const std::string &
     return found == by_name_.end() ? none : found->second;
 }
 
+const std::vector<dxf_entity_index::entity_keys> *dxf_entity_index::keysOf(xmlNodePtr block) const
+{
+    if (!keys_usable_)
+        return nullptr;
+    list_keys &list = keys_[block];
+    if (list.made)
+        return &list.keys;
+    if (++list.selections < 2)
+        return nullptr;
+    std::string scratch;
+    bool held = true;
+    // A text read into scratch is not the document's: no keys then.
+    auto text = [&](xmlNodePtr e, const char *name) {
+        const char *value = dxf_attribute_text(e, name, scratch);
+        if (value && value == scratch.c_str())
+            held = false;
+        return value;
+    };
+    auto add = [&](xmlNodePtr e) {
+        if (e->type == XML_ELEMENT_NODE)
+            list.keys.push_back(entity_keys{e, text(e, "layer"), text(e, "color"), text(e, "line-type"),
+                                            text(e, "block-name"), isDxfElement(e, "attdef")});
+    };
+    if (!block) {
+        for (xmlNodePtr e : entities_)
+            add(e);
+    } else {
+        for (xmlNodePtr e = block->children; e; e = e->next)
+            add(e);
+    }
+    if (!held) {
+        keys_usable_ = false;
+        keys_.clear();
+        return nullptr;
+    }
+    list.made = true;
+    return &list.keys;
+}
+
 std::vector<xmlNodePtr> dxf_entity_index::select(const dxf_entity_filter &filter) const
 {
     std::vector<xmlNodePtr> result;
@@ -264,13 +303,31 @@ std::vector<xmlNodePtr> dxf_entity_index::select(const dxf_entity_filter &filter
             return;
         result.push_back(e);
     };
+    auto is = [](const char *actual, const std::optional<std::string> &wanted) {
+        return !wanted || (actual && *wanted == actual);
+    };
+    auto from_list = [&](xmlNodePtr block) {
+        if (const std::vector<entity_keys> *keys = keysOf(block)) {
+            for (const entity_keys &k : *keys)
+                if ((!filter.element || isDxfElement(k.element, filter.element->c_str())) &&
+                    !(filter.skip_attdef && k.attdef) && is(k.layer, filter.layer) && is(k.color, filter.color) &&
+                    is(k.line_type, filter.line_type) && is(k.block_name, filter.block_name))
+                    result.push_back(k.element);
+            return;
+        }
+        if (!block) {
+            for (xmlNodePtr e : entities_)
+                consider(e);
+        } else {
+            for (xmlNodePtr e = block->children; e; e = e->next)
+                consider(e);
+        }
+    };
     if (!filter.block) {
-        for (xmlNodePtr e : entities_)
-            consider(e);
+        from_list(nullptr);
     } else {
         for (xmlNodePtr b : blocksNamed(*filter.block))
-            for (xmlNodePtr e = b->children; e; e = e->next)
-                consider(e);
+            from_list(b);
     }
     return result;
 }

@@ -102,6 +102,25 @@ public:
     bool isDxfElement(xmlNodePtr node, const char *local_name) const;
 
 private:
+    // The attributes a selection compares, of one list of elements (a
+    // block's children, or the ENTITIES) read once: a dialect selects from
+    // the same block layer by layer and colour by colour.
+    struct entity_keys {
+        xmlNodePtr element;
+        const char *layer, *color, *line_type, *block_name;  // null: absent
+        bool attdef;
+    };
+    struct list_keys {
+        int selections = 0;
+        bool made = false;
+        std::vector<entity_keys> keys;
+    };
+    // The keys of the list once it has been selected from before; null the
+    // first time, or when the texts are not held by the document.
+    const std::vector<entity_keys> *keysOf(xmlNodePtr block) const;
+    mutable std::map<xmlNodePtr, list_keys> keys_;
+    mutable bool keys_usable_ = true;
+
     xmlNsPtr ns_;
     std::vector<xmlNodePtr> blocks_;
     std::vector<xmlNodePtr> entities_;
