@@ -31,7 +31,7 @@ public:
     bool finish();
 
     // How much text a block holds.
-    static const size_t block_size = 256 * 1024;
+    static const size_t block_size = 1024 * 1024;
 
 private:
     struct block {

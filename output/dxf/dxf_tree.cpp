@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -30,8 +31,9 @@ public:
 
     void *take(size_t size)
     {
-        size = (size + 15) & ~static_cast<size_t>(15);
-        next_ = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(next_) + 15) & ~static_cast<uintptr_t>(15));
+        // Pointer alignment is all the nodes and lists need.
+        size = (size + 7) & ~static_cast<size_t>(7);
+        next_ = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(next_) + 7) & ~static_cast<uintptr_t>(7));
         if (!next_ || size > static_cast<size_t>(end_ - next_)) {
             size_t wanted = size > block_bytes / 4 ? size : block_bytes;
             char *block = map(wanted);
@@ -109,7 +111,6 @@ private:
 struct compact_attribute {
     const xmlChar *name;
     const xmlChar *value;
-    xmlNsPtr ns;
 };
 
 struct dxf_tree {
@@ -119,6 +120,16 @@ struct dxf_tree {
     xmlDictPtr dict = nullptr;
     bool compact = false;
     bool attribute_nodes = true;
+    // The namespace of each compact attribute that has one (rare in DXF-XML).
+    std::unordered_map<const compact_attribute *, xmlNsPtr> attribute_namespaces;
+
+    xmlNsPtr namespaceOf(const compact_attribute *a) const
+    {
+        if (attribute_namespaces.empty())
+            return nullptr;
+        auto found = attribute_namespaces.find(a);
+        return found == attribute_namespaces.end() ? nullptr : found->second;
+    }
 
     ~dxf_tree()
     {
@@ -287,7 +298,8 @@ struct tree_builder {
                     const xmlChar **a = attributes + 5 * i;
                     list[i].name = a[0];
                     list[i].value = b.attributeValue(a[3], a[4]);
-                    list[i].ns = a[1] ? b.findNamespace(a[1]) : nullptr;
+                    if (xmlNsPtr ns = a[1] ? b.findNamespace(a[1]) : nullptr)
+                        b.tree->attribute_namespaces[&list[i]] = ns;
                 }
                 list[attribute_count].name = nullptr;
                 node->psvi = list;
@@ -453,7 +465,7 @@ void dxf_tree_add_attribute_nodes(xmlDocPtr doc)
         if (node->type == XML_ELEMENT_NODE && node->psvi) {
             xmlAttrPtr previous = nullptr;
             for (const compact_attribute *a = static_cast<const compact_attribute *>(node->psvi); a->name; ++a)
-                previous = tree->addAttributeNode(node, previous, a->name, a->value, a->ns);
+                previous = tree->addAttributeNode(node, previous, a->name, a->value, tree->namespaceOf(a));
         }
         if (node->type == XML_ELEMENT_NODE && node->children) {
             node = node->children;
@@ -479,8 +491,8 @@ bool dxf_tree_attribute(xmlNodePtr element, const char *name, const char **value
     *value = nullptr;
     if (const compact_attribute *a = static_cast<const compact_attribute *>(element->psvi))
         for (; a->name; ++a)
-            if (a->name[0] == static_cast<unsigned char>(name[0]) && !a->ns &&
-                std::strcmp(reinterpret_cast<const char *>(a->name), name) == 0) {
+            if (a->name[0] == static_cast<unsigned char>(name[0]) &&
+                std::strcmp(reinterpret_cast<const char *>(a->name), name) == 0 && !tree->namespaceOf(a)) {
                 *value = reinterpret_cast<const char *>(a->value);
                 break;
             }
