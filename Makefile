@@ -32,8 +32,9 @@ run: build
 
 test: build
 	@# A test that hangs (SANE's test backend can deadlock when its reader
-	@# thread is cancelled) is stopped after five minutes and run once more.
-	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat after-timeout:2
+	@# thread is cancelled) is stopped at its time-out and run again, twice
+	@# at most.
+	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat after-timeout:3
 
 bench: build
 	@cmake --build $(BUILD_DIR) --target run-bench
