@@ -64,11 +64,9 @@ void pattern(std::string &out, int p)
 int main(int argc, char **argv)
 {
     int patterns = count_argument(argc, argv, 500);
-    std::string folder = quendal::temp_folder();
-    if (folder.empty()) {
-        std::fprintf(stderr, "no temporary folder\n");
+    std::string folder = bench_folder();
+    if (folder.empty())
         return 1;
-    }
     std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">"
                       "<FileFormatVersion>6</FileFormatVersion><g id=\"Design\"><ModelName>BENCH DES1</ModelName>"
                       "<g><GroupType>GradedSize</GroupType>";

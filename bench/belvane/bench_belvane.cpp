@@ -67,11 +67,9 @@ void part(std::string &out, int p)
 int main(int argc, char **argv)
 {
     int parts = count_argument(argc, argv, 500);
-    std::string folder = quendal::temp_folder();
-    if (folder.empty()) {
-        std::fprintf(stderr, "no temporary folder\n");
+    std::string folder = bench_folder();
+    if (folder.empty())
         return 1;
-    }
     std::string dxf;
     group(dxf, 0, "SECTION");
     group(dxf, 2, "HEADER");

@@ -49,11 +49,9 @@ void block(std::string &out, int b)
 int main(int argc, char **argv)
 {
     int blocks = count_argument(argc, argv, 1000);
-    std::string folder = quendal::temp_folder();
-    if (folder.empty()) {
-        std::fprintf(stderr, "no temporary folder\n");
+    std::string folder = bench_folder();
+    if (folder.empty())
         return 1;
-    }
     std::string dxf;
     group(dxf, 0, "SECTION");
     group(dxf, 2, "HEADER");

@@ -104,11 +104,9 @@ bool bench(const std::string &folder, const std::string &program, const std::str
 int main(int argc, char **argv)
 {
     int parts = count_argument(argc, argv, 500);
-    std::string folder = quendal::temp_folder();
-    if (folder.empty()) {
-        std::fprintf(stderr, "no temporary folder\n");
+    std::string folder = bench_folder();
+    if (folder.empty())
         return 1;
-    }
     bool esquor = bench(folder, "esquor", esquor_drawing(parts));
     bool harvune = bench(folder, "harvune", harvune_drawing(parts));
     return esquor && harvune ? 0 : 1;

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
+
 namespace benchsupport {
 
 // Runs the program (args[0] a path) with standard input from /dev/null and
@@ -76,6 +78,16 @@ inline void keep_best(measure &best, const measure &m, bool first)
     best.seconds = std::min(best.seconds, m.seconds);
     best.cpu_seconds = std::min(best.cpu_seconds, m.cpu_seconds);
     best.peak_kb = std::max(best.peak_kb, m.peak_kb);
+}
+
+// The benchmark's private temporary folder (removed at exit); empty, with
+// "no temporary folder" on standard error, when there is none.
+inline std::string bench_folder()
+{
+    std::string folder = quendal::temp_folder();
+    if (folder.empty())
+        std::fprintf(stderr, "no temporary folder\n");
+    return folder;
 }
 
 // How many runs each benchmark takes the best of.
