@@ -339,21 +339,6 @@ char *copy_text(const char *text)
     return strdup(text ? text : "");
 }
 
-// Text forms of numbers, in buffers large enough for any double.  A finite
-// double is written as "%lf" writes it (six decimals, rounded exactly) by
-// std::to_chars, which does the same without the format machinery: models
-// hold hundreds of thousands of coordinates.
-std::string format_double(double value)
-{
-    char buf[400];
-    if (std::isfinite(value)) {
-        std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-        if (r.ec == std::errc())
-            return std::string(buf, r.ptr);
-    }
-    snprintf(buf, sizeof buf, "%lf", value);
-    return buf;
-}
 
 long parse_long(const char *text)
 {
@@ -381,6 +366,22 @@ void warn_type(const storable_attr *a, const char *wanted)
 }
 
 }  // namespace
+
+// Text forms of numbers, in buffers large enough for any double.  A finite
+// double is written as "%lf" writes it (six decimals, rounded exactly) by
+// std::to_chars, which does the same without the format machinery: models
+// hold hundreds of thousands of coordinates.
+std::string storable_double_text(double value)
+{
+    char buf[400];
+    if (std::isfinite(value)) {
+        std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+        if (r.ec == std::errc())
+            return std::string(buf, r.ptr);
+    }
+    snprintf(buf, sizeof buf, "%lf", value);
+    return buf;
+}
 
 namespace {
 
@@ -492,7 +493,7 @@ void storable_attr_list::addInt(const char *name, int value, int index, int subi
 
 void storable_attr_list::addDouble(const char *name, double value, int index, int subindex)
 {
-    add(name, format_double(value).c_str(), "double", index, subindex);
+    add(name, storable_double_text(value).c_str(), "double", index, subindex);
 }
 
 void storable_attr_list::addBool(const char *name, bool value, int index, int subindex)
@@ -516,7 +517,7 @@ void storable_attr_list::addPoint3d(const char *name, const point3d &value, int 
         if (std::isfinite(coordinates[i]) && r.ec == std::errc()) {
             at = r.ptr;
         } else {
-            std::string text = format_double(coordinates[i]);
+            std::string text = storable_double_text(coordinates[i]);
             at = std::copy(text.begin(), text.end(), at);
         }
     }

@@ -106,6 +106,9 @@ extern const char *storable_app_version;
 extern const char *storable_app_author;
 extern const char *storable_app_copyright;
 
+// A double as documents write it: "%lf" (six decimals, rounded exactly).
+std::string storable_double_text(double value);
+
 // One attribute: name, type, value text and up to two indexes (-1: none).
 // The name and type are one allocation (the type follows the name); the
 // value is malloc'ed on its own and may be replaced by a caller.

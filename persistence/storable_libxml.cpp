@@ -96,13 +96,6 @@ long leading_integer(const std::string &text, bool *overflow = nullptr)
     return v;
 }
 
-std::string format_double(double value)
-{
-    char buf[400];
-    snprintf(buf, sizeof buf, "%lf", value);
-    return buf;
-}
-
 void append_utf8(std::string &out, unsigned long cp)
 {
     if (cp < 0x80) {
@@ -321,10 +314,10 @@ void storable_libxml::writeAttribute(storable_attr *attribute)
     if (!strcmp(type, "point3d")) {
         double x, y, z;
         if (sscanf(value, "%*c%lf%*c%lf%*c%lf", &x, &y, &z) == 3) {
-            xmlNewProp(node, X("x"), X(format_double(x).c_str()));
-            xmlNewProp(node, X("y"), X(format_double(y).c_str()));
+            xmlNewProp(node, X("x"), X(storable_double_text(x).c_str()));
+            xmlNewProp(node, X("y"), X(storable_double_text(y).c_str()));
             if (z != 0)
-                xmlNewProp(node, X("z"), X(format_double(z).c_str()));
+                xmlNewProp(node, X("z"), X(storable_double_text(z).c_str()));
             return;
         }
         // Not in the coordinate form: kept as text, which reads back the same.
@@ -474,7 +467,7 @@ int storable_libxml::readAttribute()
             if (get_attribute(node, names[i], t))
                 c[i] = strtod(t.c_str(), nullptr);
         }
-        value = "(" + format_double(c[0]) + "," + format_double(c[1]) + "," + format_double(c[2]) + ")";
+        value = "(" + storable_double_text(c[0]) + "," + storable_double_text(c[1]) + "," + storable_double_text(c[2]) + ")";
     } else {
         gather_text(node, value, 0);
     }
@@ -869,13 +862,13 @@ void storable_libxml_file::writeAttribute(storable_attr *attribute)
         double x, y, z;
         if (sscanf(value, "%*c%lf%*c%lf%*c%lf", &x, &y, &z) == 3) {
             out += " x=\"";
-            append_attribute_text(out, format_double(x));
+            append_attribute_text(out, storable_double_text(x));
             out += "\" y=\"";
-            append_attribute_text(out, format_double(y));
+            append_attribute_text(out, storable_double_text(y));
             out += '"';
             if (z != 0) {
                 out += " z=\"";
-                append_attribute_text(out, format_double(z));
+                append_attribute_text(out, storable_double_text(z));
                 out += '"';
             }
             out += "/>";
