@@ -57,6 +57,13 @@ public:
         return taken;
     }
 
+    // Returns the unused end [from, to) of the last bytes taken.
+    void giveBack(void *from, void *to)
+    {
+        if (to == next_)
+            next_ = static_cast<char *>(from);
+    }
+
     template <class T>
     T *make()
     {
@@ -106,31 +113,77 @@ private:
 
 }  // namespace
 
-// An element's attributes in a tree read with compact attributes, hung on
-// the element's psvi field: count entries, then a null name.
-struct compact_attribute {
-    const xmlChar *name;
-    const xmlChar *value;
-};
-
+// An element's attributes in a tree read with compact attributes hang on
+// the element's psvi field as one run of bytes: per attribute a name code,
+// the value's length (255: that or more) and the value's text with its
+// terminating zero, then a zero code.  Codes
+// 1 to 254 index the tree's table of attribute names (taken from the
+// parser's dictionary); code 255 is followed by the name's address itself,
+// for a document with more names than that.
 struct dxf_tree {
     static const unsigned tag = 0x64786674;  // marks the document's _private
+    static const unsigned char pointer_code = 255;
     unsigned magic = tag;
     node_arena arena;
     xmlDictPtr dict = nullptr;
     bool compact = false;
     bool attribute_nodes = true;
-    // The namespace of each compact attribute that has one (rare in DXF-XML).
-    std::unordered_map<const compact_attribute *, xmlNsPtr> attribute_namespaces;
+    std::vector<const xmlChar *> names{nullptr};  // by code; code 0 ends a list
+    std::unordered_map<const xmlChar *, unsigned char> name_codes;
+    // The namespace of each compact attribute that has one (rare in
+    // DXF-XML), by the address of its name code.
+    std::unordered_map<const unsigned char *, xmlNsPtr> attribute_namespaces;
 
-    xmlNsPtr namespaceOf(const compact_attribute *a) const
+    xmlNsPtr namespaceOf(const unsigned char *record) const
     {
         if (attribute_namespaces.empty())
             return nullptr;
-        auto found = attribute_namespaces.find(a);
+        auto found = attribute_namespaces.find(record);
         return found == attribute_namespaces.end() ? nullptr : found->second;
     }
 
+    // The code of an attribute name; pointer_code once the table is full.
+    unsigned char codeOf(const xmlChar *name)
+    {
+        if (last_name == name)
+            return last_code;
+        unsigned char code = pointer_code;
+        auto found = name_codes.find(name);
+        if (found != name_codes.end()) {
+            code = found->second;
+        } else if (names.size() < pointer_code) {
+            code = static_cast<unsigned char>(names.size());
+            names.push_back(name);
+            name_codes.emplace(name, code);
+        }
+        last_name = name;
+        last_code = code;
+        return code;
+    }
+
+    // One attribute of a packed list: its name and value; the record that
+    // follows it.
+    const unsigned char *readRecord(const unsigned char *record, const xmlChar **name, const xmlChar **value) const
+    {
+        const unsigned char *at = record + 1;
+        if (*record == pointer_code) {
+            std::memcpy(name, at, sizeof *name);
+            at += sizeof *name;
+        } else {
+            *name = names[*record];
+        }
+        size_t length = *at++;
+        if (length == 255)
+            length += std::strlen(reinterpret_cast<const char *>(at + 255));
+        *value = at;
+        return at + length + 1;
+    }
+
+private:
+    const xmlChar *last_name = nullptr;
+    unsigned char last_code = 0;
+
+public:
     ~dxf_tree()
     {
         if (dict)
@@ -239,25 +292,66 @@ struct tree_builder {
         return nullptr;
     }
 
-    // An attribute value as the parser hands it over: without entity
-    // substitution it keeps each '&' as the reference "&#38;".
-    xmlChar *attributeValue(const xmlChar *begin, const xmlChar *end)
+    // Copies an attribute value as the parser hands it over to to, with its
+    // terminating zero: without entity substitution the parser keeps each
+    // '&' as the reference "&#38;".  Returns the byte after the zero.
+    static unsigned char *copyValue(unsigned char *to, const xmlChar *begin, const xmlChar *end)
     {
-        const char *from = reinterpret_cast<const char *>(begin);
         size_t length = static_cast<size_t>(end - begin);
-        if (!std::memchr(from, '&', length))
-            return arena().copy(from, length);
-        std::string value;
-        value.reserve(length);
-        for (size_t i = 0; i < length; ++i) {
-            if (from[i] == '&' && length - i >= 5 && std::memcmp(from + i, "&#38;", 5) == 0) {
-                value += '&';
-                i += 4;
+        if (!std::memchr(begin, '&', length)) {
+            std::memcpy(to, begin, length);
+            to[length] = 0;
+            return to + length + 1;
+        }
+        for (const xmlChar *at = begin; at < end; ++at) {
+            if (*at == '&' && end - at >= 5 && std::memcmp(at, "&#38;", 5) == 0) {
+                *to++ = '&';
+                at += 4;
             } else {
-                value += from[i];
+                *to++ = *at;
             }
         }
-        return arena().copy(value.data(), value.size());
+        *to++ = 0;
+        return to;
+    }
+
+    xmlChar *attributeValue(const xmlChar *begin, const xmlChar *end)
+    {
+        size_t length = static_cast<size_t>(end - begin);
+        unsigned char *copied = static_cast<unsigned char *>(arena().takeBytes(length + 1));
+        copyValue(copied, begin, end);
+        return copied;
+    }
+
+    // The element's attributes as one packed list (see dxf_tree).
+    unsigned char *packAttributes(int attribute_count, const xmlChar **attributes)
+    {
+        size_t bound = 1;
+        for (int i = 0; i < attribute_count; ++i) {
+            const xmlChar **a = attributes + 5 * i;
+            bound += 3 + sizeof(const xmlChar *) + static_cast<size_t>(a[4] - a[3]);
+        }
+        unsigned char *list = static_cast<unsigned char *>(arena().takeBytes(bound));
+        unsigned char *at = list;
+        for (int i = 0; i < attribute_count; ++i) {
+            const xmlChar **a = attributes + 5 * i;
+            unsigned char *record = at;
+            unsigned char code = tree->codeOf(a[0]);
+            *at++ = code;
+            if (code == dxf_tree::pointer_code) {
+                std::memcpy(at, &a[0], sizeof a[0]);
+                at += sizeof a[0];
+            }
+            unsigned char *length = at++;
+            at = copyValue(at, a[3], a[4]);
+            size_t copied = static_cast<size_t>(at - length) - 2;
+            *length = static_cast<unsigned char>(copied < 255 ? copied : 255);
+            if (xmlNsPtr ns = a[1] ? findNamespace(a[1]) : nullptr)
+                tree->attribute_namespaces[record] = ns;
+        }
+        *at++ = 0;
+        arena().giveBack(at, list + bound);
+        return list;
     }
 
     static void startElement(void *context, const xmlChar *local_name, const xmlChar *prefix, const xmlChar *uri,
@@ -291,19 +385,8 @@ struct tree_builder {
             node->ns = b.findNamespace(prefix);
 
         if (b.tree->compact) {
-            if (attribute_count > 0) {
-                compact_attribute *list = static_cast<compact_attribute *>(
-                    b.arena().take(sizeof(compact_attribute) * static_cast<size_t>(attribute_count + 1)));
-                for (int i = 0; i < attribute_count; ++i) {
-                    const xmlChar **a = attributes + 5 * i;
-                    list[i].name = a[0];
-                    list[i].value = b.attributeValue(a[3], a[4]);
-                    if (xmlNsPtr ns = a[1] ? b.findNamespace(a[1]) : nullptr)
-                        b.tree->attribute_namespaces[&list[i]] = ns;
-                }
-                list[attribute_count].name = nullptr;
-                node->psvi = list;
-            }
+            if (attribute_count > 0)
+                node->psvi = b.packAttributes(attribute_count, attributes);
         } else {
             xmlAttrPtr previous = nullptr;
             for (int i = 0; i < attribute_count; ++i) {
@@ -464,8 +547,13 @@ void dxf_tree_add_attribute_nodes(xmlDocPtr doc)
     while (node) {
         if (node->type == XML_ELEMENT_NODE && node->psvi) {
             xmlAttrPtr previous = nullptr;
-            for (const compact_attribute *a = static_cast<const compact_attribute *>(node->psvi); a->name; ++a)
-                previous = tree->addAttributeNode(node, previous, a->name, a->value, tree->namespaceOf(a));
+            const unsigned char *record = static_cast<const unsigned char *>(node->psvi);
+            while (*record) {
+                const xmlChar *name, *value;
+                const unsigned char *next = tree->readRecord(record, &name, &value);
+                previous = tree->addAttributeNode(node, previous, name, value, tree->namespaceOf(record));
+                record = next;
+            }
         }
         if (node->type == XML_ELEMENT_NODE && node->children) {
             node = node->children;
@@ -489,12 +577,18 @@ bool dxf_tree_attribute(xmlNodePtr element, const char *name, const char **value
     if (!tree || !tree->compact)
         return false;
     *value = nullptr;
-    if (const compact_attribute *a = static_cast<const compact_attribute *>(element->psvi))
-        for (; a->name; ++a)
-            if (a->name[0] == static_cast<unsigned char>(name[0]) &&
-                std::strcmp(reinterpret_cast<const char *>(a->name), name) == 0 && !tree->namespaceOf(a)) {
-                *value = reinterpret_cast<const char *>(a->value);
-                break;
-            }
+    const unsigned char *record = static_cast<const unsigned char *>(element->psvi);
+    if (!record)
+        return true;
+    while (*record) {
+        const xmlChar *attribute, *text;
+        const unsigned char *next = tree->readRecord(record, &attribute, &text);
+        if (attribute[0] == static_cast<unsigned char>(name[0]) &&
+            std::strcmp(reinterpret_cast<const char *>(attribute), name) == 0 && !tree->namespaceOf(record)) {
+            *value = reinterpret_cast<const char *>(text);
+            break;
+        }
+        record = next;
+    }
     return true;
 }

@@ -221,6 +221,53 @@ TEST_F(DxfTree, CompactAttributesReadAsLibxml2Reads)
     xmlFreeDoc(reference);
 }
 
+// More distinct names than the compact list numbers, values of every length
+// around the one its length byte holds, escaped characters.
+TEST_F(DxfTree, CompactAttributesOfAnyNameAndLength)
+{
+    std::vector<std::pair<std::string, std::string>> attributes;
+    for (int i = 0; i < 300; ++i)
+        attributes.emplace_back("a" + std::to_string(i), std::to_string(i * 7));
+    for (size_t length : {0, 1, 254, 255, 256, 1000})
+        attributes.emplace_back("long" + std::to_string(length), std::string(length, 'x'));
+    attributes.emplace_back("escaped", "a&amp;b &lt;c&gt; &#38; &quot;q&quot;");
+    std::string text = "<dxf:file xmlns:dxf=\"urn:x\"><dxf:section name=\"entities\">";
+    for (int element = 0; element < 2; ++element) {
+        text += "<dxf:line";
+        for (const auto &[name, value] : attributes)
+            text += " " + name + "=\"" + value + "\"";
+        text += "/>";
+    }
+    text += "</dxf:section></dxf:file>";
+    std::string path = write_file("names.xml", text);
+    xmlDocPtr reference = xmlReadMemory(text.data(), static_cast<int>(text.size()), "names", nullptr, XML_PARSE_NONET);
+    ASSERT_NE(reference, nullptr);
+    xmlDocPtr doc = dxf_read_tree(path.c_str(), dxf_parser_options(), &tree, true);
+    ASSERT_NE(doc, nullptr);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass ? "with attribute nodes" : "compact");
+        xmlNodePtr line = xmlDocGetRootElement(doc)->children->children;
+        xmlNodePtr theirs = xmlDocGetRootElement(reference)->children->children;
+        for (int element = 0; element < 2; ++element, line = line->next, theirs = theirs->next) {
+            ASSERT_NE(line, nullptr);
+            for (const auto &entry : attributes) {
+                xmlChar *expected = xmlGetNoNsProp(theirs, BAD_CAST entry.first.c_str());
+                std::optional<std::string> actual = dxf_attribute(line, entry.first.c_str());
+                ASSERT_TRUE(actual.has_value()) << entry.first;
+                EXPECT_EQ(*actual, reinterpret_cast<const char *>(expected)) << entry.first;
+                xmlFree(expected);
+            }
+            EXPECT_FALSE(dxf_attribute(line, "a300").has_value());
+        }
+        dxf_tree_add_attribute_nodes(doc);
+    }
+    std::string expected, actual;
+    describe(xmlDocGetRootElement(reference), expected);
+    describe(xmlDocGetRootElement(doc), actual);
+    EXPECT_EQ(actual, expected);
+    xmlFreeDoc(reference);
+}
+
 TEST_F(DxfTree, OpenDocumentIndexesTheFastTree)
 {
     std::string path = write_file("open.xml", sample);
