@@ -131,19 +131,37 @@ private:
 };
 
 // A grid of chain ends, so that a join looks only at the ends within the
-// close gap.
+// close gap: one open-addressed table of (cell, chain) entries, a cell's
+// entries found by probing from its hash; a removed entry stays as a marker.
+// Sized for the ends the chains start with: a join adds two ends and takes
+// four away, so no more than twice as many are ever written, and at least
+// half the table stays empty for the probes to stop at.
 class end_grid {
 public:
-    void add(int id, const point3d &p) { cells_[key(p)].push_back(id); }
+    explicit end_grid(size_t ends)
+    {
+        size_t size = 16;
+        while (size < 4 * ends)
+            size *= 2;
+        slots_.assign(size, slot{});
+        mask_ = size - 1;
+    }
+    void add(int id, const point3d &p)
+    {
+        unsigned long long k = key(p);
+        size_t h = hash(k);
+        while (slots_[h].state == slot::live)
+            h = (h + 1) & mask_;
+        slots_[h] = slot{k, id, slot::live};
+    }
     void remove(int id, const point3d &p)
     {
-        auto found = cells_.find(key(p));
-        if (found == cells_.end())
-            return;
-        auto &v = found->second;
-        auto at = std::find(v.begin(), v.end(), id);
-        if (at != v.end())
-            v.erase(at);
+        unsigned long long k = key(p);
+        for (size_t h = hash(k); slots_[h].state != slot::empty; h = (h + 1) & mask_)
+            if (slots_[h].state == slot::live && slots_[h].key == k && slots_[h].id == id) {
+                slots_[h].state = slot::removed;
+                return;
+            }
     }
     // The ids with an end in the cells around p.
     void near(const point3d &p, std::vector<int> &out) const
@@ -151,13 +169,20 @@ public:
         long long cx = cell(p.x), cy = cell(p.y);
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy) {
-                auto found = cells_.find(combine(cx + dx, cy + dy));
-                if (found != cells_.end())
-                    out.insert(out.end(), found->second.begin(), found->second.end());
+                unsigned long long k = combine(cx + dx, cy + dy);
+                for (size_t h = hash(k); slots_[h].state != slot::empty; h = (h + 1) & mask_)
+                    if (slots_[h].state == slot::live && slots_[h].key == k)
+                        out.push_back(slots_[h].id);
             }
     }
 
 private:
+    struct slot {
+        enum : unsigned char { empty, live, removed };
+        unsigned long long key = 0;
+        int id = 0;
+        unsigned char state = empty;
+    };
     static long long cell(double v)
     {
         double c = std::floor(v / IMPORT_CLOSE_GAP);
@@ -170,7 +195,9 @@ private:
         return static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<unsigned long long>(y);
     }
     static unsigned long long key(const point3d &p) { return combine(cell(p.x), cell(p.y)); }
-    std::unordered_map<unsigned long long, std::vector<int>> cells_;
+    size_t hash(unsigned long long k) const { return static_cast<size_t>((k * 0xD6E8FEB86659FD93ULL) >> 32) & mask_; }
+    std::vector<slot> slots_;
+    size_t mask_ = 0;
 };
 
 // The list add_lines returns.
@@ -370,7 +397,7 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
 
     // Joining, with the open chains' ends in a grid.
     std::vector<bool> alive(open.size(), true);
-    end_grid grid;
+    end_grid grid(2 * open.size());
     for (size_t i = 0; i < open.size(); ++i) {
         if (open[i]->count >= 2) {
             grid.add(static_cast<int>(i), open[i]->points[0]);

@@ -1,6 +1,7 @@
 // Model building and clean-up of the importers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -147,6 +148,42 @@ TEST(ModelBuilding, ClosingAndJoining)
         EXPECT_EQ(c.list.count, keep_open ? 2 : 0);
         EXPECT_EQ(log.count("Warning: Removing an open quality line with 2 points.\n"), keep_open ? 0u : 2u);
     }
+}
+
+// Contours cut into many segments, shuffled and some reversed, join back
+// into one closed chain each, whatever the order the ends are met in.
+TEST(ModelBuilding, ShuffledSegmentsJoinIntoTheirContours)
+{
+    const int segments = 300;
+    const double radii[] = {100, 102, 104};
+    Chains c;
+    std::vector<point3d_array *> pieces;
+    for (double r : radii)
+        for (int i = 0; i < segments; ++i) {
+            double a0 = 2 * M_PI * i / segments, a1 = 2 * M_PI * (i + 1) / segments;
+            point3d p0(r * std::cos(a0), r * std::sin(a0), 0), p1(r * std::cos(a1), r * std::sin(a1), 0);
+            pieces.push_back(i % 3 == 0 ? chain({p1, p0}) : chain({p0, p1}));
+        }
+    unsigned seed = 12345;
+    for (size_t i = pieces.size(); i > 1; --i) {
+        seed = seed * 1103515245u + 12345u;
+        std::swap(pieces[i - 1], pieces[(seed >> 8) % i]);
+    }
+    for (point3d_array *piece : pieces)
+        c.list.append(piece);
+    clean_quality_lines(&c.list, false, false, false);
+    ASSERT_EQ(c.list.count, 3);
+    std::vector<double> found;
+    for (int k = 0; k < 3; ++k) {
+        point3d_array *contour = c.at(k);
+        EXPECT_EQ(contour->count, segments + 1);
+        EXPECT_LT(distance2(contour->points[0], contour->points[contour->count - 1]), 1e-9);
+        for (int i = 0; i < contour->count; ++i)
+            EXPECT_NEAR(length2(contour->points[i]), length2(contour->points[0]), 1e-9);
+        found.push_back(std::round(length2(contour->points[0])));
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<double>{100, 102, 104}));
 }
 
 TEST(ModelBuilding, JoinPrefersStraightCutsAndSquareQualities)
