@@ -263,9 +263,13 @@ const std::vector<dxf_entity_index::entity_keys> *dxf_entity_index::keysOf(xmlNo
     // A text read into scratch is not the document's: no keys then.
     auto text = [&](xmlNodePtr e, const char *name) {
         const char *value = dxf_attribute_text(e, name, scratch);
-        if (value && value == scratch.c_str())
+        if (!value)
+            return value;
+        if (value == scratch.c_str()) {
             held = false;
-        return value;
+            return value;
+        }
+        return interned_.emplace(std::string_view(value), value).first->second;
     };
     auto add = [&](xmlNodePtr e) {
         if (e->type == XML_ELEMENT_NODE)
@@ -303,15 +307,29 @@ std::vector<xmlNodePtr> dxf_entity_index::select(const dxf_entity_filter &filter
             return;
         result.push_back(e);
     };
-    auto is = [](const char *actual, const std::optional<std::string> &wanted) {
-        return !wanted || (actual && *wanted == actual);
+    // A wanted text as its interned address (null when not wanted); false
+    // when no key holds it.
+    auto interned = [&](const std::optional<std::string> &wanted, const char **address) {
+        *address = nullptr;
+        if (!wanted)
+            return true;
+        auto found = interned_.find(std::string_view(*wanted));
+        if (found == interned_.end())
+            return false;
+        *address = found->second;
+        return true;
     };
+    auto is = [](const char *actual, const char *wanted) { return !wanted || actual == wanted; };
     auto from_list = [&](xmlNodePtr block) {
         if (const std::vector<entity_keys> *keys = keysOf(block)) {
+            const char *layer, *color, *line_type, *block_name;
+            if (!interned(filter.layer, &layer) || !interned(filter.color, &color) ||
+                !interned(filter.line_type, &line_type) || !interned(filter.block_name, &block_name))
+                return;
             for (const entity_keys &k : *keys)
                 if ((!filter.element || isDxfElement(k.element, filter.element->c_str())) &&
-                    !(filter.skip_attdef && k.attdef) && is(k.layer, filter.layer) && is(k.color, filter.color) &&
-                    is(k.line_type, filter.line_type) && is(k.block_name, filter.block_name))
+                    !(filter.skip_attdef && k.attdef) && is(k.layer, layer) && is(k.color, color) &&
+                    is(k.line_type, line_type) && is(k.block_name, block_name))
                     result.push_back(k.element);
             return;
         }

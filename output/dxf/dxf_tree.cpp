@@ -143,10 +143,13 @@ struct dxf_tree {
     }
 
     // The code of an attribute name; pointer_code once the table is full.
+    // The parser gives a name the same address each time: the last codes
+    // are kept by address.
     unsigned char codeOf(const xmlChar *name)
     {
-        if (last_name == name)
-            return last_code;
+        recent_code &recent = recent_codes[(reinterpret_cast<uintptr_t>(name) >> 3) % recent_size];
+        if (recent.name == name)
+            return recent.code;
         unsigned char code = pointer_code;
         auto found = name_codes.find(name);
         if (found != name_codes.end()) {
@@ -156,8 +159,7 @@ struct dxf_tree {
             names.push_back(name);
             name_codes.emplace(name, code);
         }
-        last_name = name;
-        last_code = code;
+        recent = recent_code{name, code};
         return code;
     }
 
@@ -180,8 +182,12 @@ struct dxf_tree {
     }
 
 private:
-    const xmlChar *last_name = nullptr;
-    unsigned char last_code = 0;
+    struct recent_code {
+        const xmlChar *name = nullptr;
+        unsigned char code = 0;
+    };
+    static const size_t recent_size = 64;
+    recent_code recent_codes[recent_size];
 
 public:
     ~dxf_tree()

@@ -156,6 +156,15 @@ TEST(DxfReading, OneSelectionForEveryReader)
     EXPECT_EQ(index.select(by_layer_colour).size(), 4u);
     by_layer_colour.line_type = "CONTINUOUS";
     EXPECT_EQ(index.select(by_layer_colour).size(), 1u);
+    // Later selections of the same block compare the keys read the first
+    // time: a text no entity holds selects nothing, the others as before.
+    by_layer_colour.line_type.reset();
+    by_layer_colour.layer = "Q9";
+    EXPECT_EQ(index.select(by_layer_colour).size(), 0u);
+    by_layer_colour.layer = std::string("Q1\0", 3);
+    EXPECT_EQ(index.select(by_layer_colour).size(), 0u);
+    by_layer_colour.layer = "Q1";
+    EXPECT_EQ(index.select(by_layer_colour).size(), 4u);
 
     dxf_entity_filter texts;
     texts.block = "P\"1";

@@ -208,8 +208,9 @@ TEST_F(DxfTree, CompactAttributesReadAsLibxml2Reads)
                 std::optional<std::string> actual = dxf_attribute(ours[i], name);
                 SCOPED_TRACE(std::string(reinterpret_cast<const char *>(theirs[i]->name)) + "@" + name);
                 EXPECT_EQ(actual.has_value(), expected != nullptr);
-                if (expected && actual)
+                if (expected && actual) {
                     EXPECT_EQ(*actual, reinterpret_cast<const char *>(expected));
+                }
                 xmlFree(expected);
             }
         dxf_tree_add_attribute_nodes(doc);
