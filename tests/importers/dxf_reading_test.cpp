@@ -165,6 +165,7 @@ TEST(DxfReading, OneSelectionForEveryReader)
     EXPECT_EQ(index.select(by_layer_colour).size(), 0u);
     by_layer_colour.layer = "Q1";
     EXPECT_EQ(index.select(by_layer_colour).size(), 4u);
+    by_layer_colour.line_type = "CONTINUOUS";
 
     dxf_entity_filter texts;
     texts.block = "P\"1";
