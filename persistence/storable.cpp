@@ -371,16 +371,52 @@ void warn_type(const storable_attr *a, const char *wanted)
 // double is written as "%lf" writes it (six decimals, rounded exactly) by
 // std::to_chars, which does the same without the format machinery: models
 // hold hundreds of thousands of coordinates.
+namespace {
+
+// value as "%lf" writes it, at out (room for 400 characters); the end.
+// Values below 1e9 in size, nearly all a model holds, are rounded here:
+// value * 10^6 is split into the double nearest it and the exact rest
+// (fma), so that a tie is known exactly and goes to the even neighbour, as
+// printf rounds.  Anything else goes through to_chars, or printf itself.
+char *format_double(char *out, double value)
+{
+    if (std::fabs(value) < 1e9) {
+        double scaled = value * 1e6;
+        double rest = std::fma(value, 1e6, -scaled);  // value * 10^6 = scaled + rest
+        double rounded = std::nearbyint(scaled);      // ties to even
+        double fraction = scaled - rounded;           // exact
+        if (fraction == 0.5 && rest > 0)
+            rounded += 1;
+        else if (fraction == -0.5 && rest < 0)
+            rounded -= 1;
+        unsigned long long units = static_cast<unsigned long long>(std::fabs(rounded));
+        char *at = out;
+        if (std::signbit(value))
+            *at++ = '-';
+        at = std::to_chars(at, at + 24, units / 1000000).ptr;
+        *at++ = '.';
+        unsigned long long fraction_units = units % 1000000;
+        for (int i = 5; i >= 0; --i) {
+            at[i] = static_cast<char>('0' + fraction_units % 10);
+            fraction_units /= 10;
+        }
+        return at + 6;
+    }
+    if (std::isfinite(value)) {
+        std::to_chars_result r = std::to_chars(out, out + 399, value, std::chars_format::fixed, 6);
+        if (r.ec == std::errc())
+            return r.ptr;
+    }
+    int n = snprintf(out, 400, "%lf", value);
+    return out + (n < 0 ? 0 : n > 399 ? 399 : n);
+}
+
+}  // namespace
+
 std::string storable_double_text(double value)
 {
     char buf[400];
-    if (std::isfinite(value)) {
-        std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-        if (r.ec == std::errc())
-            return std::string(buf, r.ptr);
-    }
-    snprintf(buf, sizeof buf, "%lf", value);
-    return buf;
+    return std::string(buf, format_double(buf, value));
 }
 
 namespace {
@@ -487,13 +523,15 @@ storable_attr *storable_attr_list::add(const char *name, const char *value, cons
 void storable_attr_list::addInt(const char *name, int value, int index, int subindex)
 {
     char buf[32];
-    snprintf(buf, sizeof buf, "%d", value);
+    *std::to_chars(buf, buf + sizeof buf - 1, value).ptr = '\0';
     add(name, buf, "int", index, subindex);
 }
 
 void storable_attr_list::addDouble(const char *name, double value, int index, int subindex)
 {
-    add(name, storable_double_text(value).c_str(), "double", index, subindex);
+    char buf[400];
+    *format_double(buf, value) = '\0';
+    add(name, buf, "double", index, subindex);
 }
 
 void storable_attr_list::addBool(const char *name, bool value, int index, int subindex)
@@ -505,22 +543,13 @@ void storable_attr_list::addPoint3d(const char *name, const point3d &value, int 
 {
     // "(x,y,z)" made in place: lines hold most of a model's attributes.
     char buf[3 * 400 + 8];
-    char *at = buf, *end = buf + sizeof buf;
+    char *at = buf;
     *at++ = '(';
-    const double coordinates[3] = {value.x, value.y, value.z};
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0)
-            *at++ = ',';
-        std::to_chars_result r{};
-        if (std::isfinite(coordinates[i]))
-            r = std::to_chars(at, end - 4, coordinates[i], std::chars_format::fixed, 6);
-        if (std::isfinite(coordinates[i]) && r.ec == std::errc()) {
-            at = r.ptr;
-        } else {
-            std::string text = storable_double_text(coordinates[i]);
-            at = std::copy(text.begin(), text.end(), at);
-        }
-    }
+    at = format_double(at, value.x);
+    *at++ = ',';
+    at = format_double(at, value.y);
+    *at++ = ',';
+    at = format_double(at, value.z);
     *at++ = ')';
     *at = '\0';
     add(name, buf, "point3d", index, subindex);

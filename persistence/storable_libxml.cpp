@@ -876,6 +876,19 @@ void storable_libxml_file::writeAttribute(storable_attr *attribute)
         }
         // Not in the coordinate form: kept as text, which reads back the same.
     }
+    if (!std::strchr(value, '&') && plain_ascii(value)) {
+        // Nothing to unescape or make safe (numbers, most names).
+        if (!*value) {
+            out += "/>";
+            return;
+        }
+        out += '>';
+        append_escaped(out, value, std::strlen(value), false);
+        out += "</";
+        out += type;
+        out += '>';
+        return;
+    }
     // The one pass that turns the value text back into the characters the
     // XML serialisation escapes.
     std::string text = xmlSafeText(storable_attr_list::unescape(value, false).c_str());

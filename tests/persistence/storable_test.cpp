@@ -248,12 +248,37 @@ TEST(AttrList, DoublesAreWrittenExactlyAsPrintfWritesThem)
         seed = seed * 1103515245u + 12345u;
         values.push_back((static_cast<double>(seed) / 4294967296.0 - 0.5) * magnitude);
     }
+    // Exact ties at the sixth decimal (odd multiples of 1/128 and of
+    // 1/2^k), their neighbours, and the edges of the range rounded apart.
+    for (int k = 1; k < 4000; k += 2) {
+        for (double tie : {k / 128.0, k / 2048.0 + 1000, -k / 128.0 - 37, k / 65536.0}) {
+            values.push_back(tie);
+            values.push_back(std::nextafter(tie, HUGE_VAL));
+            values.push_back(std::nextafter(tie, -HUGE_VAL));
+        }
+    }
+    for (double edge : {1e9, -1e9, 999999999.9999995, 999999999.9999996, -999999999.9999996, 0.0000004999999999,
+                        -0.0000004, 1e-300, -1e-300})
+        for (double v : {edge, std::nextafter(edge, HUGE_VAL), std::nextafter(edge, -HUGE_VAL)})
+            values.push_back(v);
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        unsigned long long bits = static_cast<unsigned long long>(seed) << 32;
+        seed = seed * 1103515245u + 12345u;
+        bits |= seed;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);  // any bit pattern
+    }
     for (double v : values) {
         storable_attr_list list;
         list.addDouble("d", v);
-        char expected[400];
+        list.addPoint3d("p", point3d(v, 1, -v));
+        char expected[400], point[1300];
         snprintf(expected, sizeof expected, "%lf", v);
         ASSERT_STREQ(list.find("d")->value, expected) << "value " << v;
+        snprintf(point, sizeof point, "(%lf,%lf,%lf)", v, 1.0, -v);
+        ASSERT_STREQ(list.find("p")->value, point) << "value " << v;
     }
 }
 
