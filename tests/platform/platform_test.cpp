@@ -209,8 +209,21 @@ TEST(Platform, ReadDoubleIsStrtod)
     const char *texts[] = {"12.5", "-0.000001 7", "1e5x", "1e+", "3E-2,4", "-.5", ".5", ".", "-", "--5", "+5",
                            " 7", "0x1A", "-0x10", "00x1", "1.5.3", "5-3", "1e999", "-1e-999", "4.9e-324",
                            "123456789012345678901234567890", "0.1000000000000000055511151231257827", "inf", "-nan",
-                           "", "abc", "9007199254740993", "2.2250738585072011e-308"};
-    for (const char *text : texts) {
+                           "", "abc", "9007199254740993", "2.2250738585072011e-308", "9007199254740992.5",
+                           "0.0000000000000000000001", "0.00000000000000000000001", "1.", "-0", "-0.000", "007.50x",
+                           "1234567890123456789", "12345678901234567890", "0.30000000000000004441", "5e", "2.5E3"};
+    std::vector<std::string> numbers(texts, texts + sizeof texts / sizeof *texts);
+    // Decimals as the DXF-XML and design files write them, of every length.
+    unsigned seed = 99;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        std::string digits = std::to_string(seed) + std::to_string(seed * 7u) + std::to_string(seed * 13u);
+        size_t length = 1 + seed % 19, point = seed % (length + 1);
+        std::string number = (seed & 1 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point, length - point);
+        numbers.push_back(number);
+    }
+    for (const std::string &number : numbers) {
+        const char *text = number.c_str();
         SCOPED_TRACE(text);
         char *expected_end = nullptr, *end = nullptr;
         double expected = strtod(text, &expected_end);
