@@ -135,7 +135,11 @@ private:
 // entries found by probing from its hash; a removed entry stays as a marker.
 // Sized for the ends the chains start with: a join adds two ends and takes
 // four away, so no more than twice as many are ever written, and at least
-// half the table stays empty for the probes to stop at.
+// half the table stays empty for the probes to stop at.  The table is kept
+// from one grid to the next (a part is joined colour by colour, height by
+// height): each grid stamps its entries with its own number, so that the
+// others' read as empty and nothing needs clearing.  One grid at a time in
+// a thread.
 class end_grid {
 public:
     explicit end_grid(size_t ends)
@@ -143,23 +147,29 @@ public:
         size_t size = 16;
         while (size < 4 * ends)
             size *= 2;
-        slots_.assign(size, slot{});
+        table &t = shared();
+        if (++t.grid > max_grid || t.slots.size() < size) {
+            t.slots.assign(std::max(size, t.slots.size()), slot{});
+            t.grid = 1;
+        }
+        slots_ = t.slots.data();
+        live_ = 2 * t.grid;
         mask_ = size - 1;
     }
     void add(int id, const point3d &p)
     {
         unsigned long long k = key(p);
         size_t h = hash(k);
-        while (slots_[h].state == slot::live)
+        while (slots_[h].stamp == live_)
             h = (h + 1) & mask_;
-        slots_[h] = slot{k, id, slot::live};
+        slots_[h] = slot{k, id, live_};
     }
     void remove(int id, const point3d &p)
     {
         unsigned long long k = key(p);
-        for (size_t h = hash(k); slots_[h].state != slot::empty; h = (h + 1) & mask_)
-            if (slots_[h].state == slot::live && slots_[h].key == k && slots_[h].id == id) {
-                slots_[h].state = slot::removed;
+        for (size_t h = hash(k); isUsed(slots_[h]); h = (h + 1) & mask_)
+            if (slots_[h].stamp == live_ && slots_[h].key == k && slots_[h].id == id) {
+                slots_[h].stamp = live_ + 1;
                 return;
             }
     }
@@ -170,19 +180,31 @@ public:
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy) {
                 unsigned long long k = combine(cx + dx, cy + dy);
-                for (size_t h = hash(k); slots_[h].state != slot::empty; h = (h + 1) & mask_)
-                    if (slots_[h].state == slot::live && slots_[h].key == k)
+                for (size_t h = hash(k); isUsed(slots_[h]); h = (h + 1) & mask_)
+                    if (slots_[h].stamp == live_ && slots_[h].key == k)
                         out.push_back(slots_[h].id);
             }
     }
 
 private:
+    // stamp: twice the grid's number when live, one more when removed;
+    // anything else is empty for this grid.
     struct slot {
-        enum : unsigned char { empty, live, removed };
         unsigned long long key = 0;
         int id = 0;
-        unsigned char state = empty;
+        unsigned stamp = 0;
     };
+    struct table {
+        std::vector<slot> slots;
+        unsigned grid = 0;
+    };
+    static constexpr unsigned max_grid = 0x7ffffff0u;
+    static table &shared()
+    {
+        thread_local table t;
+        return t;
+    }
+    bool isUsed(const slot &s) const { return s.stamp == live_ || s.stamp == live_ + 1; }
     static long long cell(double v)
     {
         double c = std::floor(v / IMPORT_CLOSE_GAP);
@@ -196,7 +218,8 @@ private:
     }
     static unsigned long long key(const point3d &p) { return combine(cell(p.x), cell(p.y)); }
     size_t hash(unsigned long long k) const { return static_cast<size_t>((k * 0xD6E8FEB86659FD93ULL) >> 32) & mask_; }
-    std::vector<slot> slots_;
+    slot *slots_ = nullptr;
+    unsigned live_ = 0;
     size_t mask_ = 0;
 };
 
