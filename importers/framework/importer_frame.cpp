@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <libxml/parser.h>
 
 #include <algorithm>
@@ -254,6 +255,49 @@ int run_frame(int argc, char **argv, const importer_program &program, importer_r
 
 }  // namespace
 
+namespace {
+
+const int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT, SIGHUP};
+
+// Writes what waits in the log's buffer straight to its file (nothing here
+// may lock or allocate), then dies of the signal as it would have.
+void write_pending_log(int signal_number)
+{
+    FILE *log = log_file;
+    if (log && log != stderr) {
+        const char *from = log->_IO_write_base, *to = log->_IO_write_ptr;
+        while (from && from < to) {
+            ssize_t written = write(log->_fileno, from, static_cast<size_t>(to - from));
+            if (written <= 0)
+                break;
+            from += written;
+        }
+    }
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+}  // namespace
+
+void gather_log_lines(FILE *log)
+{
+    // Room for a batch and a few long lines, so that the stream itself
+    // never writes part of a line.
+    static char buffer[4 * log_batch_bytes];
+    setvbuf(log, buffer, _IOFBF, sizeof buffer);
+}
+
+void keep_log_on_fatal_signals()
+{
+    for (int signal_number : fatal_signals) {
+        struct sigaction action {};
+        action.sa_handler = write_pending_log;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
 int importer_main(int argc, char **argv, const importer_program &program, importer_reader reader,
                   const importer_hooks &hooks)
 {
@@ -265,7 +309,10 @@ int importer_main(int argc, char **argv, const importer_program &program, import
     FILE *log = quendal::open_log("trovex");
     // Without a writable log folder the log goes to standard error: standard
     // output may carry the document.
+    if (log)
+        gather_log_lines(log);
     log_file = log ? log : stderr;
+    keep_log_on_fatal_signals();
     int status = run_frame(argc, argv, program, std::move(reader), hooks);
     fflush(stdout);
     if (log)

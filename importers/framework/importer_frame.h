@@ -45,6 +45,7 @@
 #ifndef QUENDAL_IMPORTER_FRAME_H
 #define QUENDAL_IMPORTER_FRAME_H
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,5 +127,12 @@ int importer_main(int argc, char **argv, const importer_program &program, import
 
 // The URL as it may be shown: without user name and password.
 std::string importer_url_for_log(const std::string &url);
+
+// The log's lines wait in its buffer (shell.h, log_batch_bytes).  The
+// frame gives the log its buffer (before anything is written to it; one log
+// in a program) and makes sure that on a fatal or terminating signal the
+// waiting lines are written out before the program dies of it.
+void gather_log_lines(FILE *log);
+void keep_log_on_fatal_signals();
 
 #endif

@@ -15,7 +15,18 @@
 // null when no log could be opened.
 extern FILE *log_file;
 
-// Writes one formatted message to log_file (when there is one) and flushes.
+#ifdef QUENDAL_IMPORTER_BUILD
+#include <cstring>
+#include <stdio_ext.h>
+
+// An importer logs thousands of lines in a run: they reach the file in
+// batches of whole lines, once this much is waiting; the frame writes the
+// rest at the end and on a fatal signal.
+const size_t log_batch_bytes = 16384;
+#endif
+
+// Writes one formatted message to log_file (when there is one) and flushes
+// (an importer: see log_batch_bytes).
 inline void log_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 inline void log_printf(const char *format, ...)
 {
@@ -25,6 +36,11 @@ inline void log_printf(const char *format, ...)
     va_start(args, format);
     vfprintf(log_file, format, args);
     va_end(args);
+#ifdef QUENDAL_IMPORTER_BUILD
+    size_t length = std::strlen(format);
+    if (length == 0 || format[length - 1] != '\n' || __fpending(log_file) < log_batch_bytes)
+        return;
+#endif
     fflush(log_file);
 }
 

@@ -3,6 +3,8 @@
 // reader of the test's own.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "importer_frame.h"
 #include "model.h"
 #include "model_building.h"
+#include "shell.h"
 #include "storable_io.h"
 #include "test_support.h"
 
@@ -157,6 +160,78 @@ TEST_F(ImporterHooks, StandardInputRuleAndFailingReader)
     EXPECT_EQ(f, nullptr);
     if (f)
         fclose(f);
+}
+
+}  // namespace
+
+namespace {
+
+std::string file_text(const std::string &path)
+{
+    std::string text;
+    if (FILE *f = fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        fclose(f);
+    }
+    return text;
+}
+
+// The log as the frame opens it: appended, its lines gathered in a buffer.
+FILE *open_batched_log(const std::string &path)
+{
+    FILE *log = fopen(path.c_str(), "a");
+    if (log)
+        gather_log_lines(log);
+    return log;
+}
+
+// An importer's log lines reach the file in batches of whole lines; the
+// lines still waiting are written when the program dies of a signal.
+TEST(ImporterLog, LinesReachTheFileWholeInBatches)
+{
+    TempFolder folder;
+    std::string path = folder.file("trovex.log");
+    FILE *saved = log_file;
+    log_file = open_batched_log(path);
+    ASSERT_NE(log_file, nullptr);
+    log_printf("Starting %s\n", "test");
+    EXPECT_EQ(file_text(path), "") << "one line waits";
+    std::string line(99, 'x');
+    for (size_t written = 0; written < log_batch_bytes; written += line.size() + 1)
+        log_printf("%s\n", line.c_str());
+    std::string text = file_text(path);
+    EXPECT_GE(text.size(), log_batch_bytes);
+    EXPECT_EQ(text.back(), '\n');
+    log_printf("part of a line, ");
+    log_printf("the rest\n");
+    fclose(log_file);
+    log_file = saved;
+    text = file_text(path);
+    EXPECT_EQ(text.substr(0, 15), "Starting test\nx");
+    EXPECT_EQ(text.substr(text.size() - 25), "part of a line, the rest\n");
+}
+
+TEST(ImporterLogDeathTest, WaitingLinesAreWrittenBeforeASignalEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int signal_number : {SIGTERM, SIGSEGV, SIGABRT, SIGINT}) {
+        SCOPED_TRACE(signal_number);
+        TempFolder folder;
+        std::string path = folder.file("trovex.log");
+        EXPECT_EXIT(
+            {
+                log_file = open_batched_log(path);
+                keep_log_on_fatal_signals();
+                log_printf("Reading part '%s'\n", "P1");
+                log_printf("Inserted part %s\n", "P1");
+                raise(signal_number);
+            },
+            ::testing::KilledBySignal(signal_number), "");
+        EXPECT_EQ(file_text(path), "Reading part 'P1'\nInserted part P1\n");
+    }
 }
 
 }  // namespace
