@@ -261,15 +261,15 @@ const std::vector<dxf_entity_index::entity_keys> *dxf_entity_index::keysOf(xmlNo
     std::string scratch;
     bool held = true;
     // A text read into scratch is not the document's: no keys then.
-    auto text = [&](xmlNodePtr e, const char *name) {
+    auto text = [&](xmlNodePtr e, const char *name) -> unsigned {
         const char *value = dxf_attribute_text(e, name, scratch);
         if (!value)
-            return value;
+            return 0;
         if (value == scratch.c_str()) {
             held = false;
-            return value;
+            return 0;
         }
-        return interned_.emplace(std::string_view(value), value).first->second;
+        return interned_.emplace(std::string_view(value), static_cast<unsigned>(interned_.size() + 1)).first->second;
     };
     auto add = [&](xmlNodePtr e) {
         if (e->type == XML_ELEMENT_NODE)
@@ -277,9 +277,14 @@ const std::vector<dxf_entity_index::entity_keys> *dxf_entity_index::keysOf(xmlNo
                                             text(e, "block-name"), isDxfElement(e, "attdef")});
     };
     if (!block) {
+        list.keys.reserve(entities_.size());
         for (xmlNodePtr e : entities_)
             add(e);
     } else {
+        size_t count = 0;
+        for (xmlNodePtr e = block->children; e; e = e->next)
+            count += e->type == XML_ELEMENT_NODE;
+        list.keys.reserve(count);
         for (xmlNodePtr e = block->children; e; e = e->next)
             add(e);
     }
@@ -307,22 +312,22 @@ std::vector<xmlNodePtr> dxf_entity_index::select(const dxf_entity_filter &filter
             return;
         result.push_back(e);
     };
-    // A wanted text as its interned address (null when not wanted); false
-    // when no key holds it.
-    auto interned = [&](const std::optional<std::string> &wanted, const char **address) {
-        *address = nullptr;
+    // A wanted text as its interned number (0 when not wanted); false when
+    // no key holds it.
+    auto interned = [&](const std::optional<std::string> &wanted, unsigned *number) {
+        *number = 0;
         if (!wanted)
             return true;
         auto found = interned_.find(std::string_view(*wanted));
         if (found == interned_.end())
             return false;
-        *address = found->second;
+        *number = found->second;
         return true;
     };
-    auto is = [](const char *actual, const char *wanted) { return !wanted || actual == wanted; };
+    auto is = [](unsigned actual, unsigned wanted) { return !wanted || actual == wanted; };
     auto from_list = [&](xmlNodePtr block) {
         if (const std::vector<entity_keys> *keys = keysOf(block)) {
-            const char *layer, *color, *line_type, *block_name;
+            unsigned layer, color, line_type, block_name;
             if (!interned(filter.layer, &layer) || !interned(filter.color, &color) ||
                 !interned(filter.line_type, &line_type) || !interned(filter.block_name, &block_name))
                 return;

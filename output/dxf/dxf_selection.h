@@ -107,11 +107,11 @@ private:
     // The attributes a selection compares, of one list of elements (a
     // block's children, or the ENTITIES) read once: a dialect selects from
     // the same block layer by layer and colour by colour.
-    // Each key text is interned: one address per distinct text, so that a
-    // selection compares addresses.
+    // Each key text is interned: one number per distinct text, so that a
+    // selection compares numbers.
     struct entity_keys {
         xmlNodePtr element;
-        const char *layer, *color, *line_type, *block_name;  // null: absent
+        unsigned layer, color, line_type, block_name;  // 0: absent
         bool attdef;
     };
     struct list_keys {
@@ -123,7 +123,7 @@ private:
     // first time, or when the texts are not held by the document.
     const std::vector<entity_keys> *keysOf(xmlNodePtr block) const;
     mutable std::map<xmlNodePtr, list_keys> keys_;
-    mutable std::unordered_map<std::string_view, const char *> interned_;
+    mutable std::unordered_map<std::string_view, unsigned> interned_;
     mutable bool keys_usable_ = true;
 
     xmlNsPtr ns_;
