@@ -455,13 +455,56 @@ storable_attr::storable_attr(const storable_attr &other)
     value = copy_text(other.value);
 }
 
+storable_attr::storable_attr(inline_names, const char *n, size_t name_size, const char *t, size_t type_size,
+                             const char *v, int i, int s)
+    : name(inlineNames()), type(inlineNames() + name_size), value(nullptr), index(i), subindex(s)
+{
+    memcpy(name, n, name_size);
+    memcpy(type, t, type_size);
+    value = copy_text(v);
+}
+
+storable_attr *storable_attr::make(const char *n, const char *v, const char *t, int i, int s)
+{
+    if (!n)
+        n = "";
+    if (!t)
+        t = "";
+    size_t name_size = strlen(n) + 1, type_size = strlen(t) + 1;
+    return new (name_size + type_size) storable_attr(inline_names{}, n, name_size, t, type_size, v, i, s);
+}
+
+void *storable_attr::operator new(size_t size)
+{
+    return operator new(size, 0);
+}
+
+void *storable_attr::operator new(size_t size, size_t extra)
+{
+    void *block = malloc(size + extra);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void storable_attr::operator delete(void *block)
+{
+    free(block);
+}
+
+void storable_attr::operator delete(void *block, size_t)
+{
+    free(block);
+}
+
 storable_attr &storable_attr::operator=(const storable_attr &other)
 {
     if (this != &other) {
         char *t = nullptr;
         char *n = pack_name_and_type(other.name, other.type, &t);
         char *v = copy_text(other.value);
-        free(name);
+        if (name != inlineNames())
+            free(name);
         free(value);
         name = n;
         type = t;
@@ -474,7 +517,8 @@ storable_attr &storable_attr::operator=(const storable_attr &other)
 
 storable_attr::~storable_attr()
 {
-    free(name);
+    if (name != inlineNames())
+        free(name);
     free(value);
 }
 
@@ -515,7 +559,7 @@ void storable_attr_list::removeAttribute(storable_attr *attribute)
 
 storable_attr *storable_attr_list::add(const char *name, const char *value, const char *type, int index, int subindex)
 {
-    storable_attr *a = new storable_attr(name, value, type, index, subindex);
+    storable_attr *a = storable_attr::make(name, value, type, index, subindex);
     append(a);
     return a;
 }

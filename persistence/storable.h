@@ -110,8 +110,9 @@ extern const char *storable_app_copyright;
 std::string storable_double_text(double value);
 
 // One attribute: name, type, value text and up to two indexes (-1: none).
-// The name and type are one allocation (the type follows the name); the
-// value is malloc'ed on its own and may be replaced by a caller.
+// The name and type are one allocation (the type follows the name), or live
+// in the attribute's own allocation when it was made by make(); the value is
+// malloc'ed on its own and may be replaced by a caller.
 class storable_attr {
 public:
     char *name;
@@ -124,6 +125,22 @@ public:
     storable_attr(const storable_attr &other);
     storable_attr &operator=(const storable_attr &other);
     ~storable_attr();
+
+    // A new attribute (delete frees it) holding its name and type itself:
+    // one allocation fewer for the many attributes a document is made of.
+    static storable_attr *make(const char *name, const char *value, const char *type, int index = -1,
+                               int subindex = -1);
+
+    static void *operator new(size_t size);
+    static void *operator new(size_t size, size_t extra);
+    static void operator delete(void *block);
+    static void operator delete(void *block, size_t extra);
+
+private:
+    struct inline_names {};
+    storable_attr(inline_names, const char *name, size_t name_size, const char *type, size_t type_size,
+                  const char *value, int index, int subindex);
+    char *inlineNames() { return reinterpret_cast<char *>(this + 1); }
 };
 
 // The owned list of attributes through which an object saves and loads.

@@ -233,6 +233,35 @@ TEST(AttrList, NumbersUseTheirFixedForms)
     EXPECT_DOUBLE_EQ(huge, 1e300);
 }
 
+// An attribute made by a list keeps its name and type in its own block:
+// copies, assignments both ways and a replaced value stay whole.
+TEST(AttrList, AttributesCopyAndAssignWhereverTheirNamesLive)
+{
+    storable_attr_list list;
+    storable_attr *made = list.add("a-rather-long-attribute-name", "1", "int", 2, 3);
+    storable_attr plain("p", "text", "string");
+    storable_attr copy(*made);
+    EXPECT_STREQ(copy.name, "a-rather-long-attribute-name");
+    EXPECT_STREQ(copy.type, "int");
+    *made = plain;
+    EXPECT_STREQ(made->name, "p");
+    EXPECT_STREQ(made->type, "string");
+    EXPECT_STREQ(made->value, "text");
+    EXPECT_EQ(made->index, -1);
+    plain = copy;
+    EXPECT_STREQ(plain.name, "a-rather-long-attribute-name");
+    EXPECT_EQ(plain.subindex, 3);
+    storable_attr *other = list.add("", nullptr, nullptr);
+    free(other->value);
+    other->value = strdup("replaced");
+    storable_attr_list copied(list);
+    ASSERT_EQ(copied.count, 2);
+    EXPECT_STREQ(static_cast<storable_attr *>(copied.first->next->data)->value, "replaced");
+    EXPECT_STREQ(static_cast<storable_attr *>(copied.first->next->data)->type, "");
+    list.removeAttribute(other);
+    EXPECT_EQ(list.count, 1);
+}
+
 // Stored files keep their exact text: a double is written character for
 // character as "%lf" writes it, rounding ties, tiny and huge values,
 // negative zero, infinities and NaN included.
