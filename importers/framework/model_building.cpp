@@ -105,10 +105,14 @@ public:
 
     void store(point3d_array &chain) const
     {
-        std::vector<point3d> out(points_.size());
-        for (int i = 0; i < size(); ++i)
-            out[i] = at(i);
-        chain.assign(size(), out.data());
+        point3d *points = points_.empty() ? nullptr : new point3d[points_.size()];
+        if (reversed_)
+            std::copy(points_.rbegin(), points_.rend(), points);
+        else
+            std::copy(points_.begin(), points_.end(), points);
+        delete[] chain.points;
+        chain.points = points;
+        chain.count = size();
     }
 
 private:
