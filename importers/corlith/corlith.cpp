@@ -106,14 +106,29 @@ corlith_block::corlith_block(dxf_document *doc, const std::string &block_name) :
     dxf_entity_filter filter;
     filter.block = name;
     filter.skip_attdef = true;
+    // Entities come in runs of one layer and colour: the lists of the last
+    // one are kept at hand.
+    std::string colour_scratch, layer_scratch;
+    std::string last_colour, last_layer;
+    std::vector<xmlNodePtr> *colour_list = nullptr, *layer_colour_list = nullptr;
     for (xmlNodePtr element : document->index->select(filter)) {
-        std::optional<std::string> colour = dxf_attribute(element, "color");
+        const char *colour = dxf_attribute_text(element, "color", colour_scratch);
         if (!colour)
             continue;
-        by_colour[*colour].push_back(element);
-        std::optional<std::string> layer = dxf_attribute(element, "layer");
-        if (layer)
-            by_layer_colour[std::make_pair(*layer, *colour)].push_back(element);
+        if (!colour_list || last_colour != colour) {
+            last_colour = colour;
+            colour_list = &by_colour[last_colour];
+            layer_colour_list = nullptr;
+        }
+        colour_list->push_back(element);
+        const char *layer = dxf_attribute_text(element, "layer", layer_scratch);
+        if (!layer)
+            continue;
+        if (!layer_colour_list || last_layer != layer) {
+            last_layer = layer;
+            layer_colour_list = &by_layer_colour[std::make_pair(last_layer, last_colour)];
+        }
+        layer_colour_list->push_back(element);
     }
 }
 
