@@ -4,7 +4,6 @@
 #include <libxml/xpathInternals.h>
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +16,9 @@
 #include "dxfxml_names.h"
 #include "shell.h"
 #include "text_font.h"
+#include "platform.h"
 #ifndef QUENDAL_IMPORTER_BUILD
 #include "prefs.h"
-#else
-#include "platform.h"
 #endif
 
 namespace {
@@ -246,8 +244,9 @@ double getNumberAttr(xmlNodePtr node, const char *name, double default_value)
     while (*end == '-' || *end == '.' || (*end >= '0' && *end <= '9'))
         ++end;
     if (*end == '\0' && end != text) {
-        std::from_chars_result r = std::from_chars(text, end, value);
-        if (r.ec == std::errc() && r.ptr == end)
+        char *read_to = nullptr;
+        value = quendal::read_double(text, &read_to);
+        if (read_to == end)
             return std::isfinite(value) ? value : default_value;
     }
     if (sscanf(text, "%lf", &value) != 1 || !std::isfinite(value))
