@@ -147,7 +147,7 @@ struct dxf_tree {
     // are kept by address.
     unsigned char codeOf(const xmlChar *name)
     {
-        recent_code &recent = recent_codes[(reinterpret_cast<uintptr_t>(name) >> 3) % recent_size];
+        recent_code &recent = recent_codes[(reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 58];
         if (recent.name == name)
             return recent.code;
         unsigned char code = pointer_code;
