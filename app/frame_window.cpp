@@ -365,7 +365,7 @@ void draw_part_button_preview(GtkWidget *button, VCAMPart *part)
     GtkStyle *style = gtk_widget_get_style(button);
     gdk_draw_rectangle(drawable, style->bg_gc[GTK_STATE_NORMAL], TRUE, 0, 0, preview_size, preview_size);
     col_list lines(part->base_spart->lines);
-    lines.sort(compare_lines_by_area);
+    sort_lines_by_area(lines);
     col_node *node = lines.first;
     for (int i = 0; i < lines.count; ++i, node = node->next)
         static_cast<VPolyline *>(node->data)->drawGdk(drawable, m);

@@ -1,5 +1,7 @@
 #include "part.h"
 
+#include <vector>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +103,43 @@ int compare_lines_by_area(const void *a, const void *b)
     double area_a = line_area(la);
     double area_b = line_area(lb);
     return truncated_sign(area_b - area_a, 1024);
+}
+
+void sort_lines_by_area(col_list &lines)
+{
+    if (lines.count < 2) {
+        lines.cursor = lines.first;
+        return;
+    }
+    struct measured {
+        double area;
+        void *line;
+    };
+    std::vector<measured> order;
+    order.reserve(static_cast<size_t>(lines.count));
+    col_node *node = lines.first;
+    for (int i = 0; i < lines.count; ++i, node = node->next)
+        order.push_back({line_area(static_cast<VPolyline *>(node->data)), node->data});
+    // col_list::sort's insertion, step for step, on the measured areas.
+    auto after = [](const measured &a, const measured &b) { return truncated_sign(b.area - a.area, 1024) > 0; };
+    for (size_t round = 0; round + 1 < order.size(); ++round) {
+        if (!after(order[round], order[round + 1]))
+            continue;
+        measured moving = order[round + 1];
+        order[round + 1] = order[round];
+        size_t q = round;
+        while (q > 0 && after(order[q - 1], moving)) {
+            order[q] = order[q - 1];
+            --q;
+        }
+        order[q] = moving;
+    }
+    node = lines.first;
+    for (const measured &m : order) {
+        node->data = m.line;
+        node = node->next;
+    }
+    lines.cursor = lines.first;
 }
 
 // ---------------------------------------------------------------- VScaledPart
@@ -233,9 +272,9 @@ storable_attr_list *VScaledPart::save()
     if (textPointSet())
         list->addPoint3d("ref_text_point", ref_text_point);
     if (parent && parent->sort_lines)
-        lines.sort(compare_lines_by_area);
+        sort_lines_by_area(lines);
 #else
-    lines.sort(compare_lines_by_area);
+    sort_lines_by_area(lines);
 #endif
     list->addInt("nlines", lines.count);
     col_node *node = lines.first;

@@ -30,6 +30,9 @@ int compare_scaled_parts_by_size(const void *a, const void *b);
 // Lines by descending area (largest closed line first, open lines last);
 // areas closer than 1/1024 compare equal.  Measuring may reverse a line.
 int compare_lines_by_area(const void *a, const void *b);
+// The list of lines in the order col_list::sort with compare_lines_by_area
+// gives it, each line measured once.
+void sort_lines_by_area(col_list &lines);
 
 class VScaledPart : public storable {
 public:

@@ -64,7 +64,7 @@ void write_part_print_page(VCAMPart *part, const VPrefs &p, VPSPrinter &job)
     col_list lines(0);
     if (part)
         part->allLines(lines);
-    lines.sort(compare_lines_by_area);
+    sort_lines_by_area(lines);
     col_node *node = lines.first;
     for (int i = 0; i < lines.count; ++i, node = node->next) {
         VPolyline *line = static_cast<VPolyline *>(node->data);

@@ -346,7 +346,7 @@ void VReport::drawPart(VCAMPart *part, int p)
         // Largest closed line first, open lines last: the drawing sorts a
         // list of its own, so the size's lines keep their cutting order.
         col_list drawn(base->lines);
-        drawn.sort(compare_lines_by_area);
+        sort_lines_by_area(drawn);
         bool fill = prefs && prefs->printer_fill;
         col_node *node = drawn.first;
         for (int i = 0; i < drawn.count; ++i, node = node->next) {

@@ -3,6 +3,8 @@
 // and the importer build, and broken models read without harm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -152,6 +154,41 @@ TEST(Comparators, SizesAndAreas)
     for (int i = 0; i < 4; ++i)
         order.push_back(static_cast<VPolyline *>(size.lines.nodeAt(i)->data));
     EXPECT_EQ(order, (std::vector<VPolyline *>{huge, clockwise, small, open}));
+}
+
+// sort_lines_by_area measures each line once and orders the list as the
+// list's own sort with the comparator does: equal areas (closer than
+// 1/1024) keep their order, open lines go last, clockwise lines turn.
+TEST(PartOrdering, SortingLinesByAreaIsTheListSort)
+{
+    unsigned seed = 7;
+    for (int trial = 0; trial < 50; ++trial) {
+        VScaledPart mine, theirs;
+        int count = 1 + trial % 23;
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            double side = 1 + (seed >> 8) % 5 + ((seed >> 4) % 3) * 0.0001;  // near ties
+            int flags = (seed & 3) == 0 ? 0 : LINE_CLOSED_BITS;
+            std::vector<point3d> points = rect(0, 0, side, 2);
+            if (seed & 4)
+                std::reverse(points.begin(), points.end());
+            mine.lines.append(make_line(0, flags, points));
+            theirs.lines.append(make_line(0, flags, points));
+        }
+        sort_lines_by_area(mine.lines);
+        theirs.lines.sort(compare_lines_by_area);
+        ASSERT_EQ(mine.lines.count, count);
+        for (int i = 0; i < count; ++i) {
+            VPolyline *a = static_cast<VPolyline *>(mine.lines.nodeAt(i)->data);
+            VPolyline *b = static_cast<VPolyline *>(theirs.lines.nodeAt(i)->data);
+            ASSERT_EQ(a->npts, b->npts) << trial << " " << i;
+            for (int k = 0; k < a->npts; ++k)
+                ASSERT_TRUE(a->points[k].x == b->points[k].x && a->points[k].y == b->points[k].y)
+                    << trial << " " << i << " " << k;
+            EXPECT_EQ(a->flags, b->flags);
+        }
+        EXPECT_EQ(mine.lines.cursor, mine.lines.first);
+    }
 }
 
 // ---------------------------------------------------------------- stored forms

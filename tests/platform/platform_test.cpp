@@ -219,7 +219,8 @@ TEST(Platform, ReadDoubleIsStrtod)
         seed = seed * 1103515245u + 12345u;
         std::string digits = std::to_string(seed) + std::to_string(seed * 7u) + std::to_string(seed * 13u);
         size_t length = 1 + seed % 19, point = seed % (length + 1);
-        std::string number = (seed & 1 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point, length - point);
+        std::string number =
+            (seed & 1 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point, length - point);
         numbers.push_back(number);
     }
     for (const std::string &number : numbers) {
