@@ -90,8 +90,9 @@ inline std::string bench_folder()
     return folder;
 }
 
-// How many runs each benchmark takes the best of.
-const int best_of_runs = 3;
+// How many runs each benchmark takes the best of: the machine is shared, and
+// at its busiest three runs can all fall in the neighbours' time.
+const int best_of_runs = 5;
 
 inline void group(std::string &out, int code, const std::string &value)
 {
