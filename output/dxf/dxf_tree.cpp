@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -116,10 +117,9 @@ private:
 // An element's attributes in a tree read with compact attributes hang on
 // the element's psvi field as one run of bytes: per attribute a name code,
 // the value's length (255: that or more) and the value's text with its
-// terminating zero, then a zero code.  Codes
-// 1 to 254 index the tree's table of attribute names (taken from the
-// parser's dictionary); code 255 is followed by the name's address itself,
-// for a document with more names than that.
+// terminating zero, then a zero code.  Codes 1 to 254 index the tree's table
+// of attribute names (taken from the parser's dictionary); code 255 is
+// followed by the name's address itself, for a document with more names.
 struct dxf_tree {
     static const unsigned tag = 0x64786674;  // marks the document's _private
     static const unsigned char pointer_code = 255;
@@ -129,7 +129,6 @@ struct dxf_tree {
     bool compact = false;
     bool attribute_nodes = true;
     std::vector<const xmlChar *> names{nullptr};  // by code; code 0 ends a list
-    std::unordered_map<const xmlChar *, unsigned char> name_codes;
     // The namespace of each compact attribute that has one (rare in
     // DXF-XML), by the address of its name code.
     std::unordered_map<const unsigned char *, xmlNsPtr> attribute_namespaces;
@@ -150,14 +149,13 @@ struct dxf_tree {
         recent_code &recent = recent_codes[(reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> 58];
         if (recent.name == name)
             return recent.code;
+        auto found = std::find(names.begin() + 1, names.end(), name);
         unsigned char code = pointer_code;
-        auto found = name_codes.find(name);
-        if (found != name_codes.end()) {
-            code = found->second;
+        if (found != names.end()) {
+            code = static_cast<unsigned char>(found - names.begin());
         } else if (names.size() < pointer_code) {
             code = static_cast<unsigned char>(names.size());
             names.push_back(name);
-            name_codes.emplace(name, code);
         }
         recent = recent_code{name, code};
         return code;
