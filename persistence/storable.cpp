@@ -339,7 +339,6 @@ char *copy_text(const char *text)
     return strdup(text ? text : "");
 }
 
-
 long parse_long(const char *text)
 {
     errno = 0;
@@ -364,14 +363,6 @@ void warn_type(const storable_attr *a, const char *wanted)
     else
         fprintf(stderr, "warning: \"%s\" - type \"%s\" instead of \"%s\"\n", a->name, a->type, wanted);
 }
-
-}  // namespace
-
-// Text forms of numbers, in buffers large enough for any double.  A finite
-// double is written as "%lf" writes it (six decimals, rounded exactly) by
-// std::to_chars, which does the same without the format machinery: models
-// hold hundreds of thousands of coordinates.
-namespace {
 
 // value as "%lf" writes it, at out (room for 400 characters); the end.
 // Values below 1e9 in size, nearly all a model holds, are rounded here:

@@ -467,7 +467,8 @@ int storable_libxml::readAttribute()
             if (get_attribute(node, names[i], t))
                 c[i] = strtod(t.c_str(), nullptr);
         }
-        value = "(" + storable_double_text(c[0]) + "," + storable_double_text(c[1]) + "," + storable_double_text(c[2]) + ")";
+        value = "(" + storable_double_text(c[0]) + "," + storable_double_text(c[1]) + "," +
+                storable_double_text(c[2]) + ")";
     } else {
         gather_text(node, value, 0);
     }

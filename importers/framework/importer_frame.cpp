@@ -253,10 +253,6 @@ int run_frame(int argc, char **argv, const importer_program &program, importer_r
     return write_output(run) ? 0 : 3;
 }
 
-}  // namespace
-
-namespace {
-
 const int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT, SIGHUP};
 
 // Writes what waits in the log's buffer straight to its file (nothing here

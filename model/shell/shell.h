@@ -7,6 +7,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#ifdef QUENDAL_IMPORTER_BUILD
+#include <cstring>
+#include <stdio_ext.h>
+#endif
 
 #include "containers.h"
 #include "point3d.h"
@@ -16,9 +20,6 @@
 extern FILE *log_file;
 
 #ifdef QUENDAL_IMPORTER_BUILD
-#include <cstring>
-#include <stdio_ext.h>
-
 // An importer logs thousands of lines in a run: they reach the file in
 // batches of whole lines, once this much is waiting; the frame writes the
 // rest at the end and on a fatal signal.
