@@ -10,6 +10,7 @@
 #include "part.h"
 #include "shell.h"
 #ifndef QUENDAL_IMPORTER_BUILD
+#include "cutting_moves.h"
 #include "prefs.h"
 #include "scaled_part_ops.h"
 #endif
@@ -273,7 +274,9 @@ void VScaledPart::sortLinesForCutting()
     const point3d start(lo.x, lo.y, 0);
 
     // 1. Chaining, tool by tool, nearest first point (or last point of an
-    // open line that may turn) next.
+    // open line that may turn) next.  A contour opened by a cut lead is
+    // closed here: it is cut from its lead-in, and turning it would swap its
+    // leads and its compensation side.
     std::vector<VPolyline *> order;
     order.reserve(lines.count);
     point3d p = start;
@@ -293,7 +296,7 @@ void VScaledPart::sortLinesForCutting()
                 best = node;
                 best_reversed = false;
             }
-            if (!line->isClosed() && !(line->flags & LINE_FROZEN_ENTRY)) {
+            if (!line->countsAsClosed() && !(line->flags & LINE_FROZEN_ENTRY)) {
                 d = distance3(p, line->points[line->npts - 1]);
                 if (d < best_distance) {
                     best_distance = d;
@@ -308,34 +311,15 @@ void VScaledPart::sortLinesForCutting()
         if (best_reversed)
             line->reverse();
         if (line->npts > 0 && line->points)
-            p = line->isClosed() ? line->points[0] : line->points[line->npts - 1];
+            p = line->countsAsClosed() ? line->points[0] : line->points[line->npts - 1];
         order.push_back(line);
     }
 
     // 2. Uncrossing: a move from line i to i + 1 that crosses the move from
     // j - 1 to j (same tool throughout) is undone by reversing i + 1 .. j - 1.
+    uncross_cutting_moves(order);
     int n = static_cast<int>(order.size());
     auto has_points = [](const VPolyline *l) { return l->npts > 0 && l->points; };
-    for (int round = 0; round < 3; ++round) {
-        for (int pass = 0; pass < n; ++pass) {
-            bool changed = false;
-            for (int i = 0; i < n - 2; ++i) {
-                int tool = order[i]->tool();
-                for (int j = i + 3; j < n && order[j]->tool() == tool; ++j) {
-                    VPolyline *a0 = order[i], *a1 = order[i + 1], *b0 = order[j - 1], *b1 = order[j];
-                    if (!has_points(a0) || !has_points(a1) || !has_points(b0) || !has_points(b1))
-                        continue;
-                    point3d x;
-                    if (segment_intersection(a0->points[0], a1->points[0], b0->points[0], b1->points[0], x)) {
-                        std::reverse(order.begin() + i + 1, order.begin() + j);
-                        changed = true;
-                    }
-                }
-            }
-            if (!changed)
-                break;
-        }
-    }
 
     // 3. The new order.
     for (VPolyline *line : order)
@@ -349,14 +333,14 @@ void VScaledPart::sortLinesForCutting()
         VPolyline *next = order[(i + 1) % n];
         if (!has_points(line))
             continue;
-        if (!line->isClosed() && !(line->flags & LINE_FROZEN_ENTRY) && has_points(next)) {
+        if (!line->countsAsClosed() && !(line->flags & LINE_FROZEN_ENTRY) && has_points(next)) {
             const point3d &s = line->points[0];
             const point3d &e = line->points[line->npts - 1];
             const point3d &f = next->points[0];
             if (distance3(p, s) + distance3(e, f) > distance3(p, e) + distance3(s, f))
                 line->reverse();
         }
-        p = line->isClosed() ? line->points[0] : line->points[line->npts - 1];
+        p = line->countsAsClosed() ? line->points[0] : line->points[line->npts - 1];
     }
 }
 

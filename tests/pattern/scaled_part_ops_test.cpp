@@ -3,10 +3,16 @@
 // cutting order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "cutting_moves.h"
+#include "geometry.h"
 #include "prefs.h"
 #include "sample_model.h"
 #include "scaled_part_ops.h"
@@ -351,6 +357,70 @@ void expect_points(const std::vector<point3d> &got, const std::vector<point3d> &
         EXPECT_POINT_NEAR(got[i], want[i], 1e-12);
 }
 
+// The uncrossing as a plain scan over all pairs of moves: what the grid of
+// moves must give on every job.
+void uncross_by_plain_scan(std::vector<VPolyline *> &order)
+{
+    int n = static_cast<int>(order.size());
+    auto has_points = [](const VPolyline *l) { return l->npts > 0 && l->points; };
+    for (int round = 0; round < 3; ++round) {
+        for (int pass = 0; pass < n; ++pass) {
+            bool changed = false;
+            for (int i = 0; i < n - 2; ++i) {
+                int tool = order[i]->tool();
+                for (int j = i + 3; j < n && order[j]->tool() == tool; ++j) {
+                    VPolyline *a0 = order[i], *a1 = order[i + 1], *b0 = order[j - 1], *b1 = order[j];
+                    if (!has_points(a0) || !has_points(a1) || !has_points(b0) || !has_points(b1))
+                        continue;
+                    point3d x;
+                    if (segment_intersection(a0->points[0], a1->points[0], b0->points[0], b1->points[0], x)) {
+                        std::reverse(order.begin() + i + 1, order.begin() + j);
+                        changed = true;
+                    }
+                }
+            }
+            if (!changed)
+                break;
+        }
+    }
+}
+
+TEST(GradedSize, CuttingOrderUncrossingMatchesThePlainScan)
+{
+    // Seeded jobs: first points on a coarse lattice (shared points, touching
+    // and collinear moves) or anywhere, runs of two tools, lines without
+    // points, and now and then a point that is not finite.
+    std::mt19937 gen(54);
+    auto below = [&](int m) { return static_cast<int>(gen() % static_cast<unsigned>(m)); };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int job = 0; job < 360; ++job) {
+        SCOPED_TRACE("job " + std::to_string(job));
+        const int n = 4 + below(job < 300 ? 40 : 150);
+        const bool lattice = job % 2 == 0;
+        const int tools = 1 + job % 3;
+        std::vector<std::unique_ptr<VPolyline>> lines;
+        for (int k = 0; k < n; ++k) {
+            int tool = 1 + (tools > 1 && below(8) == 0 ? below(tools) : 0);
+            if (below(30) == 0) {
+                lines.emplace_back(make_line(0, tool, std::vector<point3d>{}));
+                continue;
+            }
+            point3d p = lattice ? point3d(below(8), below(8), below(5) == 0 ? 1 : 0)
+                                : point3d(gen() / 4294967296.0 * 100, gen() / 4294967296.0 * 100, 0);
+            if (job % 37 == 5 && below(20) == 0)
+                p.x = below(2) ? inf : std::nan("");
+            lines.emplace_back(make_line(0, tool, {p, point3d(p.x + 1, p.y, p.z)}));
+        }
+        std::vector<VPolyline *> want, got;
+        for (auto &l : lines)
+            want.push_back(l.get());
+        got = want;
+        uncross_by_plain_scan(want);
+        uncross_cutting_moves(got);
+        ASSERT_EQ(got, want);
+    }
+}
+
 TEST(GradedSize, CuttingOrder)
 {
     {
@@ -406,6 +476,22 @@ TEST(GradedSize, CuttingOrder)
         EXPECT_EQ(near_end->points[0].x, 1) << "reversed: its end was the nearer";
         EXPECT_EQ(frozen->points[0].x, 60) << "frozen: never reversed";
         EXPECT_EQ(last->points[0].x, 61);
+    }
+    {
+        SCOPED_TRACE("a contour opened by a cut lead keeps its direction");
+        VScaledPart size;
+        // A hole with an inside lead-in from (15, 15) and lead-out to
+        // (14, 15): its last point is the nearer to the start.
+        VPolyline *led = make_line(6, LINE_FORCED_CLOSED | 1,
+                                   {{15, 15, 0.1}, {20, 10, 0}, {20, 20, 0}, {10, 20, 0}, {10, 10, 0}, {20, 10, 0},
+                                    {14, 15, 0.1}});
+        size.lines.append(spot(0, 0, 1));
+        size.lines.append(spot(30, 30, 1));
+        size.lines.append(led);
+        size.sortLinesForCutting();
+        EXPECT_EQ(led->points[0].x, 15) << "never turned: its lead-in stays first";
+        EXPECT_EQ(led->points[led->npts - 1].x, 14);
+        expect_points(first_points(size), {{0, 0, 0}, {15, 15, 0.1}, {30, 30, 0}});
     }
     {
         SCOPED_TRACE("lines without points do not stop the chaining");
