@@ -59,6 +59,18 @@ void pattern(std::string &out, int p)
     out += "</g>";
 }
 
+// The design file: N patterns in one graded size.
+std::string design(int patterns)
+{
+    std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                      "<FileFormatVersion>6</FileFormatVersion><g id=\"Design\"><ModelName>BENCH DES1</ModelName>"
+                      "<g><GroupType>GradedSize</GroupType>";
+    for (int p = 0; p < patterns; ++p)
+        pattern(svg, p);
+    svg += "</g></g></svg>\n";
+    return svg;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -67,16 +79,10 @@ int main(int argc, char **argv)
     std::string folder = bench_folder();
     if (folder.empty())
         return 1;
-    std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">"
-                      "<FileFormatVersion>6</FileFormatVersion><g id=\"Design\"><ModelName>BENCH DES1</ModelName>"
-                      "<g><GroupType>GradedSize</GroupType>";
-    for (int p = 0; p < patterns; ++p)
-        pattern(svg, p);
-    svg += "</g></g></svg>\n";
     std::string in = folder + "/design.svg", vmd = folder + "/design.vmd";
-    if (!write_file(in, svg))
+    if (!write_file_in_child(in, [patterns] { return design(patterns); }))
         return 1;
-    std::printf("arvesk: %d patterns, %.1f MB of namespaced design file\n", patterns, svg.size() / 1048576.0);
+    std::printf("arvesk: %d patterns, %.1f MB of namespaced design file\n", patterns, file_megabytes(in));
     std::string bin = std::string(QUENDAL_STAGE_DIR) + "/bin/";
     measure lint, arvesk;
     for (int run = 0; run < best_of_runs; ++run) {
@@ -92,8 +98,10 @@ int main(int argc, char **argv)
     // mostly measures the other programs.
     double ratio = lint.cpu_seconds > 0 ? arvesk.cpu_seconds / lint.cpu_seconds : 0;
     double wall_ratio = lint.seconds > 0 ? arvesk.seconds / lint.seconds : 0;
-    std::printf("  arvesk = %.2f x xmllint in cpu time (aim: at most 5), %.2f x in wall time (best of %d runs); "
-                "model file %.1f MB\n",
+    std::printf("  arvesk = %.2f x xmllint in cpu time, %.2f x in wall time (best of %d runs); model file %.1f MB\n",
                 ratio, wall_ratio, best_of_runs, model_mb);
-    return lint.ok && arvesk.ok && ratio <= 5 ? 0 : 1;
+    bool ok = lint.ok && arvesk.ok;
+    report_aim("arvesk within 5 x xmllint --noout in processor time",
+               ok ? format("%.2f x", ratio) : std::string("a program failed"), ok && ratio <= 5);
+    return aims_exit_code();
 }

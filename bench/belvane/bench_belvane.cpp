@@ -1,7 +1,9 @@
 // Times plexon on a generated drawing of N loose parts (default 500, about
 // 20 MB of DXF), then belvane on plexon's output, and reports wall time and
 // peak resident memory of each.  The aim: plexon + belvane within six times
-// plexon alone.
+// plexon alone.  Then belvane alone on drawings of one contour of 30,000
+// and of 60,000 LINE segments: the first within half a second, the second
+// within 2.5 times the first (processor time).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,14 +29,16 @@ void line(std::string &out, const char *layer, double x1, double y1, double x2, 
 }
 
 // A closed contour of n LINE segments around (cx, cy), radii rx, ry, a
-// little wavy so that no two segments are alike.
-void contour(std::string &out, const char *layer, double cx, double cy, double rx, double ry, int n)
+// little wavy so that no two segments are alike; every other segment on
+// the second layer when one is given.
+void contour(std::string &out, const char *layer, double cx, double cy, double rx, double ry, int n,
+             const char *second_layer = nullptr)
 {
     for (int i = 0; i < n; ++i) {
         double a = 2 * M_PI * i / n, b = 2 * M_PI * (i + 1) / n;
         double wa = 1 + 0.03 * std::sin(7 * a), wb = 1 + 0.03 * std::sin(7 * (i + 1 == n ? 0 : b));
-        line(out, layer, cx + rx * wa * std::cos(a), cy + ry * wa * std::sin(a), cx + rx * wb * std::cos(b),
-             cy + ry * wb * std::sin(b));
+        line(out, second_layer && i % 2 ? second_layer : layer, cx + rx * wa * std::cos(a), cy + ry * wa * std::sin(a),
+             cx + rx * wb * std::cos(b), cy + ry * wb * std::sin(b));
     }
 }
 
@@ -62,14 +66,9 @@ void part(std::string &out, int p)
     group(out, 1, "PART" + std::to_string(p) + "#2");
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+// The drawing: N loose parts in the ENTITIES section, in millimetres.
+std::string drawing(int parts)
 {
-    int parts = count_argument(argc, argv, 500);
-    std::string folder = bench_folder();
-    if (folder.empty())
-        return 1;
     std::string dxf;
     group(dxf, 0, "SECTION");
     group(dxf, 2, "HEADER");
@@ -82,9 +81,64 @@ int main(int argc, char **argv)
         part(dxf, p);
     group(dxf, 0, "ENDSEC");
     group(dxf, 0, "EOF");
-    std::string in = folder + "/parts.dxf", xml = folder + "/parts.xml", vmd = folder + "/parts.vmd";
-    if (!write_file(in, dxf))
+    return dxf;
+}
+
+// A drawing of one part: a contour of n LINE segments, about 21 m around,
+// cut and marked in turn (so that it keeps its segments as its lines).
+std::string one_contour(int n)
+{
+    std::string dxf;
+    group(dxf, 0, "SECTION");
+    group(dxf, 2, "HEADER");
+    group(dxf, 9, "$INSUNITS");
+    group(dxf, 70, "4");
+    group(dxf, 0, "ENDSEC");
+    group(dxf, 0, "SECTION");
+    group(dxf, 2, "ENTITIES");
+    contour(dxf, "CUT T1", 0, 0, 4000, 2500, n, "MARK T2");
+    group(dxf, 0, "ENDSEC");
+    group(dxf, 0, "EOF");
+    return dxf;
+}
+
+// belvane alone (best of the runs) on plexon's output of a one-contour
+// drawing of n segments.
+measure time_one_contour(const std::string &folder, int n)
+{
+    std::string in = folder + "/contour.dxf", xml = folder + "/contour.xml", vmd = folder + "/contour.vmd";
+    std::string bin = std::string(QUENDAL_STAGE_DIR) + "/bin/";
+    measure belvane;
+    if (!write_file_in_child(in, [n] { return one_contour(n); }) ||
+        !run_measured({bin + "plexon", in, xml}, "/dev/null").ok)
+        return belvane;
+    for (int run = 0; run < best_of_runs; ++run)
+        keep_best(belvane, run_measured({bin + "belvane", "bench", xml, "-o", vmd}, "/dev/null"), run == 0);
+    std::printf("  belvane, one contour of %6d segments %8.2f s wall %8.2f s cpu %9.1f MB%s\n", n, belvane.seconds,
+                belvane.cpu_seconds, belvane.peak_kb / 1024.0, belvane.ok ? "" : "   (failed)");
+    return belvane;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int parts = count_argument(argc, argv, 500);
+    std::string folder = bench_folder();
+    if (folder.empty())
         return 1;
-    std::printf("belvane: %d loose parts, %.1f MB of DXF\n", parts, dxf.size() / 1048576.0);
-    return time_plexon_and_importer("belvane", in, xml, vmd, 6) ? 0 : 1;
+    std::string in = folder + "/parts.dxf", xml = folder + "/parts.xml", vmd = folder + "/parts.vmd";
+    if (!write_file_in_child(in, [parts] { return drawing(parts); }))
+        return 1;
+    std::printf("belvane: %d loose parts, %.1f MB of DXF\n", parts, file_megabytes(in));
+    time_plexon_and_importer("belvane", in, xml, vmd, 6);
+
+    measure single = time_one_contour(folder, 30000), twice = time_one_contour(folder, 60000);
+    report_aim("belvane joins a contour of 30,000 segments within 0.5 s",
+               single.ok ? format("%.2f s", single.cpu_seconds) : std::string("failed"),
+               single.ok && single.cpu_seconds <= 0.5);
+    double growth = single.cpu_seconds > 0 ? twice.cpu_seconds / single.cpu_seconds : 0;
+    report_aim("twice the segments within 2.5 x the time", twice.ok ? format("%.2f x", growth) : std::string("failed"),
+               single.ok && twice.ok && growth <= 2.5);
+    return aims_exit_code();
 }

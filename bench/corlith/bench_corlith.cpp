@@ -44,14 +44,9 @@ void block(std::string &out, int b)
     group(out, 8, "0");
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+// The drawing: the blocks, then one INSERT of each.
+std::string drawing(int blocks)
 {
-    int blocks = count_argument(argc, argv, 1000);
-    std::string folder = bench_folder();
-    if (folder.empty())
-        return 1;
     std::string dxf;
     group(dxf, 0, "SECTION");
     group(dxf, 2, "HEADER");
@@ -73,9 +68,21 @@ int main(int argc, char **argv)
     }
     group(dxf, 0, "ENDSEC");
     group(dxf, 0, "EOF");
-    std::string in = folder + "/blocks.dxf", xml = folder + "/blocks.xml", vmd = folder + "/blocks.vmd";
-    if (!write_file(in, dxf))
+    return dxf;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int blocks = count_argument(argc, argv, 1000);
+    std::string folder = bench_folder();
+    if (folder.empty())
         return 1;
-    std::printf("corlith: %d blocks, %.1f MB of DXF\n", blocks, dxf.size() / 1048576.0);
-    return time_plexon_and_importer("corlith", in, xml, vmd, 4) ? 0 : 1;
+    std::string in = folder + "/blocks.dxf", xml = folder + "/blocks.xml", vmd = folder + "/blocks.vmd";
+    if (!write_file_in_child(in, [blocks] { return drawing(blocks); }))
+        return 1;
+    std::printf("corlith: %d blocks, %.1f MB of DXF\n", blocks, file_megabytes(in));
+    time_plexon_and_importer("corlith", in, xml, vmd, 4);
+    return aims_exit_code();
 }

@@ -89,14 +89,16 @@ std::string harvune_drawing(int parts)
     return dxf;
 }
 
-bool bench(const std::string &folder, const std::string &program, const std::string &dxf)
+template <typename Make> void bench(const std::string &folder, const std::string &program, Make drawing)
 {
     std::string in = folder + "/" + program + ".dxf", xml = folder + "/" + program + ".xml",
                 vmd = folder + "/" + program + ".vmd";
-    if (!write_file(in, dxf))
-        return false;
-    std::printf("%s: %.1f MB of DXF\n", program.c_str(), dxf.size() / 1048576.0);
-    return time_plexon_and_importer(program, in, xml, vmd, 4);
+    if (!write_file_in_child(in, drawing)) {
+        report_aim(format("plexon + %s within 4 x plexon alone", program.c_str()), "no drawing", false);
+        return;
+    }
+    std::printf("%s: %.1f MB of DXF\n", program.c_str(), file_megabytes(in));
+    time_plexon_and_importer(program, in, xml, vmd, 4);
 }
 
 }  // namespace
@@ -107,7 +109,7 @@ int main(int argc, char **argv)
     std::string folder = bench_folder();
     if (folder.empty())
         return 1;
-    bool esquor = bench(folder, "esquor", esquor_drawing(parts));
-    bool harvune = bench(folder, "harvune", harvune_drawing(parts));
-    return esquor && harvune ? 0 : 1;
+    bench(folder, "esquor", [parts] { return esquor_drawing(parts); });
+    bench(folder, "harvune", [parts] { return harvune_drawing(parts); });
+    return aims_exit_code();
 }

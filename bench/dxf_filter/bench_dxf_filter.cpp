@@ -1,6 +1,7 @@
 // The DXF import filter: VDXFFilter (converter run, parse) plus readLines of
 // the ENTITIES section on a drawing of about N MB, against `xmllint --noout`
-// on the converter's output.  Target: within 6x of xmllint.
+// on the converter's output.  Aims: within 6x of xmllint's time, and the
+// process's peak memory within 4 times the drawing's size.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_support.h"
 #include "dxf_filter.h"
 #include "platform.h"
 #include "prefs.h"
@@ -53,13 +55,11 @@ int main(int argc, char **argv)
     prefs->plexon_cmd = quendal::program_path("plexon");
     std::string folder = quendal::temp_folder();
     std::string dxf = folder + "/bench.dxf";
-    {
-        std::string text = drawing(megabytes);
-        FILE *f = fopen(dxf.c_str(), "wb");
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-        std::printf("DXF import filter on %.1f MB\n", text.size() / 1e6);
-    }
+    // Made by a child process: this process's peak is the filter's.
+    if (!benchsupport::write_file_in_child(dxf, [megabytes] { return drawing(megabytes); }))
+        return 1;
+    double dxf_mb = benchsupport::file_megabytes(dxf) * 1.048576;
+    std::printf("DXF import filter on %.1f MB\n", dxf_mb);
     auto t0 = std::chrono::steady_clock::now();
     VDXFFilter filter(dxf.c_str());
     double convert = seconds_since(t0);
@@ -90,7 +90,12 @@ int main(int argc, char **argv)
                 self.ru_maxrss / 1024.0);
     std::printf("  xmllint --noout OUT               %8.2f s%s; largest child peak %.1f MB\n", xmllint,
                 lint.ok() ? "" : " (failed)", children.ru_maxrss / 1024.0);
-    if (xmllint > 0)
-        std::printf("  filter / xmllint time: %.2fx (target: within 6x)\n", total / xmllint);
-    return 0;
+    benchsupport::report_aim("the filter within 6 x xmllint --noout's time",
+                             lint.ok() ? benchsupport::format("%.2f x", total / xmllint) : std::string("xmllint failed"),
+                             lint.ok() && total <= 6 * xmllint);
+    double peak_mb = self.ru_maxrss * 1024 / 1e6;
+    benchsupport::report_aim("the filter's peak memory within 4 x the drawing's size",
+                             benchsupport::format("%.1f MB, %.2f x", peak_mb, peak_mb / dxf_mb),
+                             peak_mb <= 4 * dxf_mb);
+    return benchsupport::aims_exit_code();
 }

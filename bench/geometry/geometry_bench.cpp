@@ -1,5 +1,6 @@
 // Times offset_points, remove_loops and resampleSpline on outlines of 1,000,
 // 10,000 and 100,000 points and prints the times and their growth.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.h"
 #include "geometry.h"
 #include "spline.h"
 
@@ -127,17 +129,17 @@ int main()
          },
          {}},
     };
-    bool within = true;
+    double slowest = 0;
     printf("%-30s %12s %12s %12s %10s %10s\n", "operation (ms per call)", "1,000", "10,000", "100,000", "x10", "x100");
     for (Row &row : rows) {
         for (int s = 0; s < 3; ++s)
             row.ms[s] = time_ms(row.make(sizes[s]));
         printf("%-30s %12.3f %12.3f %12.3f %10.1f %10.1f\n", row.name, row.ms[0], row.ms[1], row.ms[2],
                row.ms[1] / row.ms[0], row.ms[2] / row.ms[1]);
-        if (row.ms[1] >= 50)
-            within = false;
+        slowest = std::max(slowest, row.ms[1]);
     }
     printf("growth per tenfold size: linear 10, n log n about 13 (1,000 to 10,000) and 12.5 (10,000 to 100,000)\n");
-    printf("target (every call on 10,000 points under 50 ms): %s\n", within ? "met" : "NOT met");
-    return 0;
+    benchsupport::report_aim("every call on 10,000 points under 50 ms",
+                             benchsupport::format("slowest %.3f ms", slowest), slowest < 50);
+    return benchsupport::aims_exit_code();
 }

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "importer_framework.h"
 
 namespace {
@@ -44,9 +45,12 @@ bool join_bench()
     int points = chains.count == 1 ? static_cast<point3d_array *>(chains.first->data)->count : -1;
     printf("clean_quality_lines: %d shuffled segments -> %d chain(s) of %d points in %.3f s\n", n, chains.count,
            points, t);
+    int chains_made = chains.count;
     while (chains.count)
         delete static_cast<point3d_array *>(chains.removeNode(chains.first));
-    return t < 1.0;
+    return benchsupport::report_aim("10,000 shuffled segments joined into one chain in under 1 s",
+                                    benchsupport::format("%d chain(s) in %.3f s", chains_made, t),
+                                    chains_made == 1 && t < 1.0);
 }
 
 // A closed cut line through the points (their segments are longer than the
@@ -82,15 +86,16 @@ bool outline_bench()
     double t = seconds_since(start);
     printf("select_outline: %d lines inside a %d-point outline -> %d lines kept, outline %s, in %.3f s\n", lines,
            chosen ? chosen->npts : 0, size.lines.count, chosen ? "found" : "missing", t);
-    return t < 1.0;
+    return benchsupport::report_aim("the outline chosen among 2,000 lines in under 1 s",
+                                    benchsupport::format("outline %s in %.3f s", chosen ? "found" : "missing", t),
+                                    chosen && t < 1.0);
 }
 
 }  // namespace
 
 int main()
 {
-    bool join_ok = join_bench();
-    bool outline_ok = outline_bench();
-    printf("%s\n", join_ok && outline_ok ? "both under 1 s" : "TOO SLOW");
-    return join_ok && outline_ok ? 0 : 1;
+    join_bench();
+    outline_bench();
+    return benchsupport::aims_exit_code();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench_support.h"
 #include "line_ops.h"
 #include "polyline.h"
 
@@ -130,7 +131,8 @@ int main()
             printf(" %14zu", counts[k][s]);
         printf("\n");
     }
-    printf("target: a 10,000-point outline offset in under 100 ms: %s (%.3f ms out, %.3f ms in)\n",
-           times[0][1] < 100 && times[1][1] < 100 ? "met" : "NOT met", times[0][1], times[1][1]);
-    return 0;
+    benchsupport::report_aim("a 10,000-point outline offset in under 100 ms",
+                             benchsupport::format("%.3f ms out, %.3f ms in", times[0][1], times[1][1]),
+                             times[0][1] < 100 && times[1][1] < 100);
+    return benchsupport::aims_exit_code();
 }

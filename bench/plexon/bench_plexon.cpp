@@ -142,12 +142,20 @@ bool bench_size(long long wanted_mb, const std::vector<std::string> &frame, size
     print_row("plexon FILE OUT", conv);
     print_row("xmllint --stream --noout OUT", stream);
     print_row("python3 ezdxf.readfile(FILE)", ezdxf);
-    if (conv.ok && stream.ok && stream.seconds > 0)
-        std::printf("  plexon / xmllint --stream time: %.2fx (target: within 2x)\n", conv.seconds / stream.seconds);
-    if (conv.ok && ezdxf.ok && conv.seconds > 0)
-        std::printf("  ezdxf / plexon time: %.1fx (target: at least 10x)\n", ezdxf.seconds / conv.seconds);
-    if (conv.ok)
-        std::printf("  plexon peak memory: %.1f MiB (target: under 64 MiB)\n", conv.peak_kb / 1024.0);
+    using benchsupport::format;
+    using benchsupport::report_aim;
+    std::string size = format("%lld MB: ", wanted_mb);
+    bool timed = conv.ok && stream.ok && stream.seconds > 0;
+    report_aim(size + "plexon within 2 x xmllint --stream",
+               timed ? format("%.2f x", conv.seconds / stream.seconds) : std::string("a program failed"),
+               timed && conv.seconds <= 2 * stream.seconds);
+    bool beside = conv.ok && ezdxf.ok && conv.seconds > 0;
+    report_aim(size + "plexon at least 10 x faster than ezdxf",
+               beside ? format("%.1f x", ezdxf.seconds / conv.seconds) : std::string("a program failed"),
+               beside && ezdxf.seconds >= 10 * conv.seconds);
+    report_aim(size + "plexon's peak memory under 64 MiB",
+               conv.ok ? format("%.1f MiB", conv.peak_kb / 1024.0) : std::string("plexon failed"),
+               conv.ok && conv.peak_kb < 64 * 1024);
 
     std::remove(xml_file.c_str());
     std::remove(dxf_file.c_str());
@@ -201,5 +209,5 @@ int main(int argc, char **argv)
     bool ok = true;
     for (long long mb : sizes)
         ok = bench_size(mb, frame, frame_begin, frame_end, chunk, chunk_entities, folder) && ok;
-    return ok ? 0 : 1;
+    return ok ? benchsupport::aims_exit_code() : 1;
 }

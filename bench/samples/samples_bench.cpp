@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench_support.h"
 #include "cam_model.h"
 #include "cam_part.h"
 #include "cut_list.h"
@@ -105,10 +106,12 @@ int main()
     printf("floor (makeCopies + offsetOutline per copy): %.3f s\n", floor_time);
     printf("whole layout: %.3f s (%.1fx the floor), slowest page %.3f s\n", layout_time,
            floor_time > 0 ? layout_time / floor_time : 0.0, slowest);
-    bool ok = placed == copies && layout_time <= 10 * floor_time && slowest < 1;
-    printf("target (within 10x of the floor, under 1 s per page): %s\n", ok ? "met" : "NOT met");
+    benchsupport::report_aim("every copy placed, the layout within 10 x the floor, under 1 s per page",
+                             benchsupport::format("%d of %d placed, %.1f x, slowest page %.3f s", placed, copies,
+                                                  floor_time > 0 ? layout_time / floor_time : 0.0, slowest),
+                             placed == copies && layout_time <= 10 * floor_time && slowest < 1);
     delete cut_list;
     cut_list = nullptr;
     delete model;
-    return 0;
+    return benchsupport::aims_exit_code();
 }

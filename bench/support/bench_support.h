@@ -1,6 +1,7 @@
-// What the importer benchmarks share: running a program with its wall time
-// and peak resident memory, writing DXF groups and the drawing, and timing
-// an importer on plexon's output.
+// What the benchmarks share: stating each aim with its verdict (gathered by
+// `make bench` into one table), running a program with its wall time and
+// peak resident memory, writing DXF groups and the drawing, and timing an
+// importer on plexon's output.
 #ifndef QUENDAL_BENCH_SUPPORT_H
 #define QUENDAL_BENCH_SUPPORT_H
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,51 @@
 #include "platform.h"
 
 namespace benchsupport {
+
+// How many aims this program has missed so far.
+inline int &missed_aims()
+{
+    static int missed = 0;
+    return missed;
+}
+
+// Prints the aim, the figure measured against it and "met" or "NOT met",
+// and adds the line to the file QUENDAL_BENCH_RESULTS names (tab-separated:
+// program, aim, figure, verdict), from which `make bench` makes its closing
+// table.  Returns met.
+inline bool report_aim(const std::string &aim, const std::string &figure, bool met)
+{
+    const char *verdict = met ? "met" : "NOT met";
+    std::printf("  aim: %s -- %s: %s\n", aim.c_str(), figure.c_str(), verdict);
+    std::fflush(stdout);
+    if (!met)
+        ++missed_aims();
+    if (const char *results = std::getenv("QUENDAL_BENCH_RESULTS")) {
+        if (FILE *f = std::fopen(results, "a")) {
+            std::fprintf(f, "%s\t%s\t%s\t%s\n", program_invocation_short_name, aim.c_str(), figure.c_str(), verdict);
+            std::fclose(f);
+        }
+    }
+    return met;
+}
+
+// The printf-formatted text, for the figures of report_aim.
+inline std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+inline std::string format(const char *fmt, ...)
+{
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+// The benchmark's exit status: 1 when an aim was missed, 0 otherwise.
+inline int aims_exit_code()
+{
+    return missed_aims() ? 1 : 0;
+}
 
 // Runs the program (args[0] a path) with standard input from /dev/null and
 // standard output into the file.
@@ -152,6 +199,26 @@ inline bool write_file(const std::string &path, const std::string &text)
     return true;
 }
 
+// Makes the text and writes it into the file in a child process of its own,
+// so that this process never holds it: a program started from here counts
+// this process's peak memory into its own (its start shares this process's
+// memory until it replaces it).  False, with a message, when that fails.
+template <typename Make> bool write_file_in_child(const std::string &path, Make make)
+{
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "cannot start a process: %s\n", std::strerror(errno));
+        return false;
+    }
+    if (pid == 0)
+        _exit(write_file(path, make()) ? 0 : 1);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The size of the file in MB (0 when there is none).
 inline double file_megabytes(const std::string &path)
 {
@@ -184,9 +251,11 @@ inline bool time_plexon_and_importer(const std::string &program, const std::stri
     print_measure("plexon", plexon);
     print_measure(program.c_str(), importer);
     double ratio = plexon.seconds > 0 ? (plexon.seconds + importer.seconds) / plexon.seconds : 0;
-    std::printf("  plexon + %s = %.2f x plexon alone (aim: at most %d; best of %d runs), model file %.1f MB\n",
-                program.c_str(), ratio, aim, best_of_runs, model_mb);
-    return plexon.ok && importer.ok && ratio <= aim;
+    std::printf("  plexon + %s = %.2f x plexon alone (best of %d runs), model file %.1f MB\n", program.c_str(), ratio,
+                best_of_runs, model_mb);
+    bool ok = plexon.ok && importer.ok;
+    return report_aim(format("plexon + %s within %d x plexon alone", program.c_str(), aim),
+                      ok ? format("%.2f x", ratio) : std::string("a program failed"), ok && ratio <= aim);
 }
 #endif
 

@@ -166,13 +166,17 @@ int main(int argc, char **argv)
                 peak_ours / 1024.0);
     if (potrace_ok)
         std::printf("potrace -b svg process (best of %d): %.3f s, peak %.1f MB\n"
-                    "ratio vectorize_image / potrace %.2f, process / potrace %.2f (target: at most 1)\n",
+                    "ratio vectorize_image / potrace %.2f, process / potrace %.2f\n",
                     runs, best_potrace, peak_potrace / 1024.0, best_inside / best_potrace, best_ours / best_potrace);
     else
         std::printf("potrace: not available (Debian package potrace)\n");
+    benchsupport::report_aim("the vectorizer process within 1 x potrace's time",
+                             potrace_ok ? benchsupport::format("%.2f x", best_ours / best_potrace)
+                                        : std::string("potrace failed"),
+                             potrace_ok && best_ours <= best_potrace);
     unlink(ours_out.c_str());
     unlink((std::string(folder) + "/potrace.svg").c_str());
     unlink(page.c_str());
     rmdir(folder);
-    return 0;
+    return benchsupport::aims_exit_code();
 }
