@@ -402,23 +402,209 @@ part_name name_of(const contour_group &p, const std::vector<dxf_text_record *> &
 
 // ---------------------------------------------------------------- 7.4 members along the outline
 
+// An outline's vertices on a grid and its edges in horizontal bands, so
+// that what is asked of it for every line of a part (the edge a line lies
+// on, the vertex nearest to a point, the side a point is on) looks at the
+// vertices and edges near the point instead of all of them.  Each answer is
+// the one a walk over the whole outline gives: the first edge or vertex on
+// ties, the same even-odd count.  An outline with a point out of reach
+// (not finite, or too far for the grid) is walked as it is.
+class outline_index {
+public:
+    explicit outline_index(const VPolyline *outline) : n_(outline->npts), p_(outline->points)
+    {
+        if (n_ < 2 || !p_)
+            return;
+        double length = 0, ylo = 0, yhi = 0;
+        for (int i = 0; i < n_; ++i) {
+            const point3d &q = p_[i];
+            if (!(std::fabs(q.x) < 1e12 && std::fabs(q.y) < 1e12))
+                return;
+            length += plane_distance(q, p_[(i + 1) % n_]);
+            ylo = i == 0 ? q.y : std::min(ylo, q.y);
+            yhi = i == 0 ? q.y : std::max(yhi, q.y);
+        }
+        // Cells about as wide as an edge, so that a point on the outline
+        // finds its nearest vertex in the first ring; never so small that a
+        // cell number leaves the exact range of a double.
+        cell_ = std::max(length / n_, 1e-3);
+        for (int i = 0; i < n_; ++i)
+            cells_[key(cell(p_[i].x), cell(p_[i].y))].push_back(i);
+        // The edge from vertex j = i - 1 (n - 1 for i = 0) to vertex i goes
+        // in every band its height range meets; an outline that would fill
+        // the bands many times over is walked instead.
+        ylo_ = ylo;
+        yhi_ = yhi;
+        bands_.assign(static_cast<size_t>(n_), {});
+        band_height_ = (yhi - ylo) / n_;
+        size_t entries = 0, limit = 32 * static_cast<size_t>(n_) + 1024;
+        for (int i = 0; i < n_ && band_height_ > 0; ++i) {
+            const point3d &a = p_[i > 0 ? i - 1 : n_ - 1], &b = p_[i];
+            int from = band(std::min(a.y, b.y)), to = band(std::max(a.y, b.y));
+            entries += static_cast<size_t>(to - from + 1);
+            if (entries > limit) {
+                bands_.clear();
+                break;
+            }
+            for (int k = from; k <= to; ++k)
+                bands_[static_cast<size_t>(k)].push_back(i);
+        }
+        if (!(band_height_ > 0))
+            bands_.clear();
+        gridded_ = true;
+    }
+
+    // The first i (outline order) whose edge from vertex i to vertex i + 1
+    // (the last to the first) has ends equal to a and b, either way; -1
+    // when none has.
+    int edgeAlong(const point3d &a, const point3d &b) const
+    {
+        if (!gridded_ || !finite(a) || !finite(b)) {
+            for (int i = 0; i < n_; ++i)
+                if (edge_is(i, a, b))
+                    return i;
+            return -1;
+        }
+        // Such an edge starts at a vertex equal to a or to b: within a
+        // millionth of it, in the cells around it.
+        int first = -1;
+        for (const point3d *end : {&a, &b}) {
+            long cx = cell(end->x), cy = cell(end->y);
+            for (long x = cx - 1; x <= cx + 1; ++x)
+                for (long y = cy - 1; y <= cy + 1; ++y) {
+                    auto it = cells_.find(key(x, y));
+                    if (it == cells_.end())
+                        continue;
+                    for (int i : it->second)
+                        if ((first < 0 || i < first) && edge_is(i, a, b))
+                            first = i;
+                }
+        }
+        return first;
+    }
+
+    // The first vertex nearest to q in the plane.
+    int nearest(const point3d &q) const
+    {
+        if (gridded_ && finite(q)) {
+            int found = nearest_on_grid(q);
+            if (found >= 0)
+                return found;
+        }
+        int nearest = 0;
+        double best = -1;
+        for (int k = 0; k < n_; ++k) {
+            double d = plane_distance(p_[k], q);
+            if (best < 0 || d < best) {
+                best = d;
+                nearest = k;
+            }
+        }
+        return nearest;
+    }
+
+    // point_in_polygon(q, n, points) of the outline.
+    bool inside(const point3d &q) const
+    {
+        if (bands_.empty() || !finite(q))
+            return point_in_polygon(q, n_, p_);
+        if (n_ < 3)
+            return false;
+        // Only an edge with one end below q and the other not can count,
+        // and that edge is in q's band.
+        if (!(q.y > ylo_ && q.y <= yhi_))
+            return false;
+        bool inside = false;
+        for (int i : bands_[static_cast<size_t>(band(q.y))]) {
+            const point3d &a = p_[i > 0 ? i - 1 : n_ - 1];  // the edge runs from a to b
+            const point3d &b = p_[i];
+            if ((a.y < q.y) == (b.y < q.y))
+                continue;
+            double x = a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y);
+            bool left = b.y < a.y ? x <= q.x : x < q.x;
+            if (left)
+                inside = !inside;
+        }
+        return inside;
+    }
+
+private:
+    static bool finite(const point3d &q) { return std::fabs(q.x) < 1e12 && std::fabs(q.y) < 1e12; }
+    long cell(double v) const { return static_cast<long>(std::floor(v / cell_)); }
+    static unsigned long long key(long x, long y)
+    {
+        return (static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ull) ^ static_cast<unsigned long long>(y);
+    }
+    int band(double y) const
+    {
+        double k = std::floor((y - ylo_) / band_height_);
+        return k < 0 ? 0 : k >= n_ - 1 ? n_ - 1 : static_cast<int>(k);
+    }
+    bool edge_is(int i, const point3d &a, const point3d &b) const
+    {
+        const point3d &p = p_[i], &q = p_[(i + 1) % n_];
+        return (equal_points(p, a) && equal_points(q, b)) || (equal_points(p, b) && equal_points(q, a));
+    }
+    // The nearest vertex by rings of cells around q's, ties to the first;
+    // -1 when it lies farther than the rings looked at.
+    int nearest_on_grid(const point3d &q) const
+    {
+        const long rings = 64;
+        long cx = cell(q.x), cy = cell(q.y);
+        int nearest = -1;
+        double best = 0;
+        for (long r = 0; r <= rings; ++r) {
+            for (long x = cx - r; x <= cx + r; ++x)
+                for (long y = cy - r; y <= cy + r; ++y) {
+                    if (std::labs(x - cx) != r && std::labs(y - cy) != r)
+                        continue;
+                    auto it = cells_.find(key(x, y));
+                    if (it == cells_.end())
+                        continue;
+                    for (int k : it->second) {
+                        double d = plane_distance(p_[k], q);
+                        if (nearest < 0 || d < best || (d == best && k < nearest)) {
+                            best = d;
+                            nearest = k;
+                        }
+                    }
+                }
+            // A vertex in a farther ring lies at least r cells away; one
+            // cell less allows for a point placed in the cell beside its
+            // own by rounding.  Such a vertex cannot be nearer, nor as near.
+            if (nearest >= 0 && (r - 1) * cell_ > best)
+                return nearest;
+        }
+        return -1;
+    }
+
+    int n_;
+    const point3d *p_;
+    bool gridded_ = false;
+    double cell_ = 1;
+    std::unordered_map<unsigned long long, std::vector<int>> cells_;
+    double ylo_ = 0, yhi_ = 0, band_height_ = 0;
+    std::vector<std::vector<int>> bands_;
+};
+
 void orient_members(const VPolyline *outline, const std::vector<VPolyline *> &members)
 {
     int n = outline->npts;
+    if (n < 2)
+        return;
+    outline_index index(outline);
     for (VPolyline *m : members) {
-        if (m->npts < 2 || n < 2)
+        if (m->npts < 2)
             continue;
         const point3d &a = m->points[0], &b = m->points[1];
-        for (int i = 0; i < n; ++i) {
-            const point3d &p = outline->points[i], &q = outline->points[(i + 1) % n];
-            if (!((equal_points(p, a) && equal_points(q, b)) || (equal_points(p, b) && equal_points(q, a))))
-                continue;
-            double dot = (q.x - p.x) * (b.x - a.x) + (q.y - p.y) * (b.y - a.y) + (q.z - p.z) * (b.z - a.z);
-            if (dot < 0) {
-                m->reverse();
-                log_printf("%p reversed\n", static_cast<void *>(m));
-            }
-            break;
+        int i = index.edgeAlong(a, b);
+        if (i < 0)
+            continue;
+        const point3d &p = outline->points[i], &q = outline->points[(i + 1) % n];
+        double dot = (q.x - p.x) * (b.x - a.x) + (q.y - p.y) * (b.y - a.y) + (q.z - p.z) * (b.z - a.z);
+        if (dot < 0) {
+            m->reverse();
+            log_printf("%p reversed\n", static_cast<void *>(m));
         }
     }
 }
@@ -554,6 +740,7 @@ void mark_lines_along_outline(VScaledPart *size)
         return;
     outline->area(false);
     int n = outline->npts;
+    outline_index index(outline);
     col_node *ln = size->lines.first;
     for (int i = 0; i < size->lines.count; ++i, ln = ln->next) {
         VPolyline *line = static_cast<VPolyline *>(ln->data);
@@ -566,20 +753,12 @@ void mark_lines_along_outline(VScaledPart *size)
         point3d mid((a.x + b.x) / 2, (a.y + b.y) / 2, a.z);
         point3d left(mid.x - dy / len * SIDE_OFFSET, mid.y + dx / len * SIDE_OFFSET, mid.z);
         point3d right(mid.x + dy / len * SIDE_OFFSET, mid.y - dx / len * SIDE_OFFSET, mid.z);
-        bool in_left = point_in_polygon(left, n, outline->points);
-        bool in_right = point_in_polygon(right, n, outline->points);
+        bool in_left = index.inside(left);
+        bool in_right = index.inside(right);
         if (in_left == in_right)
             continue;
         line->flags |= LINE_OUTLINE;
-        int nearest = 0;
-        double best = -1;
-        for (int k = 0; k < n; ++k) {
-            double d = plane_distance(outline->points[k], a);
-            if (best < 0 || d < best) {
-                best = d;
-                nearest = k;
-            }
-        }
+        int nearest = index.nearest(a);
         const point3d &p = outline->points[nearest], &q = outline->points[(nearest + 1) % n];
         double ox = q.x - p.x, oy = q.y - p.y;
         double dot = ox * dx + oy * dy;

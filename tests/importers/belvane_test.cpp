@@ -3,6 +3,7 @@
 // units, the local layer table, the drawn names and what is written.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "belvane_test_support.h"
@@ -130,6 +131,54 @@ TEST_F(Belvane, JoiningAndContours)
             EXPECT_TRUE(flags_of(l) & 0x400) << "a line along the outline is marked";
         }
     }
+}
+
+// A contour of many lines with two tools, some drawn backwards: every line
+// is marked as running along the outline and turned to run the outline's
+// way round.
+TEST_F(Belvane, ManyLinesAlongTheOutline)
+{
+    const int n = 600;
+    std::string entities;
+    auto corner = [n](int i) {
+        double a = 2 * M_PI * (i % n) / n, r = 300 * (1 + 0.05 * std::sin(5 * a));
+        return std::make_pair(r * std::cos(a), 0.6 * r * std::sin(a));
+    };
+    for (int i = 0; i < n; ++i) {
+        auto a = corner(i), b = corner(i + 1);
+        if (i % 3 == 0)
+            std::swap(a, b);
+        entities += line(i % 2 ? "T2" : "T1", 7, a.first, a.second, b.first, b.second);
+    }
+    ASSERT_EQ(run({loose_drawing(entities)}), 0) << box.log();
+    VmdXml doc(box.file("out.vmd"));
+    std::vector<Part> ps = parts(doc);
+    ASSERT_EQ(ps.size(), 1u);
+    const Size &s = ps[0].sizes[0];
+    ASSERT_EQ(s.lines.size(), static_cast<size_t>(n + 1));
+    const XmlObject *contour = nullptr;
+    for (const XmlObject *l : s.lines)
+        if (flags_of(l) & 0x100)
+            contour = l;
+    ASSERT_NE(contour, nullptr);
+    // The outline's way round: the sign of its area.
+    points c = points_of(contour);
+    double turn = 0;
+    for (size_t i = 0; i < c.size(); ++i)
+        turn += c[i].first * c[(i + 1) % c.size()].second - c[(i + 1) % c.size()].first * c[i].second;
+    int marked = 0, with_outline = 0;
+    for (const XmlObject *l : s.lines) {
+        if (l == contour)
+            continue;
+        points p = points_of(l);
+        ASSERT_EQ(p.size(), 2u);
+        marked += (flags_of(l) & 0x400) != 0;
+        // Round the centre the same way as the outline.
+        double cross = p[0].first * p[1].second - p[1].first * p[0].second;
+        with_outline += (cross > 0) == (turn > 0);
+    }
+    EXPECT_EQ(marked, n);
+    EXPECT_EQ(with_outline, n);
 }
 
 TEST_F(Belvane, PartsByContainment)
