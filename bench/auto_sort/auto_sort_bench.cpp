@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "part.h"
 #include "polyline.h"
 
@@ -96,7 +97,7 @@ int main()
         seconds[k] = time_sort(centres(jobs[k].holes, jobs[k].random), order);
         std::printf("  %-24s %9.3f s   (order %016llx)\n", jobs[k].name, seconds[k], order);
     }
-    std::printf("target: 2,000 holes at random places sorted within 1 s: %s (%.3f s)\n",
-                seconds[1] <= 1 ? "met" : "NOT met", seconds[1]);
-    return 0;
+    benchsupport::report_aim("2,000 holes at random places sorted within 1 s",
+                             benchsupport::format("%.3f s", seconds[1]), seconds[1] <= 1);
+    return benchsupport::aims_exit_code();
 }
