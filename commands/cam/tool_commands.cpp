@@ -63,7 +63,7 @@ std::vector<VPolyline *> hole_lines(VCAMPart *part, double diameter, double tole
     for (VPolyline *l : lines) {
         double r = 0;
         point3d c;
-        if (l->visible && l->fitCircle(tolerance, r, c) && r <= diameter / 2)
+        if (l->visible && l->isCircle(tolerance, r, c) && r <= diameter / 2)
             out.push_back(l);
     }
     return out;
@@ -146,7 +146,7 @@ void on_change_drill_radius_activate(GtkMenuItem *, gpointer)
     for (VPolyline *l : list_lines(current_part->selection)) {
         double old_r = 0;
         point3d c;
-        if (!current_part->base_spart || !l->fitCircle(tolerance, old_r, c)) {
+        if (!current_part->base_spart || !l->isCircle(tolerance, old_r, c)) {
             current_part->selection.remove(l);
             continue;
         }

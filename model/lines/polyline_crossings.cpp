@@ -148,35 +148,67 @@ void VPolyline::transform(const matrix4 &m)
 
 // ---------------------------------------------------------------- circles
 
+namespace {
+
+// Whether every point lies within tolerance of the circle.
+bool points_within(int npts, const point3d *points, const point3d &centre, double radius, double tolerance)
+{
+    for (int i = 0; i < npts; ++i)
+        if (!(std::fabs(distance2(points[i], centre) - radius) <= tolerance))
+            return false;
+    return true;
+}
+
+#ifndef QUENDAL_IMPORTER_BUILD
+// Whether the closed points of area A lie within tolerance of the circle of
+// that area around their bounding-box centre.
+bool points_on_circle(int npts, const point3d *points, double A, double tolerance, double &radius, point3d &centre)
+{
+    if (A < 1e-6)
+        return false;
+    point3d lo, hi;
+    bounding_box(npts, points, lo, hi);
+    centre = point3d((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z);
+    radius = std::sqrt(A / M_PI + 1e-6);
+    return points_within(npts, points, centre, radius, tolerance);
+}
+#endif
+
+}  // namespace
+
+#ifndef QUENDAL_IMPORTER_BUILD
+
 bool VPolyline::fitCircle(double tolerance, double &radius, point3d &centre)
 {
     if (!isClosed() || !points || npts <= 3)
         return false;
-#ifndef QUENDAL_IMPORTER_BUILD
     double A = signed_area(npts, points);
     if (A < 0) {
         reverse();
         A = -A;
     }
-    if (A < 1e-6)
-        return false;
-    point3d lo, hi;
-    bounding_box(npts, points, lo, hi);
-    point3d c((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z);
-    double r = std::sqrt(A / M_PI + 1e-6);
-#else
-    double A = area(false);
-    point3d c;
-    center(c);
-    double r = std::sqrt(A / M_PI);
-#endif
-    radius = r;
-    centre = c;
-    for (int i = 0; i < npts; ++i)
-        if (!(std::fabs(distance2(points[i], c) - r) <= tolerance))
-            return false;
-    return true;
+    return points_on_circle(npts, points, A, tolerance, radius, centre);
 }
+
+bool VPolyline::isCircle(double tolerance, double &radius, point3d &centre) const
+{
+    if (!isClosed() || !points || npts <= 3)
+        return false;
+    return points_on_circle(npts, points, std::fabs(signed_area(npts, points)), tolerance, radius, centre);
+}
+
+#else
+
+bool VPolyline::fitCircle(double tolerance, double &radius, point3d &centre)
+{
+    if (!isClosed() || !points || npts <= 3)
+        return false;
+    radius = std::sqrt(area(false) / M_PI);
+    center(centre);
+    return points_within(npts, points, centre, radius, tolerance);
+}
+
+#endif
 
 // ---------------------------------------------------------------- outside
 

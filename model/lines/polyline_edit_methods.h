@@ -42,6 +42,11 @@ void transform(const matrix4 &m);
 // counter-clockwise on the way.  radius and centre are written on success.
 // (polyline_crossings.cpp)
 bool fitCircle(double tolerance, double &radius, point3d &centre);
+#ifndef QUENDAL_IMPORTER_BUILD
+// The same test leaving the line as it is (for the commands that only look,
+// such as selecting holes).  (polyline_crossings.cpp)
+bool isCircle(double tolerance, double &radius, point3d &centre) const;
+#endif
 // Whether this line lies outside other: its first point is not inside other
 // and the two lines (closing segments included) do not cross.
 // (polyline_crossings.cpp)
