@@ -164,8 +164,10 @@ void turn_part_upside_down(VCAMPart *part, double thickness)
     VCAMPart *saved = current_part;
     current_part = part;
     for (VPolyline *l : bevel_lines(part)) {
+        // The pitch is the tilt from the vertical: through the thickness the
+        // bevel runs thickness x tan(pitch) across.
         double pitch = l->vert_angle * M_PI / 180;
-        if (l->npts < 2 || !add_parallel_line(l, 0, l->npts - 1, thickness / std::tan(pitch)))
+        if (l->npts < 2 || !add_parallel_line(l, 0, l->npts - 1, thickness * std::tan(pitch)))
             continue;
         auto *made = static_cast<VPolyline *>(part->base_spart->lines.last()->data);
         made->vert_angle = -l->vert_angle;

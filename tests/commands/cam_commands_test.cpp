@@ -174,6 +174,9 @@ TEST_F(Cam, SelectHolesByDiameter)
     VPolyline *r4 = part->base_spart->addCircle(point3d(0, 0, 0), 4);
     VPolyline *r5 = part->base_spart->addCircle(point3d(20, 0, 0), 5);
     part->base_spart->addCircle(point3d(40, 0, 0), 6);
+    // A clockwise hole is selected as it is: selecting changes no line.
+    r5->reverse();
+    const std::vector<point3d> clockwise(r5->points, r5->points + r5->npts);
     user.answer("10");
     on_select_holes_activate(nullptr, nullptr);
     EXPECT_EQ(user.prompts.back(), "Hole Diameter ?");
@@ -181,6 +184,10 @@ TEST_F(Cam, SelectHolesByDiameter)
     ASSERT_EQ(part->selection.count, 2);
     EXPECT_TRUE(part->selection.findNode(r4) && part->selection.findNode(r5));
     EXPECT_EQ(new_steps(), 0);
+    EXPECT_FALSE(current_model->modified);
+    ASSERT_EQ(r5->npts, static_cast<int>(clockwise.size()));
+    for (int i = 0; i < r5->npts; ++i)
+        EXPECT_EQ(plane(r5->points[i], clockwise[i]), 0) << "point " << i;
 }
 
 TEST_F(Cam, DrillRadiusZeroMakesDrillPointsAndDropsNonCircles)
@@ -429,30 +436,52 @@ TEST_F(Cam, InspectText)
 
 TEST_F(Cam, UpsideDownCompensatesBevelLines)
 {
-    VPolyline *sq = add(square(0, 0, 100, 0, 1));
-    sq->vert_angle = sq->end_vert_angle = 45;
-    user.answer("10");
-    on_turn_upside_down_activate(nullptr, nullptr);
-    EXPECT_EQ(user.prompts.back(), "Material Thckness ?");
-    EXPECT_EQ(user.initials.back(), "10");
-    ASSERT_EQ(base_count(), 2);
-    VPolyline *made = base_line(1);
-    EXPECT_DOUBLE_EQ(made->vert_angle, 45);
-    EXPECT_DOUBLE_EQ(sq->vert_angle, -45);
-    EXPECT_EQ(sq->tool(), 0);
-    point3d lo, hi, mlo, mhi;
-    bounding_box(sq->npts, sq->points, lo, hi);
-    bounding_box(made->npts, made->points, mlo, mhi);
-    EXPECT_NEAR(std::fabs((mhi.x - mlo.x) - (hi.x - lo.x)), 20, 1e-6);
-    EXPECT_STREQ(last_label(), "Upside Down");
+    // The pitch is the tilt from the vertical: the parallel lies
+    // thickness x tan(pitch) away (at 45 degrees the thickness itself).
+    for (double pitch : {10.0, 30.0, 45.0, 60.0, -30.0}) {
+        SCOPED_TRACE("pitch " + std::to_string(pitch));
+        for (int i = 0; i < base_count(); ++i)
+            base_line(i)->vert_angle = 0;
+        const int before = base_count();
+        VPolyline *sq = add(square(0, 0, 100, 0, 1));
+        sq->vert_angle = sq->end_vert_angle = pitch;
+        user.answer("10");
+        on_turn_upside_down_activate(nullptr, nullptr);
+        EXPECT_EQ(user.prompts.back(), "Material Thckness ?");
+        EXPECT_EQ(user.initials.back(), "10");
+        ASSERT_EQ(base_count(), before + 2);
+        VPolyline *made = base_line(before + 1);
+        EXPECT_DOUBLE_EQ(made->vert_angle, pitch);
+        EXPECT_DOUBLE_EQ(sq->vert_angle, -pitch);
+        EXPECT_EQ(sq->tool(), 0);
+        point3d lo, hi, mlo, mhi;
+        bounding_box(sq->npts, sq->points, lo, hi);
+        bounding_box(made->npts, made->points, mlo, mhi);
+        const double run = 10 * std::tan(std::fabs(pitch) * M_PI / 180);
+        EXPECT_NEAR(std::fabs((mhi.x - mlo.x) - (hi.x - lo.x)), 2 * run, 1e-6);
+        EXPECT_NEAR(std::fabs((mhi.y - mlo.y) - (hi.y - lo.y)), 2 * run, 1e-6);
+        EXPECT_STREQ(last_label(), "Upside Down");
+    }
 
-    // Without bevel lines: no prompt, mirrored about the centre.
+    // Without bevel lines (pitch 0 is none): no prompt, no parallel, every
+    // line mirrored left to right about the centre of the base and reversed.
+    for (int i = 0; i < base_count(); ++i)
+        base_line(i)->vert_angle = 0;
     VPolyline *open = add(line({{0, 0}, {40, 10}}));
-    sq->vert_angle = made->vert_angle = 0;
+    VPolyline *aux = add_aux(line({{5, 5}, {7, 9}}));
+    const int before = base_count();
+    point3d lo, hi;
+    part->base_spart->bounds(lo, hi);
+    const double twice_centre = lo.x + hi.x;
     size_t prompts = user.prompts.size();
     on_turn_upside_down_activate(nullptr, nullptr);
     EXPECT_EQ(user.prompts.size(), prompts);
-    EXPECT_LT(plane(open->points[0], point3d(40, 10, 0)) * plane(open->points[1], point3d(0, 0, 0)), 1e300);
+    EXPECT_EQ(base_count(), before);
+    ASSERT_EQ(open->npts, 2);
+    EXPECT_LT(plane(open->points[0], point3d(twice_centre - 40, 10, 0)), 1e-9);
+    EXPECT_LT(plane(open->points[1], point3d(twice_centre, 0, 0)), 1e-9);
+    EXPECT_LT(plane(aux->points[0], point3d(twice_centre - 7, 9, 0)), 1e-9);
+    EXPECT_LT(plane(aux->points[1], point3d(twice_centre - 5, 5, 0)), 1e-9);
 }
 
 TEST_F(Cam, ForcedCloseToggleTable)
