@@ -2,6 +2,7 @@
 // and the undo step.
 #include "command_frame.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <string>
@@ -46,8 +47,13 @@ bool ask_length(const char *prompt_format, double stored_mm, double *out_mm)
     g_free(initial);
     if (!answer)
         return false;
+    double mm = atof(answer) * units;
+    if (!std::isfinite(mm)) {
+        command_error("Invalid number !");
+        return false;
+    }
     if (out_mm)
-        *out_mm = atof(answer) * units;
+        *out_mm = mm;
     return true;
 }
 
@@ -58,8 +64,13 @@ bool ask_number(const char *prompt, double initial, double *out)
     g_free(text);
     if (!answer)
         return false;
+    double value = atof(answer);
+    if (!std::isfinite(value)) {
+        command_error("Invalid number !");
+        return false;
+    }
     if (out)
-        *out = atof(answer);
+        *out = value;
     return true;
 }
 

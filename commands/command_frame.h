@@ -67,10 +67,12 @@ double length_unit_factor();
 // "%s", the initial text is the stored millimetres divided by length_units
 // ("%lg").  False when the prompt was cancelled (or another prompt is
 // open): the command ends silently.  Otherwise *out_mm is the typed text
-// read with atof, multiplied by length_units.
+// read with atof, multiplied by length_units; a value that is not finite
+// ("inf", "nan", or too large) is refused with "Invalid number !" and
+// answers false.
 bool ask_length(const char *prompt_format, double stored_mm, double *out_mm);
 // Asks for a plain number shown and read as it is (initial "%lg").  False
-// when cancelled.
+// when cancelled, or, with "Invalid number !", when it is not finite.
 bool ask_number(const char *prompt, double initial, double *out);
 
 // ---- Standard checks ---------------------------------------------------------

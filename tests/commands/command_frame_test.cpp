@@ -63,6 +63,30 @@ TEST_F(CommandFrame, CancelledPromptChangesNothingAndSaysNothing)
     EXPECT_EQ(user.initials.back(), "3");
 }
 
+TEST_F(CommandFrame, NumbersThatAreNotFiniteAreRefused)
+{
+    // "inf", "nan" and values that overflow in the unit conversion.
+    for (const char *answer : {"inf", "-inf", "nan", "1e400", "infinity"}) {
+        SCOPED_TRACE(answer);
+        prefs->length_units = 1;
+        user.answer(answer);
+        double mm = 42;
+        EXPECT_FALSE(ask_length("Radius (%s) ?", 3, &mm));
+        EXPECT_EQ(mm, 42);
+        EXPECT_EQ(user.last_message(), "Invalid number !");
+        user.answer(answer);
+        double n = 7;
+        EXPECT_FALSE(ask_number("Count ?", 3, &n));
+        EXPECT_EQ(n, 7);
+        EXPECT_EQ(user.last_message(), "Invalid number !");
+    }
+    prefs->length_units = 25.4;
+    user.answer("1e308");
+    double mm = 42;
+    EXPECT_FALSE(ask_length("Radius (%s) ?", 3, &mm)) << "finite, but not in millimetres";
+    EXPECT_EQ(mm, 42);
+}
+
 TEST_F(CommandFrame, CommitUndoStepMarksModifiedUnlessLabelEmpty)
 {
     int before = undo_list.count;

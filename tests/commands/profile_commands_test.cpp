@@ -419,6 +419,22 @@ TEST_F(ProfileCommands, HelicalPathCancelAndSuccess)
     EXPECT_EQ(user.initials.back(), "1");
 }
 
+TEST_F(ProfileCommands, HelicalPathRefusesNumbersThatAreNotFinite)
+{
+    select(add(line({{0, 0}, {10, 0}})));
+    const bool modified = current_model->modified;
+    for (auto answers : {std::vector<std::string>{"inf"}, std::vector<std::string>{"1", "inf"},
+                         std::vector<std::string>{"nan"}}) {
+        for (const std::string &a : answers)
+            user.answer(a);
+        on_helical_path_activate(nullptr, nullptr);
+        EXPECT_EQ(user.last_message(), "Invalid number !");
+        EXPECT_EQ(base_count(), 1);
+        EXPECT_EQ(new_steps(), 0);
+        EXPECT_EQ(current_model->modified, modified);
+    }
+}
+
 TEST_F(ProfileCommands, LengthsFollowTheLengthUnit)
 {
     prefs->length_units = 10;
