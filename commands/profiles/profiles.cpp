@@ -8,6 +8,8 @@
 
 #include "geometry.h"
 #include "polyline.h"
+#include "prefs.h"
+#include "shell.h"
 
 profile_result::~profile_result()
 {
@@ -266,6 +268,37 @@ void tangential_profile(const VPolyline *profile, const profile_params &p, profi
 
 // ---- curved profile -----------------------------------------------------------
 
+namespace {
+
+// Whether the offset copy of a closed plan curve at the distance has
+// collapsed: no area left, or, shrunk, turned inside out.  A true inward
+// offset keeps |distance| from the curve, so it stays inside the curve's box
+// narrowed by that much on every side (less the thinning of the points).
+bool offset_collapsed(const VPolyline *plan, const VPolyline *pass, double distance)
+{
+    if (!plan->isClosed())
+        return false;
+    if (!pass->points || pass->npts < 3)
+        return true;
+    const double plan_area = std::fabs(signed_area(plan->npts, plan->points));
+    const double area = std::fabs(signed_area(pass->npts, pass->points));
+    if (area <= 1e-6)
+        return true;
+    if (area >= plan_area)
+        return false;  // a growing offset never collapses
+    point3d lo, hi;
+    bounding_box(plan->npts, plan->points, lo, hi);
+    const double inset = std::fabs(distance) - (prefs ? prefs->filter_dist : 0.1) - 1e-6;
+    for (int k = 0; k < pass->npts; ++k) {
+        const point3d &q = pass->points[k];
+        if (q.x < lo.x + inset || q.x > hi.x - inset || q.y < lo.y + inset || q.y > hi.y - inset)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void curved_profile(VPolyline *plan, const VPolyline *section, const curved_params &p, profile_result &out)
 {
     if (!plan || !section || !plan->points || plan->npts < 2 || !section->points || section->npts < 2)
@@ -308,7 +341,13 @@ void curved_profile(VPolyline *plan, const VPolyline *section, const curved_para
         if (i == n && ((s > 0 && m >= last) || (s < 0 && m <= last)))
             m = last - (s > 0 ? 1e-6 : -1e-6);
         const point3d c = probe.at(m, !h);
-        VPolyline *pass = plan->offsetCopy(h ? c.x - f.x : i * s);
+        const double distance = h ? c.x - f.x : i * s;
+        VPolyline *pass = plan->offsetCopy(distance);
+        if (offset_collapsed(plan, pass, distance)) {
+            // Deeper passes would only turn further inside out.
+            delete pass;
+            break;
+        }
         set_tool(pass, PROFILE_TOOL);
         pass->elev = c.y - f.y + p.start_z;
         pass->end_elev = c.y - f.y + end_z;
@@ -321,10 +360,15 @@ void curved_profile(VPolyline *plan, const VPolyline *section, const curved_para
         passes.push_back(pass);
     }
 
+    if (passes.empty()) {
+        refuse(out, invalid_step);
+        return;
+    }
+    const int made = static_cast<int>(passes.size());
     VPolyline *finish = p.finish ? curved_profile_finish_path(std::max(0.0, p.finish_step), plan, passes) : nullptr;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= made; ++i) {
         VPolyline *pass = passes[i - 1];
-        if (!p.finish || i == n || (i < n - 1 && i % 4 == 0))
+        if (!p.finish || i == made || (i < made - 1 && i % 4 == 0))
             out.lines.push_back(pass);
         else
             delete pass;

@@ -256,6 +256,49 @@ TEST_F(CurvedProfile, FinishQuartersTheStepAndKeepsEveryFourthPass)
     EXPECT_EQ(all.lines.size(), 5u);
 }
 
+// Passes deeper than the plan curve's inradius would be inside out: the
+// generation ends at the first pass whose offset has collapsed.
+TEST_F(CurvedProfile, PassesEndWhereTheOffsetCollapses)
+{
+    for (bool clockwise : {true, false}) {
+        SCOPED_TRACE(clockwise ? "clockwise plan" : "counter-clockwise plan");
+        VPolyline *plan = add(line({{0, 0}, {200, 0}, {200, 120}, {0, 120}, {0, 0}}));
+        ASSERT_TRUE(plan->isClosed());
+        if (clockwise)
+            plan->reverse();
+        owned_line section(line({{0, 0}, {100, -20}}));
+        curved_params p;
+        p.step = 5;
+        profile_result out;
+        curved_profile(plan, section.l, p, out);
+        ASSERT_EQ(out.error, nullptr);
+        // Offsets of 5, 10, ... 55 inwards; 60 leaves no area (the sign of
+        // the offset follows the plan's direction: outwards nothing collapses).
+        const bool inwards = out.lines.size() < 20;
+        ASSERT_EQ(out.lines.size(), inwards ? 11u : 20u);
+        double previous_area = std::fabs(signed_area(plan->npts, plan->points));
+        for (size_t k = 0; k < out.lines.size(); ++k) {
+            const VPolyline *pass = out.lines[k];
+            const double d = 5.0 * static_cast<double>(k + 1);
+            ASSERT_GE(pass->npts, 3) << k;
+            double area = std::fabs(signed_area(pass->npts, pass->points));
+            EXPECT_NEAR(pass->elev, -d / 5, 1e-6) << k;
+            if (!inwards) {
+                EXPECT_GT(area, previous_area) << k;
+                continue;
+            }
+            EXPECT_NEAR(area, (200 - 2 * d) * (120 - 2 * d), 1) << k;
+            EXPECT_LT(area, previous_area) << k;
+            for (int i = 0; i < pass->npts; ++i) {
+                const point3d &q = pass->points[i];
+                EXPECT_TRUE(q.x > d - 0.2 && q.x < 200 - d + 0.2 && q.y > d - 0.2 && q.y < 120 - d + 0.2)
+                    << "pass " << k + 1 << " point " << q.x << ", " << q.y;
+            }
+            previous_area = area;
+        }
+    }
+}
+
 // The finish path's points lie on the surface: each takes the height of
 // the line it touches, following that line's own elevation ramp.
 TEST_F(CurvedProfile, FinishPathFollowsTheSurface)
