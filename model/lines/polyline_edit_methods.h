@@ -124,8 +124,8 @@ bool closeWithMirror();
 // Places two copies of this closed outline tightly together (side by side
 // or one turned by 180 degrees); first and second get the placements of the
 // copies and a new closed line (layer 6, owned by the caller) their joined
-// outline.  Null, the matrices untouched, for an open line, fewer than 3
-// points or no area.  A clockwise line is reversed first.
+// outline.  A contour opened by a cut lead counts as closed.  Null, the
+// matrices untouched, for an open line, fewer than 3 points or no area.  A clockwise line is reversed first.
 VPolyline *nestPair(matrix4 &first, matrix4 &second);
 // Replaces the narrow inlets of a closed line by straight chords at most
 // width (or an eighth of the bounding-box diagonal) long, keeping the

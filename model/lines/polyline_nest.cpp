@@ -82,7 +82,7 @@ template <class G> bool separation(int from, int to, G g, double &e, int &J, dou
 
 VPolyline *VPolyline::nestPair(matrix4 &first, matrix4 &second)
 {
-    if (!isClosed() || !points || npts < 3)
+    if (!countsAsClosed() || !points || npts < 3)
         return nullptr;
     if (signed_area(npts, points) < 0)
         reverse();

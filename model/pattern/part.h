@@ -97,8 +97,9 @@ public:
     // Appends a drilled circle (layer 6, tool 1) and returns it.
     VPolyline *addCircle(const point3d &centre, double radius);
     // The outline offset outwards by distance, kept until the size is
-    // copied into, deleted, or asked for another distance.  Null without
-    // lines.
+    // copied into, deleted, or asked for another distance: a closed line,
+    // also for an outline opened by a cut lead (its leads inside).  Null
+    // without lines.
     VPolyline *offsetOutline(double distance);
     // Retools the lines by class (hole, open, closed, outline); a line whose
     // tool t <= 5 has keep[t] set is left alone.

@@ -22,6 +22,61 @@ inline VPolyline *line_at(col_node *node)
     return static_cast<VPolyline *>(node->data);
 }
 
+#ifndef QUENDAL_IMPORTER_BUILD
+
+// Makes a contour opened by a cut lead a closed line of the same points (a
+// last point repeating the first dropped).
+void close_opened_contour(VPolyline *line)
+{
+    line->flags = (line->flags & ~LINE_FORCED_CLOSED) | LINE_CLOSED_BITS;
+    if (line->npts > 3 && points_equal(line->points[line->npts - 1], line->points[0]))
+        line->resize(line->npts - 1);
+}
+
+// Whether every point of the line lies inside the closed line around.
+bool holds_points(const VPolyline *around, const VPolyline *line)
+{
+    if (!around->isClosed() || around->npts < 3)
+        return false;
+    for (int i = 0; i < line->npts; ++i)
+        if (!point_in_polygon(line->points[i], around->npts, around->points))
+            return false;
+    return true;
+}
+
+// Makes out the closed, counter-clockwise convex hull of the line's points
+// (in the plane, z 0).
+void convex_hull_of(VPolyline *out, const VPolyline *line)
+{
+    std::vector<point3d> p;
+    for (int i = 0; i < line->npts; ++i)
+        p.emplace_back(line->points[i].x, line->points[i].y, 0);
+    if (p.size() < 3)
+        return;
+    std::sort(p.begin(), p.end(), [](const point3d &a, const point3d &b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto turn = [](const point3d &o, const point3d &a, const point3d &b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<point3d> hull(2 * p.size());
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], p[i]) <= 0)
+            --k;
+        hull[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], p[i]) <= 0)
+            --k;
+        hull[k++] = p[i];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+    out->resize(static_cast<int>(hull.size()));
+    std::copy(hull.begin(), hull.end(), out->points);
+    out->flags |= LINE_CLOSED_BITS;
+}
+
+#endif
+
 }  // namespace
 
 void VScaledPart::bounds(point3d &lo, point3d &hi)
@@ -146,7 +201,7 @@ point3d &VScaledPart::refTextPoint(point3d &out, bool stored_only)
     bounds(lo, hi);
     point3d c((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
     out = c;
-    if (!outline->isClosed())
+    if (!outline->countsAsClosed())
         return out;
     double quarter_x = (3 * lo.x + hi.x) / 4, three_x = (lo.x + 3 * hi.x) / 4;
     double quarter_y = (3 * lo.y + hi.y) / 4, three_y = (lo.y + 3 * hi.y) / 4;
@@ -203,9 +258,19 @@ VPolyline *VScaledPart::offsetOutline(double distance)
     VPolyline *copy = static_cast<VPolyline *>(VPolyline::create());
     *copy = *outline;
     copy->save_flag = 0;
+    const bool opened = copy->countsAsClosed() && !copy->isClosed();
+    if (opened)
+        close_opened_contour(copy);
     if (signed_area(copy->npts, copy->points) < 0)
         copy->reverse();
     copy->offset(distance);
+    // The leads of an opened outline are cut with it, so the grown outline
+    // holds them too; where growing the line through its leads leaves a
+    // lead point outside, the outline's convex hull is grown instead.
+    if (opened && !holds_points(copy, outline)) {
+        convex_hull_of(copy, outline);
+        copy->offset(distance);
+    }
     offset_outline = copy;
     offset_outline_distance = distance;
     return offset_outline;

@@ -130,8 +130,8 @@ void cut_list_forget_part(const VCAMPart *part);
 int compare_copy_height(const void *a, const void *b);
 int compare_copy_width(const void *a, const void *b);
 // The free horizontal distance between the outlines of left and right over
-// their shared rows; right may be turned by 180 degrees about its outline's
-// box centre when that wastes less.  score gets the area left free.
+// their shared rows; right may be turned by 180 degrees about its box
+// centre when that wastes less.  score gets the area left free.
 double copy_gap(VScaledPart *left, VScaledPart *right, double &score);
 // Lays out one page of cut_list (remake: from the entries again).  True
 // when no copy remains to be placed.  A page that placed nothing while

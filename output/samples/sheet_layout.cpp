@@ -151,7 +151,7 @@ void segments_in(std::vector<segment> &out, const VPolyline &line, const point3d
 {
     out.clear();
     int n = line.npts;
-    bool closed = line.isClosed() && n > 2;
+    bool closed = line.countsAsClosed() && n > 2;
     int count = closed ? n : n - 1;
     for (int i = 0; i < count; ++i) {
         point3d a = line.points[i] + d;
@@ -287,9 +287,15 @@ bool moved_line_meets(const col_list &placed, const VPolyline *line, const point
     return hit;
 }
 
-bool meets_placed(const col_list &placed, const VPolyline &line, const point3d &min, const point3d &max)
+// Whether the copy's outline, where it stands, meets a placed copy.
+bool meets_placed_outline(const col_list &placed, VScaledPart *copy)
 {
-    return moved_line_meets(placed, &line, min, max, 0, 0);
+    VPolyline *o = outline_of(copy);
+    if (!o || o->npts <= 0)
+        return false;
+    point3d min, max;
+    line_box(o, min, max);
+    return moved_line_meets(placed, o, min, max, 0, 0);
 }
 
 // The boxes of grown outlines, measured once during a fill pass.
@@ -525,8 +531,12 @@ double copy_gap(VScaledPart *left, VScaledPart *right, double &score)
     double gap0, score0;
     gap_over_rows(a, b, lo, hi, gap0, score0);
 
+    // The turn is about the centre of the copy's whole box, so that the box
+    // stays where the fit was tested even when a line (a cut lead) sticks
+    // out of the outline; for a copy within its outline that is the
+    // outline's box.
     point3d min, max;
-    line_box(ob, min, max);
+    right->bounds(min, max);
     point3d centre = (min + max) * 0.5;
     matrix4 turn = half_turn_about(centre);
     std::vector<point3d> turned(static_cast<size_t>(ob->npts));
@@ -665,7 +675,7 @@ bool layout_cut_page(bool remake, bool mirrored)
     double y = p.B;
     for (;;) {
         const double y0 = y;
-        double top = y, x = p.L;
+        double top = y, x = p.L, strip_right = p.L;
         VScaledPart *previous = nullptr;
         int in_strip = 0;
         sort_by_cached(list->to_place, compare_cached_height);
@@ -711,18 +721,23 @@ bool layout_cut_page(bool remake, bool mirrored)
             // The slide is measured on whole rows against the left
             // neighbour only: a slide that would run into any placed copy
             // is taken back.
-            if (gap > p.gap && previous) {
-                VPolyline *o = outline_of(chosen);
-                point3d omin, omax;
-                if (o) {
-                    line_box(o, omin, omax);
-                    if (meets_placed(list->placed, *o, omin, omax))
-                        move_box_min_to(chosen, x + p.gap, y0);
-                }
+            if (gap > p.gap && previous && meets_placed_outline(list->placed, chosen))
+                move_box_min_to(chosen, x + p.gap, y0);
+            // A copy that slid deep into a concave neighbour leaves x behind
+            // the strip's right edge, where an earlier copy of the strip may
+            // still reach: a copy that meets one stands right of them all,
+            // and the strip ends when it does not fit there.
+            if (previous && meets_placed_outline(list->placed, chosen)) {
+                move_box_min_to(chosen, strip_right + p.gap, y0);
+                point3d cmin, cmax;
+                chosen->bounds(cmin, cmax);
+                if (cmax.x > right)
+                    break;
             }
             place(list, chosen);
             ++in_strip;
             x = chosen->bbox_max.x;
+            strip_right = std::max(strip_right, x);
             top = std::max(top, y0 + (chosen->bbox_max.y - chosen->bbox_min.y));
             previous = chosen;
         }

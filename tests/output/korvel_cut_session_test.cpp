@@ -1,14 +1,19 @@
-// A session with the real `korvel` program under Xvfb: it opens a model of
-// two parts, opens Cut/Print Samples (Ctrl+P), adds every part (Add All),
-// nests them on a sheet and prints every page into a stand-in `lp` that
-// comes first on PATH; the pages the stand-in received must be PostScript
-// sheets that Ghostscript renders, holding both parts.
+// Sessions with the real `korvel` program under Xvfb.  One opens a model
+// of two parts, opens Cut/Print Samples (Ctrl+P), adds every part (Add
+// All), nests them on a sheet and prints every page into a stand-in `lp`
+// that comes first on PATH; the pages the stand-in received must be
+// PostScript sheets that Ghostscript renders, holding both parts.  The
+// other gives an outline with two holes cut leads (Ctrl+A, Ctrl+Home), lays
+// out four copies on an A4 sheet and sends it to a stand-in cutting driver:
+// every copy of the cut file must lie on the page, apart from the others.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "frame_support.h"
 #include "session_support.h"
@@ -109,4 +114,151 @@ TEST(KorvelCutSession, AddAllNestAndPrintUpToTheLastPage)
     pause_ms(500);
     ASSERT_TRUE(run.close_and_wait());
     EXPECT_TRUE(run.exited(0));
+}
+
+namespace {
+
+// The outlines (polylines marked out="true") of the parts of a cut file,
+// one list of points per part that has one (a part comes once per tool).
+std::vector<std::vector<point3d>> cut_file_outlines(const std::string &text)
+{
+    std::vector<std::vector<point3d>> out;
+    for (size_t part = text.find("<part "); part != std::string::npos; part = text.find("<part ", part + 1)) {
+        size_t end = text.find("</part>", part);
+        std::vector<point3d> points;
+        for (size_t line = text.find("<polyline ", part); line < end; line = text.find("<polyline ", line + 1)) {
+            size_t line_end = text.find("</polyline>", line);
+            if (text.substr(line, text.find('>', line) - line).find("out=\"true\"") == std::string::npos)
+                continue;
+            for (size_t at = text.find("<point ", line); at < line_end; at = text.find("<point ", at + 1)) {
+                double x = 0, y = 0;
+                if (sscanf(text.c_str() + at, "<point x=\"%lf\" y=\"%lf\"", &x, &y) == 2)
+                    points.push_back(point3d(x, y, 0));
+            }
+        }
+        if (!points.empty())
+            out.push_back(points);
+    }
+    return out;
+}
+
+double cross(const point3d &o, const point3d &a, const point3d &b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// Whether two closed polygons share a point: crossing edges, or one inside
+// the other (even-odd rule).
+bool polygons_meet(const std::vector<point3d> &a, const std::vector<point3d> &b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t j = 0; j < b.size(); ++j) {
+            const point3d &p = a[i], &q = a[(i + 1) % a.size()], &r = b[j], &s = b[(j + 1) % b.size()];
+            double d1 = cross(r, s, p), d2 = cross(r, s, q), d3 = cross(p, q, r), d4 = cross(p, q, s);
+            if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0)
+                return true;
+        }
+    auto inside = [](const point3d &p, const std::vector<point3d> &poly) {
+        bool in = false;
+        for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+            if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
+                p.x < poly[i].x + (p.y - poly[i].y) * (poly[j].x - poly[i].x) / (poly[j].y - poly[i].y))
+                in = !in;
+        return in;
+    };
+    return inside(a[0], b) || inside(b[0], a);
+}
+
+}  // namespace
+
+TEST(KorvelCutSession, CutLeadsKeepFourCopiesOnTheA4SheetAndApart)
+{
+    korvel_run run;
+    std::string why = run.unavailable(true, "command -v xdotool", "xdotool is not installed");
+    if (!why.empty())
+        GTEST_SKIP() << why;
+
+    std::string dir = run.folder("korvel-cut-lead-session");
+    std::string bin = dir + "/bin";
+    quendal::make_folders(bin);
+    sheettest::write_recorder(bin + "/cutter", dir + "/cutter.log", dir + "/cutfile", dir + "/cutter.status");
+    std::string model_path = dir + "/vamp.vmd";
+
+    // An A4 sheet with 10 mm margins, pages sent to the cutting driver.
+    prefs = new VPrefs;
+    prefs->page_width = 210;
+    prefs->page_height = 297;
+    prefs->left_margin = prefs->right_margin = prefs->top_margin = prefs->bottom_margin = 10;
+    prefs->printer_mode_ps = false;
+    prefs->cut_cmd = bin + "/cutter";
+    prefs->cut_symmetrics = false;
+    ASSERT_TRUE(write_prefs_file(prefs, run.profile() + "/korvel.rc"));
+    {
+        VCAMModel *model = new VCAMModel;
+        VCAMPart *part = VCAMPart::newPart();
+        free(part->part->name);
+        part->part->name = strdup("Vamp");
+        part->part->parity = false;
+        model->addPart(part);
+        part->base_spart->lines.append(line({{0, 0}, {70, 0}, {70, 45}, {0, 45}, {0, 0}}, 0, 1));
+        part->base_spart->lines.append(square(12, 15, 8, 6, 2));
+        part->base_spart->lines.append(square(50, 15, 8, 6, 2));
+        ASSERT_TRUE(write_model(model, model_path));
+    }
+
+    ASSERT_TRUE(run.start(model_path));
+    unsigned long window = run.main_window();
+    ASSERT_NE(window, 0u) << "the main window did not appear";
+    std::string w = std::to_string(window);
+    run.xdotool({"windowfocus", "--sync", w});
+    pause_ms(1000);
+
+    // Select All, then Add Cut Entry with the dialog's defaults (arc entry
+    // and exit outside, radius 7): the outline is opened by its leads.
+    run.chord(w, "ctrl", "a", 400);
+    run.chord(w, "ctrl", "Home", 0);
+    unsigned long leads = run.window("^Circular Cut Entry/Exit$");
+    ASSERT_NE(leads, 0u) << "the cut entry dialog did not appear";
+    pause_ms(600);
+    run.xdotool({"windowfocus", "--sync", std::to_string(leads)});
+    run.xdotool({"key", "Return"});
+    pause_ms(600);
+
+    // Cut/Print Samples: Add All (one copy), Add Part three times, Nest,
+    // Print/Cut Single Page.
+    run.chord(w, "ctrl", "p", 0);
+    unsigned long dialog = run.window("^Cut / Print$");
+    ASSERT_NE(dialog, 0u) << "the Cut / Print dialog did not appear";
+    std::string d = std::to_string(dialog);
+    pause_ms(800);
+    auto alt = [&](const char *key) { run.chord(d, "alt", key, 600); };
+    alt("a");
+    for (int i = 0; i < 3; ++i)
+        alt("d");
+    alt("n");
+    alt("u");
+
+    std::vector<std::string> runs;
+    for (int i = 0; i < 100 && runs.empty(); ++i) {
+        runs = sheettest::log_lines(dir + "/cutter.log");
+        if (runs.empty())
+            pause_ms(100);
+    }
+    ASSERT_EQ(runs.size(), 1u) << "the cutting driver was not run once";
+    std::string text = sheettest::read_file(dir + "/cutfile-1");
+    std::vector<std::vector<point3d>> outlines = cut_file_outlines(text);
+    ASSERT_EQ(outlines.size(), 4u) << text;
+    for (size_t a = 0; a < outlines.size(); ++a) {
+        // The outline went out opened by its leads: not closed, its 4
+        // corners, the repeated start and two 16-point arcs.
+        EXPECT_GE(outlines[a].size(), 30u) << "copy " << a;
+        for (const point3d &p : outlines[a])
+            EXPECT_TRUE(p.x >= 0 && p.x <= 210 && p.y >= 0 && p.y <= 297)
+                << "copy " << a << " has (" << p.x << ", " << p.y << ") off the page";
+        for (size_t b = a + 1; b < outlines.size(); ++b)
+            EXPECT_FALSE(polygons_meet(outlines[a], outlines[b])) << "copies " << a << " and " << b << " meet";
+    }
+
+    // The model changed (the leads): the program would ask before closing,
+    // so the session ends it.
 }

@@ -3,9 +3,11 @@
 // page figures, and properties over a table of generated jobs.
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
+#include "samples_support.h"
 #include "samples_test_support.h"
 #include "text_font.h"
 
@@ -337,6 +339,190 @@ TEST_F(SheetLayout, EveryJobIsLaidOutSoundly)
         EXPECT_STREQ(at(cut_list->to_place, 0)->parent->name, "huge");
         EXPECT_FALSE(cut_list->fitsSheet(at(cut_list->to_place, 0)));
     }
+}
+
+// ---------------------------------------------------------------- random jobs
+
+// The test's own plane geometry: an outline is the closed polygon through
+// all its points (a contour opened by a cut lead with its lead points).
+namespace own {
+
+double cross(const point3d &o, const point3d &a, const point3d &b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// Whether the closed segments ab and cd have a point in common.
+bool segments_meet(const point3d &a, const point3d &b, const point3d &c, const point3d &d)
+{
+    double d1 = cross(c, d, a), d2 = cross(c, d, b), d3 = cross(a, b, c), d4 = cross(a, b, d);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return true;
+    auto on = [](const point3d &p, const point3d &q, const point3d &r, double side) {
+        return side == 0 && std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y &&
+               r.y <= std::max(p.y, q.y);
+    };
+    return on(c, d, a, d1) || on(c, d, b, d2) || on(a, b, c, d3) || on(a, b, d, d4);
+}
+
+// Even-odd rule with a ray towards +x.
+bool inside(const point3d &p, const std::vector<point3d> &poly)
+{
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const point3d &a = poly[i], &b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y))
+            in = !in;
+    }
+    return in;
+}
+
+// Whether two closed polygons share any point: an edge of one meets an
+// edge of the other, or one lies inside the other.
+bool overlap(const std::vector<point3d> &a, const std::vector<point3d> &b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t j = 0; j < b.size(); ++j)
+            if (segments_meet(a[i], a[(i + 1) % a.size()], b[j], b[(j + 1) % b.size()]))
+                return true;
+    return inside(a[0], b) || inside(b[0], a);
+}
+
+}  // namespace own
+
+// The points of a copy's outline (the line flagged 0x400).
+std::vector<point3d> outline_points(VScaledPart *copy)
+{
+    for (VPolyline *l : samples::items<VPolyline>(copy->lines))
+        if (l->flags & LINE_OUTLINE)
+            return std::vector<point3d>(l->points, l->points + l->npts);
+    return {};
+}
+
+// A star-shaped outline about the origin: n corners at radii between a
+// fraction of r and r.
+std::vector<point3d> random_outline(std::mt19937 &rng, double r)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    int n = 4 + static_cast<int>(u(rng) * 28);
+    double low = 0.35 + 0.5 * u(rng);
+    std::vector<point3d> p;
+    for (int i = 0; i < n; ++i) {
+        double t = 2 * M_PI * (i + 0.8 * u(rng)) / n;
+        double radius = r * (low + (1 - low) * u(rng));
+        p.push_back({radius * std::cos(t), radius * std::sin(t), 0});
+    }
+    return p;
+}
+
+// A cut lead on the line as the Add Cut Entry command gives it: an arc
+// entry and exit outside or inside, a straight one, or an overcut.
+void random_lead(std::mt19937 &rng, VPolyline *line)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    double radius = 1 + 7 * u(rng);
+    double side = u(rng) < 0.7 ? -1 : 1;
+    point3d none(0, 0, 0);
+    switch (static_cast<int>(u(rng) * 4)) {
+    case 0:
+        line->addArcEntry(side * radius, M_PI / 2, none);
+        none = point3d(0, 0, 0);
+        line->addArcExit(side * radius, M_PI / 2, none);
+        break;
+    case 1:
+        line->addArcEntry(side * radius, M_PI, none);
+        break;
+    case 2:
+        line->addObliqueEntry(side * radius, M_PI / 4);
+        line->addObliqueExit(side * radius, M_PI / 4);
+        break;
+    default:
+        line->addOvercut(radius);
+        break;
+    }
+}
+
+TEST_F(SheetLayout, RandomJobsKeepEveryCopyOnTheSheetAndApart)
+{
+    int jobs_with_leads = 0, pages_checked = 0, copies_checked = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0, 1);
+        cut_list->clear();
+        clear_parts();
+        const double W = 150 + 1000 * u(rng), H = 150 + 900 * u(rng);
+        const double L = 25 * u(rng), R = 25 * u(rng), T = 25 * u(rng), B = 25 * u(rng);
+        sheet(W, H, L, R, T, B);
+        prefs->cut_tool_compensation[1] = u(rng);
+        prefs->cut_separation_gap = 3 * u(rng);
+        prefs->max_nesting_strip = 60 + 600 * u(rng);
+        prefs->printer_paper_side = u(rng) < 0.8;
+        const bool mirrored = u(rng) < 0.5;
+
+        int parts = 1 + static_cast<int>(u(rng) * 4);
+        bool leads = false;
+        for (int k = 0; k < parts; ++k) {
+            std::string name = "P" + std::to_string(k);
+            double r = 8 + 80 * u(rng);
+            VCAMPart *p = add_part(name.c_str(), {37}, random_outline(rng, r));
+            p->part->nest_aux = static_cast<int>(u(rng) * 3);
+            p->part->rotation[0] = point3d(u(rng) - 0.5, u(rng) - 0.5, 0);
+            p->part->parity = u(rng) < 0.4;
+            VScaledPart *sp = p->base_spart;
+            // Holes well inside the smallest radius, a cut lead on some.
+            int holes = static_cast<int>(u(rng) * 3);
+            for (int h = 0; h < holes; ++h)
+                sp->lines.append(closed_line(circle((h - 0.5) * r * 0.15, 0, r * 0.06, 12), 6));
+            VPolyline *outline = sp->markLargestOutline();
+            if (u(rng) < 0.5) {
+                random_lead(rng, outline);
+                leads = true;
+                if (holes && u(rng) < 0.5)
+                    random_lead(rng, static_cast<VPolyline *>(sp->lines.last()->data));
+                sp->markLargestOutline();
+            }
+            int count = 1 + static_cast<int>(u(rng) * 6);
+            for (int c = 0; c < count; ++c)
+                cut_list->add(p, 37);
+        }
+        jobs_with_leads += leads;
+
+        bool done = layout_cut_page(true, mirrored);
+        const int made = cut_list->copies_made;
+        int placed = 0;
+        for (int page = 1;; ++page) {
+            ASSERT_LE(page, 500) << "seed " << seed;
+            std::vector<std::vector<point3d>> outlines;
+            for (VScaledPart *c : samples::items<VScaledPart>(cut_list->placed)) {
+                for (VPolyline *l : samples::items<VPolyline>(c->lines))
+                    for (int i = 0; i < l->npts; ++i) {
+                        const point3d &q = l->points[i];
+                        ASSERT_TRUE(q.x >= L - 1e-6 && q.x <= W - R + 1e-6 && q.y >= B - 1e-6 && q.y <= H - T + 1e-6)
+                            << "seed " << seed << " page " << page << ": " << c->parent->name << " has (" << q.x
+                            << ", " << q.y << ") off the usable area";
+                    }
+                outlines.push_back(outline_points(c));
+                ASSERT_GE(outlines.back().size(), 3u) << "seed " << seed;
+            }
+            for (size_t a = 0; a < outlines.size(); ++a)
+                for (size_t b = a + 1; b < outlines.size(); ++b)
+                    ASSERT_FALSE(own::overlap(outlines[a], outlines[b]))
+                        << "seed " << seed << " page " << page << ": copies " << a << " and " << b << " overlap";
+            ++pages_checked;
+            copies_checked += cut_list->placed.count;
+            placed += cut_list->placed.count;
+            if (done || cut_list->placed.count == 0)
+                break;
+            done = layout_cut_page(false, mirrored);
+        }
+        // Only copies that fit no sheet stay behind.
+        EXPECT_EQ(placed + cut_list->to_place.count, made) << "seed " << seed;
+        for (VScaledPart *c : samples::items<VScaledPart>(cut_list->to_place))
+            EXPECT_FALSE(cut_list->fitsSheet(c)) << "seed " << seed;
+    }
+    EXPECT_GT(jobs_with_leads, 100);
+    EXPECT_GT(copies_checked, 1000);
+    EXPECT_GT(pages_checked, 300);
 }
 
 // ---------------------------------------------------------------- labels

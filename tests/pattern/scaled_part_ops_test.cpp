@@ -194,6 +194,10 @@ TEST(GradedSize, TextPoint)
          LINE_CLOSED_BITS,
          point3d(20, 20, 0)},
         {"an open outline gives the box centre", {{0, 0, 0}, {30, 0, 0}, {30, 10, 0}}, 0, point3d(15, 5, 0)},
+        {"a U opened by a cut lead is still closed",
+         {{0, 0, 0}, {30, 0, 0}, {30, 30, 0}, {20, 30, 0}, {20, 10, 0}, {10, 10, 0}, {10, 30, 0}, {0, 30, 0}, {0, 0, 0}},
+         LINE_FORCED_CLOSED,
+         point3d(22.5, 15, 0)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,6 +338,64 @@ TEST(GradedSize, OffsetOutlineIsCachedPerDistance)
     EXPECT_EQ(copy.offset_outline, nullptr);
     size = copy;
     EXPECT_EQ(size.offset_outline, nullptr) << "copying into a size drops its cache";
+}
+
+// An outline opened by a cut lead is grown, nested in pairs and measured
+// as the closed line it stands for; its grown outline holds the leads.
+TEST(GradedSize, OutlineOpenedByACutLead)
+{
+    struct Case {
+        const char *name;
+        void (*lead)(VPolyline *);
+    };
+    const Case cases[] = {
+        {"arc entry and exit outside",
+         [](VPolyline *l) {
+             point3d d(0, 0, 0);
+             l->addArcEntry(-6, M_PI / 2, d);
+             d = point3d(0, 0, 0);
+             l->addArcExit(-6, M_PI / 2, d);
+         }},
+        {"straight entry and exit", [](VPolyline *l) {
+             l->addObliqueEntry(-8, M_PI / 4);
+             l->addObliqueExit(-8, M_PI / 4);
+         }},
+        {"arc entry inside", [](VPolyline *l) {
+             point3d d(0, 0, 0);
+             l->addArcEntry(5, M_PI, d);
+         }},
+        {"overcut", [](VPolyline *l) { l->addOvercut(12); }},
+    };
+    VScaledPart closed;
+    closed.lines.append(make_line(0, LINE_CLOSED_BITS | 1, rect(0, 0, 100, 50)));
+    const double closed_consumption = closed.consumption();
+    ASSERT_GT(closed_consumption, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VScaledPart size;
+        VPolyline *outline = make_line(0, LINE_CLOSED_BITS | 1, rect(0, 0, 100, 50));
+        size.lines.append(outline);
+        size.lines.append(make_line(6, LINE_CLOSED_BITS | 2, rect(20, 20, 30, 30)));
+        size.lines.append(make_line(6, LINE_CLOSED_BITS | 2, rect(70, 20, 80, 30)));
+        c.lead(outline);
+        ASSERT_FALSE(outline->isClosed());
+        ASSERT_TRUE(outline->flags & LINE_FORCED_CLOSED);
+        EXPECT_EQ(size.markLargestOutline(), outline);
+
+        VPolyline *grown = size.offsetOutline(2);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_TRUE(grown->isClosed());
+        EXPECT_GE(std::fabs(signed_area(grown->npts, grown->points)), 104.0 * 54.0 - 5);
+        for (int i = 0; i < outline->npts; ++i)
+            EXPECT_TRUE(point_in_polygon(outline->points[i], grown->npts, grown->points))
+                << "point " << i << " (" << outline->points[i].x << ", " << outline->points[i].y << ")";
+
+        VPolyline *pair = size.pairNestedOutline();
+        ASSERT_NE(pair, nullptr);
+        EXPECT_TRUE(pair->isClosed());
+        delete pair;
+        EXPECT_NEAR(size.consumption(), closed_consumption, 0.1 * closed_consumption);
+    }
 }
 
 // Small closed squares (one tool) whose first points are the given points.
