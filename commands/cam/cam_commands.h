@@ -36,14 +36,20 @@ struct cut_lead_settings {
 };
 
 enum lead_result {
-    LEADS_DONE,     // the line was prepared (and got what the settings ask)
-    LEADS_REFUSED   // a corner extension on an end segment without plane length: unchanged
+    LEADS_DONE,          // the line was prepared (and got what the settings ask)
+    LEADS_REFUSED,       // a corner extension on an end segment without plane length: unchanged
+    LEADS_TOO_LARGE,     // an inside arc or oblique lead leaves its closed line: unchanged
+    LEADS_CROSS_OUTLINE  // a lead crosses the outline (or enters it from outside): unchanged
 };
 
 // The per-line lead routine: thins the line (filter_dist: the preference),
 // closes the contour of a closed line that gets a lead or an overcut, adds
-// the overcut, then the entry and exit shapes.
-lead_result add_cut_leads(VPolyline *line, const cut_lead_settings &settings, double filter_dist);
+// the overcut, then the entry and exit shapes.  An arc or oblique lead on
+// the inside of a closed line (or forced closed) must lie inside it; no
+// lead may cross the outline (when given: the part's line flagged as
+// outline), and the outline's own leads on the outside must stay outside.
+lead_result add_cut_leads(VPolyline *line, const cut_lead_settings &settings, double filter_dist,
+                          const VPolyline *outline = nullptr);
 
 // Makes the vertex the start of the line (the entry-point tool's pick): a
 // closed line is recirculated, an open line picked at its last point is

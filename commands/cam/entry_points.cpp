@@ -1,5 +1,6 @@
 // Entry points and cut leads: where the cut of a line starts, freezing that
 // choice, and the lead-in / lead-out shapes with their overcut.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "frame.h"
 #include "geometry.h"
 #include "intl.h"
+#include "part.h"
 #include "polyline.h"
 #include "prefs.h"
 #include "shell.h"
@@ -64,14 +66,58 @@ bool add_corner_extension(VPolyline *line, const cut_lead_settings &s)
     return true;
 }
 
+// The plane distance from p to the closed polygon's edges.
+double distance_to_edges(const point3d &p, const std::vector<point3d> &polygon)
+{
+    double best = HUGE_VAL;
+    const size_t m = polygon.size();
+    for (size_t j = 0; j < m; ++j) {
+        const point3d &a = polygon[j], &b = polygon[(j + 1) % m];
+        double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+        t = std::min(1.0, std::max(0.0, t));
+        best = std::min(best, std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y));
+    }
+    return best;
+}
+
+// Whether the lead (a chain from its end on the contour) stays inside (or,
+// inside false, outside) the closed polygon, looked at in eighths of each
+// of its segments; within tolerance of the polygon's edges counts as either
+// side (an arc lead hugs the contour where it leaves it).
+bool lead_on_side(const std::vector<point3d> &lead, const std::vector<point3d> &polygon, bool inside,
+                  double tolerance)
+{
+    for (size_t k = 1; k < lead.size(); ++k)
+        for (int e = 1; e <= 8; ++e) {
+            const point3d q = lead[k - 1] + (lead[k] - lead[k - 1]) * (e / 8.0);
+            if (point_in_polygon(q, static_cast<int>(polygon.size()), polygon.data()) != inside &&
+                distance_to_edges(q, polygon) > tolerance)
+                return false;
+        }
+    return true;
+}
+
 }  // namespace
 
-lead_result add_cut_leads(VPolyline *line, const cut_lead_settings &s, double filter_dist)
+lead_result add_cut_leads(VPolyline *line, const cut_lead_settings &s, double filter_dist, const VPolyline *outline)
 {
     if (!line || !line->points || line->npts <= 0)
         return LEADS_DONE;
     const std::vector<point3d> saved(line->points, line->points + line->npts);
     const int saved_flags = line->flags;
+    auto refuse = [&](lead_result why) {
+        line->resize(static_cast<int>(saved.size()));
+        for (size_t i = 0; i < saved.size(); ++i)
+            line->points[i] = saved[i];
+        line->flags = saved_flags;
+        line->reanchorAttachments();
+        return why;
+    };
+    const bool contour = line->countsAsClosed();
+    std::vector<point3d> outline_points;
+    if (outline && outline->points && outline->npts >= 3 && outline->countsAsClosed())
+        outline_points.assign(outline->points, outline->points + outline->npts);
     line->snapshotPoints();
 
     int n = line->npts;
@@ -102,31 +148,53 @@ lead_result add_cut_leads(VPolyline *line, const cut_lead_settings &s, double fi
 
     double signed_r = s.inside ? s.radius : -s.radius;
     if (s.shape == LEAD_CORNER) {
-        if (leads && !add_corner_extension(line, s)) {
-            line->resize(static_cast<int>(saved.size()));
-            for (size_t i = 0; i < saved.size(); ++i)
-                line->points[i] = saved[i];
-            line->flags = saved_flags;
-            line->reanchorAttachments();
-            return LEADS_REFUSED;
+        if (leads && !add_corner_extension(line, s))
+            return refuse(LEADS_REFUSED);
+        line->reanchorAttachments();
+        return LEADS_DONE;
+    }
+    const std::vector<point3d> cut(line->points, line->points + line->npts);
+    int before = line->npts;
+    if (s.entry) {
+        if (s.shape == LEAD_ARC) {
+            point3d d = D * -1.0;
+            line->addArcEntry(signed_r, s.sweep_180 ? M_PI : M_PI / 2, d);
+        } else {
+            line->addObliqueEntry(signed_r, s.oblique_angle);
         }
-    } else {
-        if (s.entry) {
-            if (s.shape == LEAD_ARC) {
-                point3d d = D * -1.0;
-                line->addArcEntry(signed_r, s.sweep_180 ? M_PI : M_PI / 2, d);
-            } else {
-                line->addObliqueEntry(signed_r, s.oblique_angle);
-            }
+    }
+    const int entry_points = line->npts - before;
+    before = line->npts;
+    if (s.exit) {
+        if (s.shape == LEAD_ARC) {
+            point3d d = D;
+            line->addArcExit(signed_r, s.sweep_180 ? 0.8 * M_PI : M_PI / 2, d);
+        } else {
+            line->addObliqueExit(signed_r, s.oblique_angle);
         }
-        if (s.exit) {
-            if (s.shape == LEAD_ARC) {
-                point3d d = D;
-                line->addArcExit(signed_r, s.sweep_180 ? 0.8 * M_PI : M_PI / 2, d);
-            } else {
-                line->addObliqueExit(signed_r, s.oblique_angle);
-            }
-        }
+    }
+    const int exit_points = line->npts - before;
+
+    // Each lead from its end on the contour: it must lie on the side asked
+    // (inside a hole it must fit in the hole), and not cross the outline.
+    std::vector<point3d> entry(line->points, line->points + entry_points + 1);
+    std::reverse(entry.begin(), entry.end());
+    std::vector<point3d> exit(line->points + line->npts - 1 - exit_points, line->points + line->npts);
+    const double tolerance = std::max(filter_dist, 0.01);
+    for (const std::vector<point3d> *lead : {&entry, &exit}) {
+        if (lead->size() < 2)
+            continue;
+        if (contour && s.inside && !lead_on_side(*lead, cut, true, tolerance))
+            return refuse(LEADS_TOO_LARGE);
+        if (outline_points.empty())
+            continue;
+        // The side of the outline the lead starts on (on the outline itself:
+        // the side asked).
+        bool within = outline == line ? s.inside
+                                       : point_in_polygon((*lead)[0], static_cast<int>(outline_points.size()),
+                                                          outline_points.data());
+        if (!lead_on_side(*lead, outline == line ? cut : outline_points, within, tolerance))
+            return refuse(LEADS_CROSS_OUTLINE);
     }
     line->reanchorAttachments();
     return LEADS_DONE;
@@ -203,18 +271,33 @@ cut_lead_settings read_cut_entry_dialog(GtkWidget *dialog)
     return s;
 }
 
-// Adds the leads to every selected line; a line that cannot take them is
-// said once.
+// Adds the leads to every selected line; each reason a line could not take
+// them (the line then unchanged) is said once.
 void apply_cut_leads(const cut_lead_settings &s)
 {
     double filter = prefs ? prefs->filter_dist : 0;
-    int refused = 0;
-    for (VPolyline *line : selected_lines())
-        if (add_cut_leads(line, s, filter) == LEADS_REFUSED)
-            ++refused;
-    commit_undo_step(N_("Add Cut Exit/Entry"));
-    if (refused)
+    const VPolyline *outline = nullptr;
+    if (current_part->base_spart) {
+        const col_list &lines = current_part->base_spart->lines;
+        col_node *node = lines.first;
+        for (int i = 0; i < lines.count; ++i, node = node->next)
+            if (static_cast<VPolyline *>(node->data)->flags & LINE_OUTLINE)
+                outline = static_cast<VPolyline *>(node->data);
+    }
+    bool done = false, said[LEADS_CROSS_OUTLINE + 1] = {};
+    for (VPolyline *line : selected_lines()) {
+        lead_result r = add_cut_leads(line, s, filter, outline);
+        done = done || r == LEADS_DONE;
+        said[r] = true;
+    }
+    if (done)
+        commit_undo_step(N_("Add Cut Exit/Entry"));
+    if (said[LEADS_REFUSED])
         command_error("Cannot extend a line end without length in the plane !");
+    if (said[LEADS_TOO_LARGE])
+        command_error("The cut entry/exit does not fit inside the line !");
+    if (said[LEADS_CROSS_OUTLINE])
+        command_error("The cut entry/exit crosses the part outline !");
 }
 
 }  // namespace

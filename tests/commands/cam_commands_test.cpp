@@ -86,6 +86,121 @@ TEST_F(Cam, ArcLeadsOnAClosedSquareSweepAsAsked)
     }
 }
 
+// A closed line through the points (the constructor turns it
+// counter-clockwise), reversed afterwards for a clockwise one.
+VPolyline *contour(std::vector<point3d> p, bool clockwise)
+{
+    p.push_back(p.front());
+    auto *l = new VPolyline(0, static_cast<int>(p.size()), p.data());
+    if (clockwise)
+        l->reverse();
+    return l;
+}
+
+std::vector<point3d> ring(double cx, double cy, double r, int n)
+{
+    std::vector<point3d> p;
+    for (int i = 0; i < n; ++i)
+        p.emplace_back(cx + r * std::cos(2 * M_PI * i / n), cy + r * std::sin(2 * M_PI * i / n), 0);
+    return p;
+}
+
+bool inside(const point3d &p, const std::vector<point3d> &polygon)
+{
+    return point_in_polygon(p, static_cast<int>(polygon.size()), polygon.data());
+}
+
+// Every lead point lies on the waste side: outside an outline, inside a hole,
+// whichever way the contour runs and whatever the shape.
+TEST_F(Cam, EveryLeadPointLiesOnTheWasteSide)
+{
+    const std::vector<point3d> outline = {{0, 0, 0}, {200, 0, 0}, {200, 120, 0}, {0, 120, 0}};
+    const std::vector<point3d> hole = ring(60, 50, 10, 32);
+    struct shape {
+        const char *name;
+        lead_shape kind;
+        bool sweep_180;
+    } shapes[] = {{"arc 90", LEAD_ARC, false}, {"arc 180", LEAD_ARC, true}, {"oblique", LEAD_OBLIQUE, false}};
+    for (bool is_hole : {false, true})
+        for (bool clockwise : {false, true})
+            for (const shape &sh : shapes) {
+                SCOPED_TRACE(std::string(is_hole ? "hole" : "outline") + (clockwise ? " clockwise " : " ") + sh.name);
+                const std::vector<point3d> &points = is_hole ? hole : outline;
+                VPolyline *l = contour(points, clockwise);
+                cut_lead_settings s;
+                s.radius = 3;
+                s.inside = is_hole;
+                s.shape = sh.kind;
+                s.sweep_180 = sh.sweep_180;
+                ASSERT_EQ(add_cut_leads(l, s, 0.1), LEADS_DONE);
+                int leads = 0;
+                for (int i = 0; i < l->npts; ++i) {
+                    const point3d &q = l->points[i];
+                    if (q.z < 0.05)
+                        continue;
+                    ++leads;
+                    // The hole is a circle (its polygon a little inside it):
+                    // waste is inside the circle.
+                    bool waste = is_hole ? plane(q, point3d(60, 50, 0)) < 10 : !inside(q, points);
+                    EXPECT_TRUE(waste) << "point " << i << " at " << q.x << ", " << q.y;
+                }
+                EXPECT_GT(leads, 1);
+                delete l;
+            }
+}
+
+// A lead that does not fit in its hole, or that crosses the outline, is
+// refused and the line keeps its points and flags.
+TEST_F(Cam, LeadsThatLeaveTheirHoleOrCrossTheOutlineAreRefused)
+{
+    auto points_of = [](const VPolyline *l) { return std::vector<point3d>(l->points, l->points + l->npts); };
+    auto same = [&](const VPolyline *l, const std::vector<point3d> &p, int flags) {
+        EXPECT_EQ(l->flags, flags);
+        ASSERT_EQ(l->npts, static_cast<int>(p.size()));
+        for (int i = 0; i < l->npts; ++i)
+            EXPECT_EQ(plane(l->points[i], p[i]), 0) << i;
+    };
+    for (lead_shape kind : {LEAD_ARC, LEAD_OBLIQUE}) {
+        SCOPED_TRACE(kind == LEAD_ARC ? "arc" : "oblique");
+        // A 1 mm hole with the dialog's 7 mm inside lead.
+        VPolyline *small = part->base_spart->addCircle(point3d(50, 50, 0), 0.5);
+        const std::vector<point3d> before = points_of(small);
+        const int flags = small->flags;
+        cut_lead_settings s;
+        s.inside = true;
+        s.shape = kind;
+        EXPECT_EQ(add_cut_leads(small, s, 0.1), LEADS_TOO_LARGE);
+        same(small, before, flags);
+        s.radius = 0.2;
+        EXPECT_EQ(add_cut_leads(small, s, 0.1), LEADS_DONE) << "a lead that fits";
+
+        // Outside leads of a slot 3 mm from the outline's edges reach past it.
+        VPolyline *outline = contour({{0, 0, 0}, {100, 0, 0}, {100, 12, 0}, {0, 12, 0}}, false);
+        VPolyline *slot = contour({{3, 3, 0}, {30, 3, 0}, {30, 9, 0}, {3, 9, 0}}, true);
+        VPolyline unchecked(0, 0, nullptr);
+        unchecked = *slot;
+        s = cut_lead_settings();
+        s.shape = kind;
+        ASSERT_EQ(add_cut_leads(&unchecked, s, 0.1), LEADS_DONE);
+        bool crosses = false;
+        for (int i = 0; i < unchecked.npts; ++i)
+            crosses = crosses || !inside(unchecked.points[i], points_of(outline));
+        EXPECT_TRUE(crosses) << "the case needs a lead past the outline";
+        const std::vector<point3d> slot_before = points_of(slot);
+        EXPECT_EQ(add_cut_leads(slot, s, 0.1, outline), LEADS_CROSS_OUTLINE);
+        same(slot, slot_before, slot->flags);
+        // The outline's own outside leads go out of it: accepted.
+        EXPECT_EQ(add_cut_leads(outline, s, 0.1, outline), LEADS_DONE);
+        s.inside = true;
+        s.radius = 2;
+        VPolyline *again = contour(ring(50, 50, 40, 64), true);
+        EXPECT_EQ(add_cut_leads(again, s, 0.1, again), LEADS_DONE) << "inside an outline is the user's choice";
+        delete outline;
+        delete slot;
+        delete again;
+    }
+}
+
 TEST_F(Cam, CornerExtensionAndItsRefusal)
 {
     cut_lead_settings s;
