@@ -161,6 +161,17 @@ point3d *point_buffer::release()
     return p;
 }
 
+point3d *point_buffer::releaseFitted()
+{
+    if (points && count > 0 && count < capacity) {
+        point3d *fitted = new point3d[static_cast<size_t>(count)];
+        std::copy(points, points + count, fitted);
+        delete[] points;
+        points = fitted;
+    }
+    return release();
+}
+
 void point_buffer_append(point_buffer &buffer, const point3d &p)
 {
     if (buffer.count >= buffer.capacity || !buffer.points) {

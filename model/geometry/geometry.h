@@ -112,6 +112,10 @@ struct point_buffer {
     // Hands the array (allocated with array new) to the caller and empties
     // the buffer.
     point3d *release();
+    // The same with an array of exactly count points (when there are any):
+    // for arrays kept by the hundred thousand, which would otherwise each
+    // keep room for 32 points.
+    point3d *releaseFitted();
     void clear() { count = 0; }
 };
 

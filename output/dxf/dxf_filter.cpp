@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "platform.h"
 #include "shell.h"
@@ -424,9 +426,13 @@ bool plane_near(const point3d &a, const point3d &b, double d)
 }
 
 // Chain ends on a grid of 0.25 mm cells, so that joining looks only at the
-// chains whose ends lie near.
+// chains whose ends lie near.  The ends the chains start with are one
+// vector sorted by cell (a few bytes an end, for a drawing of a million);
+// the ends of chains grown by joins since are kept by cell beside it.
 struct end_grid {
-    std::unordered_map<unsigned long long, std::vector<int>> cells;
+    std::vector<std::pair<unsigned long long, int>> first_ends;
+    std::unordered_map<unsigned long long, std::vector<int>> grown_ends;
+    bool sorted = false;
     static long long cell(double v)
     {
         double c = std::floor(v / 0.25);
@@ -438,14 +444,31 @@ struct end_grid {
     {
         return (static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ull) ^ static_cast<unsigned long long>(y);
     }
-    void add(const point3d &p, int id) { cells[key(cell(p.x), cell(p.y))].push_back(id); }
-    void near(const point3d &p, std::vector<int> &out) const
+    void add(const point3d &p, int id)
     {
+        unsigned long long k = key(cell(p.x), cell(p.y));
+        if (sorted)
+            grown_ends[k].push_back(id);
+        else
+            first_ends.emplace_back(k, id);
+    }
+    // Ends the chains start with are all added before the first look-up.
+    void near(const point3d &p, std::vector<int> &out)
+    {
+        if (!sorted) {
+            std::sort(first_ends.begin(), first_ends.end());
+            sorted = true;
+        }
         long long cx = cell(p.x), cy = cell(p.y);
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy) {
-                auto it = cells.find(key(cx + dx, cy + dy));
-                if (it != cells.end())
+                unsigned long long k = key(cx + dx, cy + dy);
+                auto at = std::lower_bound(first_ends.begin(), first_ends.end(),
+                                           std::make_pair(k, std::numeric_limits<int>::min()));
+                for (; at != first_ends.end() && at->first == k; ++at)
+                    out.push_back(at->second);
+                auto it = grown_ends.find(k);
+                if (it != grown_ends.end())
                     out.insert(out.end(), it->second.begin(), it->second.end());
             }
     }

@@ -334,7 +334,7 @@ point3d_array *dxf_arc_points(const point3d &centre, const point3d &start, doubl
     point_buffer_append(buffer, at(a1));
     point3d_array *chain = new point3d_array(0, 0);
     chain->count = buffer.count;
-    chain->points = buffer.release();
+    chain->points = buffer.releaseFitted();
     return chain;
 }
 
@@ -418,7 +418,7 @@ point3d_array *dxf_read_spline(xmlNodePtr e)
     }
     point3d_array *chain = new point3d_array(0, DXF_KIND_OTHER);
     chain->count = buffer.count;
-    chain->points = buffer.release();
+    chain->points = buffer.releaseFitted();
     return chain;
 }
 
@@ -471,7 +471,7 @@ point3d_array *dxf_read_polyline(xmlNodePtr e)
     }
     point3d_array *chain = new point3d_array(0, DXF_KIND_POLYLINE);
     chain->count = buffer.count;
-    chain->points = buffer.release();
+    chain->points = buffer.releaseFitted();
     return chain;
 }
 

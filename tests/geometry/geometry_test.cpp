@@ -629,6 +629,23 @@ TEST(PointBuffer, GrowsByItselfAndOwnsItsCapacity)
     delete[] taken;
 }
 
+TEST(PointBuffer, FittedReleaseKeepsEveryPoint)
+{
+    for (int n : {0, 1, 32, 33}) {
+        SCOPED_TRACE(n);
+        point_buffer b;
+        for (int i = 0; i < n; ++i)
+            point_buffer_append(b, point3d(i, 2 * i, -i));
+        point3d *taken = b.releaseFitted();
+        EXPECT_EQ(b.points, nullptr);
+        EXPECT_EQ(b.count, 0);
+        EXPECT_EQ(b.capacity, 0);
+        for (int i = 0; i < n; ++i)
+            EXPECT_POINT_NEAR(taken[i], point3d(i, 2 * i, -i), 0);
+        delete[] taken;
+    }
+}
+
 // ---------------------------------------------------------------- matrices
 
 matrix4 rotation_z(double angle)
