@@ -84,8 +84,10 @@ std::string drawing(int parts)
     return dxf;
 }
 
-// A drawing of one part: a contour of n LINE segments, about 21 m around,
-// cut and marked in turn (so that it keeps its segments as its lines).
+// A drawing of one part: a contour of n LINE segments, about 83 m around
+// (segments of a millimetre or more at 60,000, longer than the gap that
+// closes a line of its own), cut and marked in turn (so that it keeps its
+// segments as its lines).
 std::string one_contour(int n)
 {
     std::string dxf;
@@ -96,7 +98,7 @@ std::string one_contour(int n)
     group(dxf, 0, "ENDSEC");
     group(dxf, 0, "SECTION");
     group(dxf, 2, "ENTITIES");
-    contour(dxf, "CUT T1", 0, 0, 4000, 2500, n, "MARK T2");
+    contour(dxf, "CUT T1", 0, 0, 16000, 10000, n, "MARK T2");
     group(dxf, 0, "ENDSEC");
     group(dxf, 0, "EOF");
     return dxf;

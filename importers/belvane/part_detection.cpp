@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -590,7 +591,7 @@ private:
 void orient_members(const VPolyline *outline, const std::vector<VPolyline *> &members)
 {
     int n = outline->npts;
-    if (n < 2)
+    if (n < 2 || members.empty())
         return;
     outline_index index(outline);
     for (VPolyline *m : members) {
@@ -740,7 +741,7 @@ void mark_lines_along_outline(VScaledPart *size)
         return;
     outline->area(false);
     int n = outline->npts;
-    outline_index index(outline);
+    std::unique_ptr<outline_index> index;  // made for the first line that asks
     col_node *ln = size->lines.first;
     for (int i = 0; i < size->lines.count; ++i, ln = ln->next) {
         VPolyline *line = static_cast<VPolyline *>(ln->data);
@@ -753,12 +754,14 @@ void mark_lines_along_outline(VScaledPart *size)
         point3d mid((a.x + b.x) / 2, (a.y + b.y) / 2, a.z);
         point3d left(mid.x - dy / len * SIDE_OFFSET, mid.y + dx / len * SIDE_OFFSET, mid.z);
         point3d right(mid.x + dy / len * SIDE_OFFSET, mid.y - dx / len * SIDE_OFFSET, mid.z);
-        bool in_left = index.inside(left);
-        bool in_right = index.inside(right);
+        if (!index)
+            index.reset(new outline_index(outline));
+        bool in_left = index->inside(left);
+        bool in_right = index->inside(right);
         if (in_left == in_right)
             continue;
         line->flags |= LINE_OUTLINE;
-        int nearest = index.nearest(a);
+        int nearest = index->nearest(a);
         const point3d &p = outline->points[nearest], &q = outline->points[(nearest + 1) % n];
         double ox = q.x - p.x, oy = q.y - p.y;
         double dot = ox * dx + oy * dy;
