@@ -429,6 +429,7 @@ public:
         // finds its nearest vertex in the first ring; never so small that a
         // cell number leaves the exact range of a double.
         cell_ = std::max(length / n_, 1e-3);
+        cells_.reserve(static_cast<size_t>(n_));
         for (int i = 0; i < n_; ++i)
             cells_[key(cell(p_[i].x), cell(p_[i].y))].push_back(i);
         // The edge from vertex j = i - 1 (n - 1 for i = 0) to vertex i goes
@@ -570,10 +571,12 @@ private:
                         }
                     }
                 }
-            // A vertex in a farther ring lies at least r cells away; one
-            // cell less allows for a point placed in the cell beside its
-            // own by rounding.  Such a vertex cannot be nearer, nor as near.
-            if (nearest >= 0 && (r - 1) * cell_ > best)
+            // A vertex in a farther ring lies at least r cells away, less
+            // what rounding may have moved a point over a cell's edge (far
+            // below a millionth of the coordinates).  Such a vertex cannot
+            // be nearer, nor as near.
+            double slack = 1e-9 * (1 + std::fabs(q.x) + std::fabs(q.y) + (r + 1) * cell_);
+            if (nearest >= 0 && r * cell_ - slack > best)
                 return nearest;
         }
         return -1;
