@@ -39,8 +39,9 @@ point3d bridge_move(const point3d &a, const point3d &b, double separation)
 }
 
 std::vector<point3d> bridge_point_list(const VPolyline *A, const point3d &a, int iA, const VPolyline *B,
-                                       const point3d &b, const point3d &m, double h)
+                                       const point3d &b, const point3d &m, double h, bridge_passes *passes)
 {
+    bridge_passes found;
     std::vector<point3d> out;
     const int nA = A->npts, nB = B->npts;
     out.reserve(static_cast<size_t>(nA + nB + 4));
@@ -56,6 +57,7 @@ std::vector<point3d> bridge_point_list(const VPolyline *A, const point3d &a, int
     }
     // Across to B, h past b, and round B.
     const size_t b_start = out.size();
+    found.leave_a = static_cast<int>(b_start) - 1;
     int G = nB - 1;
     if (nB < 2) {
         G = 0;
@@ -81,7 +83,10 @@ std::vector<point3d> bridge_point_list(const VPolyline *A, const point3d &a, int
         double P = plane_distance2d(last, b);
         if (P > h)
             out.push_back(towards(b, last, h / P) + m);
+        found.enter_b = static_cast<int>(b_start);
+        found.leave_b = static_cast<int>(out.size()) - 1;
     }
+    const size_t a_again = out.size();
     // Across to A, h past a, and the rest of A.
     int i = iA;
     while (i < nA - 1 && plane_distance2d(A->points[i], a) < h)
@@ -93,7 +98,46 @@ std::vector<point3d> bridge_point_list(const VPolyline *A, const point3d &a, int
         for (int k = i; k < nA; ++k)
             out.push_back(A->points[k]);
     }
+    if (out.size() > a_again)
+        found.enter_a = static_cast<int>(a_again);
+    if (passes)
+        *passes = found;
     return out;
+}
+
+bool bridge_fits(const VPolyline *A, const VPolyline *B, const point3d &m, const std::vector<point3d> &joined,
+                 const bridge_passes &passes, double thickness)
+{
+    if (passes.leave_a < 0 || passes.enter_b < 0 || passes.leave_b < 0 || passes.enter_a < 0 || !A->points ||
+        !B->points)
+        return false;
+    const double tolerance = thickness / 10;
+    std::vector<point3d> moved_b(B->points, B->points + B->npts);
+    for (point3d &p : moved_b)
+        p += m;
+    const point3d pass1[2] = {joined[passes.leave_a], joined[passes.enter_b]};
+    const point3d pass2[2] = {joined[passes.leave_b], joined[passes.enter_a]};
+    // The passes start and end on the contours ...
+    if (distance_to_polygon_edges(pass1[0], A->npts, A->points) > tolerance ||
+        distance_to_polygon_edges(pass2[1], A->npts, A->points) > tolerance ||
+        distance_to_polygon_edges(pass1[1], B->npts, moved_b.data()) > tolerance ||
+        distance_to_polygon_edges(pass2[0], B->npts, moved_b.data()) > tolerance)
+        return false;
+    // ... run outside both ...
+    for (const point3d *pass : {pass1, pass2})
+        if (!chain_on_side(2, pass, A->npts, A->points, false, tolerance) ||
+            !chain_on_side(2, pass, B->npts, moved_b.data(), false, tolerance))
+            return false;
+    // ... and keep the bridge's width between them.
+    point3d x;
+    if (segment_intersection(pass1[0], pass1[1], pass2[0], pass2[1], x))
+        return false;
+    double apart = HUGE_VAL;
+    for (int k = 0; k < 2; ++k) {
+        apart = std::min(apart, distance_to_polygon_edges(pass1[k], 2, pass2));
+        apart = std::min(apart, distance_to_polygon_edges(pass2[k], 2, pass1));
+    }
+    return apart >= thickness - tolerance;
 }
 
 namespace {
@@ -123,6 +167,40 @@ void end_bridge()
     disarm_tool();
 }
 
+// Turns and starts A and B for the bridge at the click (as the joining
+// does) and gives the joined contour's points, the move m of B and the
+// passes.
+std::vector<point3d> join_at(VPolyline *A, VPolyline *B, const point3d &click, bool turn_ccw, point3d &m,
+                             bridge_passes *passes)
+{
+    point3d a, b;
+    int iA = -1, iB = -1;
+    A->nearestPoint(click, a, &iA);
+    B->nearestPoint(click, b, &iB);
+    if (turn_ccw) {
+        for (VPolyline *l : {A, B})
+            if (signed_area(l->npts, l->points) < 0) {
+                l->snapshotPoints();
+                l->reverse();
+                l->reanchorAttachments();
+            }
+        A->nearestPoint(click, a, &iA);
+        B->nearestPoint(click, b, &iB);
+    }
+    if (!B->isClosed()) {
+        B->removeLeads();
+        B->flags |= LINE_CLOSED_BITS;
+    }
+    B->recirculate(iB);
+    B->nearestPoint(click, b, &iB);
+    if (iA == 0 && A->isClosed()) {
+        A->recirculate(A->npts - 2);
+        A->nearestPoint(click, a, &iA);
+    }
+    m = bridge_move(a, b, bridge_separation);
+    return bridge_point_list(A, a, iA, B, b, m, bridge_thickness / 2, passes);
+}
+
 void join_bridge_pick_cb(int button, int, point3d *point, void *, int, int, void *user_data)
 {
     auto *armed = static_cast<armed_bridge *>(user_data);
@@ -147,29 +225,22 @@ void join_bridge_pick_cb(int button, int, point3d *point, void *, int, int, void
     int iA = -1, iB = -1;
     if (A->nearestPoint(*point, a, &iA) > 50 || B->nearestPoint(*point, b, &iB) > 50)
         return;
-    // From here on the lines change.
-    if (armed->turn_ccw) {
-        for (VPolyline *l : {A, B})
-            if (signed_area(l->npts, l->points) < 0) {
-                l->snapshotPoints();
-                l->reverse();
-                l->reanchorAttachments();
-            }
-        A->nearestPoint(*point, a, &iA);
-        B->nearestPoint(*point, b, &iB);
+    // The bridge is made on copies first: one that would cut into a line or
+    // narrow below its thickness is refused and nothing changes.
+    {
+        VPolyline a_copy(0, 0, nullptr), b_copy(0, 0, nullptr);
+        a_copy = *A;
+        b_copy = *B;
+        point3d m;
+        bridge_passes passes;
+        std::vector<point3d> joined = join_at(&a_copy, &b_copy, *point, armed->turn_ccw, m, &passes);
+        if (!bridge_fits(&a_copy, &b_copy, m, joined, passes, bridge_thickness)) {
+            command_error("The bridge would cut into the lines here !");
+            return;
+        }
     }
-    if (!B->isClosed()) {
-        B->removeLeads();
-        B->flags |= LINE_CLOSED_BITS;
-    }
-    B->recirculate(iB);
-    B->nearestPoint(*point, b, &iB);
-    if (iA == 0 && A->isClosed()) {
-        A->recirculate(A->npts - 2);
-        A->nearestPoint(*point, a, &iA);
-    }
-    point3d m = bridge_move(a, b, bridge_separation);
-    std::vector<point3d> joined_points = bridge_point_list(A, a, iA, B, b, m, bridge_thickness / 2);
+    point3d m;
+    std::vector<point3d> joined_points = join_at(A, B, *point, armed->turn_ccw, m, nullptr);
     auto *joined = new VPolyline(A->layer, static_cast<int>(joined_points.size()), joined_points.data());
     joined->flags &= ~(LINE_CLOSED_BITS | LINE_TOOL_MASK);
     if (A->isClosed())

@@ -134,8 +134,20 @@ void toggle_forced_close(const std::vector<VPolyline *> &lines);
 // The joined contour of a bridge: A left at a (segment end iA), B entered
 // at b (B already started at its nearest segment's end), B moved by m, the
 // two passes the thickness h * 2 apart.
+// passes, when given, gets the two connecting passes: the list's indexes
+// of the points where the contour leaves A and enters B, and where it
+// leaves B and comes back to A (-1 for a pass that is missing).
+struct bridge_passes {
+    int leave_a = -1, enter_b = -1, leave_b = -1, enter_a = -1;
+};
 std::vector<point3d> bridge_point_list(const VPolyline *A, const point3d &a, int iA, const VPolyline *B,
-                                       const point3d &b, const point3d &m, double half_thickness);
+                                       const point3d &b, const point3d &m, double half_thickness,
+                                       bridge_passes *passes = nullptr);
+// Whether the bridge's passes stay out of A and of B moved by m, start and
+// end on them, and keep the thickness between them (each within a tenth of
+// the thickness, for curved and slanted contours).
+bool bridge_fits(const VPolyline *A, const VPolyline *B, const point3d &m, const std::vector<point3d> &joined,
+                 const bridge_passes &passes, double thickness);
 // The move that brings b to the separation from a (zero for a negative
 // separation or coincident points).
 point3d bridge_move(const point3d &a, const point3d &b, double separation);

@@ -66,38 +66,6 @@ bool add_corner_extension(VPolyline *line, const cut_lead_settings &s)
     return true;
 }
 
-// The plane distance from p to the closed polygon's edges.
-double distance_to_edges(const point3d &p, const std::vector<point3d> &polygon)
-{
-    double best = HUGE_VAL;
-    const size_t m = polygon.size();
-    for (size_t j = 0; j < m; ++j) {
-        const point3d &a = polygon[j], &b = polygon[(j + 1) % m];
-        double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-        double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
-        t = std::min(1.0, std::max(0.0, t));
-        best = std::min(best, std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y));
-    }
-    return best;
-}
-
-// Whether the lead (a chain from its end on the contour) stays inside (or,
-// inside false, outside) the closed polygon, looked at in eighths of each
-// of its segments; within tolerance of the polygon's edges counts as either
-// side (an arc lead hugs the contour where it leaves it).
-bool lead_on_side(const std::vector<point3d> &lead, const std::vector<point3d> &polygon, bool inside,
-                  double tolerance)
-{
-    for (size_t k = 1; k < lead.size(); ++k)
-        for (int e = 1; e <= 8; ++e) {
-            const point3d q = lead[k - 1] + (lead[k] - lead[k - 1]) * (e / 8.0);
-            if (point_in_polygon(q, static_cast<int>(polygon.size()), polygon.data()) != inside &&
-                distance_to_edges(q, polygon) > tolerance)
-                return false;
-        }
-    return true;
-}
-
 }  // namespace
 
 lead_result add_cut_leads(VPolyline *line, const cut_lead_settings &s, double filter_dist, const VPolyline *outline)
@@ -180,11 +148,17 @@ lead_result add_cut_leads(VPolyline *line, const cut_lead_settings &s, double fi
     std::vector<point3d> entry(line->points, line->points + entry_points + 1);
     std::reverse(entry.begin(), entry.end());
     std::vector<point3d> exit(line->points + line->npts - 1 - exit_points, line->points + line->npts);
+    // Within this of the contour a lead is on it (an arc lead hugs the
+    // contour where it leaves it).
     const double tolerance = std::max(filter_dist, 0.01);
+    auto on_side = [tolerance](const std::vector<point3d> &lead, const std::vector<point3d> &polygon, bool inside) {
+        return chain_on_side(static_cast<int>(lead.size()), lead.data(), static_cast<int>(polygon.size()),
+                             polygon.data(), inside, tolerance);
+    };
     for (const std::vector<point3d> *lead : {&entry, &exit}) {
         if (lead->size() < 2)
             continue;
-        if (contour && s.inside && !lead_on_side(*lead, cut, true, tolerance))
+        if (contour && s.inside && !on_side(*lead, cut, true))
             return refuse(LEADS_TOO_LARGE);
         if (outline_points.empty())
             continue;
@@ -193,7 +167,7 @@ lead_result add_cut_leads(VPolyline *line, const cut_lead_settings &s, double fi
         bool within = outline == line ? s.inside
                                        : point_in_polygon((*lead)[0], static_cast<int>(outline_points.size()),
                                                           outline_points.data());
-        if (!lead_on_side(*lead, outline == line ? cut : outline_points, within, tolerance))
+        if (!on_side(*lead, outline == line ? cut : outline_points, within))
             return refuse(LEADS_CROSS_OUTLINE);
     }
     line->reanchorAttachments();

@@ -944,6 +944,32 @@ bool point_in_polygon(const point3d &q, int n, const point3d *p)
     return inside;
 }
 
+double distance_to_polygon_edges(const point3d &q, int n, const point3d *p)
+{
+    double best = HUGE_VAL;
+    if (!p)
+        return best;
+    for (int j = 0; j < n; ++j) {
+        const point3d &a = p[j], &b = p[(j + 1) % n];
+        double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((q.x - a.x) * dx + (q.y - a.y) * dy) / len2 : 0;
+        t = std::min(1.0, std::max(0.0, t));
+        best = std::min(best, std::hypot(a.x + t * dx - q.x, a.y + t * dy - q.y));
+    }
+    return best;
+}
+
+bool chain_on_side(int nchain, const point3d *chain, int n, const point3d *polygon, bool inside, double tolerance)
+{
+    for (int k = 1; k < nchain; ++k)
+        for (int e = 1; e <= 8; ++e) {
+            const point3d q = chain[k - 1] + (chain[k] - chain[k - 1]) * (e / 8.0);
+            if (point_in_polygon(q, n, polygon) != inside && distance_to_polygon_edges(q, n, polygon) > tolerance)
+                return false;
+        }
+    return true;
+}
+
 double chain_length(int n, const point3d *p, int from, int to)
 {
     if (!p || n < 2)

@@ -189,6 +189,15 @@ double signed_area(int n, const point3d *points);
 // Even-odd test in the plane over all n edges; false for n < 3.
 bool point_in_polygon(const point3d &p, int n, const point3d *points);
 
+// The plane distance from p to the nearest edge of the closed polygon
+// (HUGE_VAL without points).
+double distance_to_polygon_edges(const point3d &p, int n, const point3d *points);
+
+// Whether the chain stays inside (or, inside false, outside) the closed
+// polygon, looked at in eighths of each of its segments; within tolerance
+// of the polygon's edges counts as either side.
+bool chain_on_side(int nchain, const point3d *chain, int n, const point3d *polygon, bool inside, double tolerance);
+
 // 3D length of the chain from vertex from to vertex to (to < 0 or >= n:
 // the last vertex; the two swap when to < from).  0 for n < 2.
 double chain_length(int n, const point3d *points, int from, int to);

@@ -730,6 +730,45 @@ TEST_F(Bridge, SeparationMovesBAndWhatLiesInIt)
     EXPECT_EQ(user.initials.back(), "3");
 }
 
+// A bridge clicked near A's corner would leave A across the corner, its
+// passes 6 apart at B but about 3 at A: refused, both lines unchanged and
+// the tool still armed; a click along the facing edges joins them.
+TEST_F(Cam, BridgeThatWouldCutIntoALineIsRefused)
+{
+    VPolyline *a = add(contour({{0, 0, 0}, {200, 0, 0}, {200, 120, 0}, {0, 120, 0}}, false));
+    VPolyline *b = add(contour({{210, 100, 0}, {260, 100, 0}, {260, 140, 0}, {210, 140, 0}}, false));
+    select(a);
+    select(b);
+    const std::vector<point3d> a_points(a->points, a->points + a->npts), b_points(b->points, b->points + b->npts);
+    const int a_flags = a->flags, b_flags = b->flags;
+    user.answer("-1");
+    user.answer("6");
+    on_join_bridge_activate(nullptr, nullptr);
+    click(1, point3d(205, 119, 0));
+    EXPECT_EQ(user.last_message(), "The bridge would cut into the lines here !");
+    EXPECT_EQ(new_steps(), 0);
+    ASSERT_EQ(base_count(), 2);
+    EXPECT_EQ(base_line(0), a);
+    EXPECT_EQ(base_line(1), b);
+    EXPECT_EQ(a->flags, a_flags);
+    EXPECT_EQ(b->flags, b_flags);
+    ASSERT_EQ(a->npts, static_cast<int>(a_points.size()));
+    ASSERT_EQ(b->npts, static_cast<int>(b_points.size()));
+    for (int i = 0; i < a->npts; ++i)
+        EXPECT_EQ(plane(a->points[i], a_points[i]), 0);
+    for (int i = 0; i < b->npts; ++i)
+        EXPECT_EQ(plane(b->points[i], b_points[i]), 0);
+
+    click(1, point3d(205, 110, 0));
+    ASSERT_EQ(base_count(), 1);
+    VPolyline *joined = base_line(0);
+    EXPECT_TRUE(has_point(joined, point3d(200, 107, 0)));
+    EXPECT_TRUE(has_point(joined, point3d(200, 113, 0)));
+    EXPECT_TRUE(has_point(joined, point3d(210, 107, 0)));
+    EXPECT_TRUE(has_point(joined, point3d(210, 113, 0)));
+    EXPECT_STREQ(last_label(), "Join w/ Bridge");
+}
+
 TEST_F(Bridge, NegativeSeparationLeavesBInPlaceAndTheListIsBounded)
 {
     user.answer("-1");
