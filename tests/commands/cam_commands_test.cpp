@@ -110,6 +110,20 @@ bool inside(const point3d &p, const std::vector<point3d> &polygon)
     return point_in_polygon(p, static_cast<int>(polygon.size()), polygon.data());
 }
 
+std::vector<point3d> points_of(const VPolyline *l)
+{
+    return std::vector<point3d>(l->points, l->points + l->npts);
+}
+
+// The line still has these points and flags.
+void expect_unchanged(const VPolyline *l, const std::vector<point3d> &p, int flags)
+{
+    EXPECT_EQ(l->flags, flags);
+    ASSERT_EQ(l->npts, static_cast<int>(p.size()));
+    for (int i = 0; i < l->npts; ++i)
+        EXPECT_EQ(plane(l->points[i], p[i]), 0) << i;
+}
+
 // Every lead point lies on the waste side: outside an outline, inside a hole,
 // whichever way the contour runs and whatever the shape.
 TEST_F(Cam, EveryLeadPointLiesOnTheWasteSide)
@@ -153,13 +167,6 @@ TEST_F(Cam, EveryLeadPointLiesOnTheWasteSide)
 // refused and the line keeps its points and flags.
 TEST_F(Cam, LeadsThatLeaveTheirHoleOrCrossTheOutlineAreRefused)
 {
-    auto points_of = [](const VPolyline *l) { return std::vector<point3d>(l->points, l->points + l->npts); };
-    auto same = [&](const VPolyline *l, const std::vector<point3d> &p, int flags) {
-        EXPECT_EQ(l->flags, flags);
-        ASSERT_EQ(l->npts, static_cast<int>(p.size()));
-        for (int i = 0; i < l->npts; ++i)
-            EXPECT_EQ(plane(l->points[i], p[i]), 0) << i;
-    };
     for (lead_shape kind : {LEAD_ARC, LEAD_OBLIQUE}) {
         SCOPED_TRACE(kind == LEAD_ARC ? "arc" : "oblique");
         // A 1 mm hole with the dialog's 7 mm inside lead.
@@ -170,7 +177,7 @@ TEST_F(Cam, LeadsThatLeaveTheirHoleOrCrossTheOutlineAreRefused)
         s.inside = true;
         s.shape = kind;
         EXPECT_EQ(add_cut_leads(small, s, 0.1), LEADS_TOO_LARGE);
-        same(small, before, flags);
+        expect_unchanged(small, before, flags);
         s.radius = 0.2;
         EXPECT_EQ(add_cut_leads(small, s, 0.1), LEADS_DONE) << "a lead that fits";
 
@@ -188,7 +195,7 @@ TEST_F(Cam, LeadsThatLeaveTheirHoleOrCrossTheOutlineAreRefused)
         EXPECT_TRUE(crosses) << "the case needs a lead past the outline";
         const std::vector<point3d> slot_before = points_of(slot);
         EXPECT_EQ(add_cut_leads(slot, s, 0.1, outline), LEADS_CROSS_OUTLINE);
-        same(slot, slot_before, slot->flags);
+        expect_unchanged(slot, slot_before, slot->flags);
         // The outline's own outside leads go out of it: accepted.
         EXPECT_EQ(add_cut_leads(outline, s, 0.1, outline), LEADS_DONE);
         s.inside = true;
@@ -739,7 +746,7 @@ TEST_F(Cam, BridgeThatWouldCutIntoALineIsRefused)
     VPolyline *b = add(contour({{210, 100, 0}, {260, 100, 0}, {260, 140, 0}, {210, 140, 0}}, false));
     select(a);
     select(b);
-    const std::vector<point3d> a_points(a->points, a->points + a->npts), b_points(b->points, b->points + b->npts);
+    const std::vector<point3d> a_points = points_of(a), b_points = points_of(b);
     const int a_flags = a->flags, b_flags = b->flags;
     user.answer("-1");
     user.answer("6");
@@ -750,14 +757,8 @@ TEST_F(Cam, BridgeThatWouldCutIntoALineIsRefused)
     ASSERT_EQ(base_count(), 2);
     EXPECT_EQ(base_line(0), a);
     EXPECT_EQ(base_line(1), b);
-    EXPECT_EQ(a->flags, a_flags);
-    EXPECT_EQ(b->flags, b_flags);
-    ASSERT_EQ(a->npts, static_cast<int>(a_points.size()));
-    ASSERT_EQ(b->npts, static_cast<int>(b_points.size()));
-    for (int i = 0; i < a->npts; ++i)
-        EXPECT_EQ(plane(a->points[i], a_points[i]), 0);
-    for (int i = 0; i < b->npts; ++i)
-        EXPECT_EQ(plane(b->points[i], b_points[i]), 0);
+    expect_unchanged(a, a_points, a_flags);
+    expect_unchanged(b, b_points, b_flags);
 
     click(1, point3d(205, 110, 0));
     ASSERT_EQ(base_count(), 1);
