@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "cam_model.h"
+#include "fuzz_objects.h"
 #include "fuzz_support.h"
 #include "model_io.h"
 #include "shell.h"

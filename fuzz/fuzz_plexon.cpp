@@ -1,32 +1,34 @@
-// plexon's conversion of one DXF drawing to its XML document.
+// plexon's conversion of one DXF drawing to its DXF-XML document.  A
+// document the conversion calls complete must be well-formed XML.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
-#include <libxml/tree.h>
+#include <libxml/parser.h>
 
-#include "plexon.h"
+#include "fuzz_dxf_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static FILE *warnings = fopen("/dev/null", "w");
+    static const std::string output = fuzz::file("output.xml");
     if (size == 0)
         return 0;
     // The first byte chooses the "-utf8" option.
     bool force_utf8 = data[0] & 1;
-    FILE *in = fmemopen(const_cast<uint8_t *>(data + 1), size - 1, "rb");
-    if (!in)
+    FILE *out = fopen(output.c_str(), "wb");
+    if (!out)
+        abort();
+    plexon::outcome result = fuzz::convert_drawing(data + 1, size - 1, force_utf8, out);
+    if (fclose(out) != 0)
+        abort();
+    if (result != plexon::outcome::converted)
         return 0;
-    {
-        plexon::converter conversion(in, force_utf8, warnings);
-        xmlDocPtr doc = conversion.convert_dxf();
-        if (doc) {
-            xmlChar *text = nullptr;
-            int length = 0;
-            xmlDocDumpMemoryEnc(doc, &text, &length, "utf-8");
-            xmlFree(text);
-            xmlFreeDoc(doc);
-        }
+    xmlDocPtr doc = xmlReadFile(output.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                                             XML_PARSE_HUGE);
+    if (!doc) {
+        fprintf(stderr, "fuzz: plexon wrote a document that is not well-formed XML: %s\n", output.c_str());
+        abort();
     }
-    fclose(in);
+    xmlFreeDoc(doc);
     return 0;
 }

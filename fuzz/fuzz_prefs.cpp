@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <unistd.h>
 
+#include "fuzz_objects.h"
 #include "fuzz_support.h"
 #include "prefs.h"
 #include "shell.h"

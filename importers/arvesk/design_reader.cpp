@@ -765,3 +765,23 @@ bool read_design_file(VModel *model, const char *path)
     clean_model(model);
     return true;
 }
+
+importer_hooks arvesk_hooks()
+{
+    importer_hooks hooks;
+    hooks.configured = [](importer_run &) {
+        if (!importer_config)
+            return;
+        arvesk_settings.symmetric = importer_config->symmetric;
+        arvesk_settings.min_radius = importer_config->min_radius;
+        arvesk_settings.spike_distance = importer_config->low_pass_filter_precision;
+        arvesk_settings.simplify_tolerance = importer_config->high_pass_filter_precision;
+    };
+    hooks.argument = [](importer_run &run, size_t index) -> size_t {
+        if (run.args[index] != "-paper")
+            return 0;
+        arvesk_settings.paper_mode = true;
+        return 1;
+    };
+    return hooks;
+}

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "containers.h"
+#include "importer_frame.h"
 
 class VModel;
 class VScaledPart;
@@ -75,6 +76,11 @@ std::vector<xmlNodePtr> select_in_pattern(design_file &file, const std::string &
 // Reads one design file ("-": standard input) into the model; false, with
 // the reason in the log, for a document that cannot be used.
 bool read_design_file(VModel *model, const char *path);
+
+// The program's own rules for the frame: the configuration's settings
+// (symmetric, minimum radius, filter precisions) and "-paper", which acts
+// on the files after it.
+importer_hooks arvesk_hooks();
 
 // The boundary and the element groups of the pattern with that id, into the
 // size.
