@@ -326,14 +326,6 @@ void curved_profile(VPolyline *plan, const VPolyline *section, const curved_para
     const double last = h ? l.y : l.x;
     const double first = h ? f.y : f.x;
 
-    plan->elev = p.start_z;
-    plan->end_elev = end_z;
-    set_tool(plan, PROFILE_TOOL);
-    plan->tool_comp = p.side;
-    plan->profile_id = section->id;
-    if (h)
-        plan->vert_angle = 90;
-
     profile_probe probe(section, 0);
     std::vector<VPolyline *> passes;
     for (int i = 1; i <= n; ++i) {
@@ -364,6 +356,14 @@ void curved_profile(VPolyline *plan, const VPolyline *section, const curved_para
         refuse(out, invalid_step);
         return;
     }
+    // The plan curve takes the passes' values (none of them depends on it).
+    plan->elev = p.start_z;
+    plan->end_elev = end_z;
+    set_tool(plan, PROFILE_TOOL);
+    plan->tool_comp = p.side;
+    plan->profile_id = section->id;
+    if (h)
+        plan->vert_angle = 90;
     const int made = static_cast<int>(passes.size());
     VPolyline *finish = p.finish ? curved_profile_finish_path(std::max(0.0, p.finish_step), plan, passes) : nullptr;
     for (int i = 1; i <= made; ++i) {

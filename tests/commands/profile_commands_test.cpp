@@ -297,6 +297,22 @@ TEST_F(CurvedProfile, PassesEndWhereTheOffsetCollapses)
             previous_area = area;
         }
     }
+
+    // A first pass already past the inradius (a clockwise plan: the offset
+    // goes inwards): refused, the plan unchanged.
+    VPolyline *small = add(line({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+    small->reverse();
+    const int flags = small->flags;
+    owned_line section(line({{0, 0}, {12, -2}}));
+    curved_params p;
+    p.step = 6;
+    profile_result out;
+    curved_profile(small, section.l, p, out);
+    EXPECT_STREQ(out.error, "Invalid step !");
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_EQ(small->flags, flags);
+    EXPECT_EQ(small->elev, 0);
+    EXPECT_EQ(small->profile_id, 0);
 }
 
 // The finish path's points lie on the surface: each takes the height of
