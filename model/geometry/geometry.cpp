@@ -1000,6 +1000,20 @@ int trunc_int(double v)
     return static_cast<int>(v);
 }
 
+// Where the edge from a to b crosses row r, widening lo..hi.
+inline void widen_by_crossing(const point3d &a, const point3d &b, int r, int &lo, int &hi)
+{
+    if (std::fabs(a.y - b.y) < 1e-6) {
+        int xa = trunc_int(a.x), xb = trunc_int(b.x);
+        lo = std::min(lo, std::min(xa, xb));
+        hi = std::max(hi, std::max(xa, xb));
+    } else {
+        int x = trunc_int(a.x + (r - a.y) * (b.x - a.x) / (b.y - a.y));
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+}
+
 }  // namespace
 
 void row_extents(int n, const point3d *p, int &first_row, int &last_row, int *&min_x, int *&max_x)
@@ -1011,11 +1025,14 @@ void row_extents(int n, const point3d *p, int &first_row, int &last_row, int *&m
     }
     int first = trunc_int(p[0].y);
     int last = trunc_int(p[0].y);
+    bool finite = true;
     for (int i = 1; i < n; ++i) {
         if (p[i].y < first)
             first = trunc_int(p[i].y + 1);
         last = std::max(last, trunc_int(p[i].y));
     }
+    for (int i = 0; i < n && finite; ++i)
+        finite = std::isfinite(p[i].x) && std::isfinite(p[i].y);
     first_row = first;
     last_row = last;
     if (last < 0)
@@ -1023,32 +1040,34 @@ void row_extents(int n, const point3d *p, int &first_row, int &last_row, int *&m
     int rows = last + 1;
     min_x = new int[static_cast<size_t>(rows)];
     max_x = new int[static_cast<size_t>(rows)];
+    const int from = std::max(first, 0);
     for (int r = 0; r < rows; ++r) {
-        if (r < first) {
-            min_x[r] = max_x[r] = 0;
+        min_x[r] = r < from ? 0 : INT_MAX;
+        max_x[r] = r < from ? 0 : INT_MIN + 1;
+    }
+    // Edge a -> b (the closing edge first) crosses the rows r with
+    // min(a.y, b.y) < r <= max(a.y, b.y): each edge visits only those.
+    // Smallest and largest do not depend on the order of the visits.
+    for (int i = 0; i < n; ++i) {
+        const point3d &a = p[i == 0 ? n - 1 : i - 1];
+        const point3d &b = p[i];
+        if (!finite) {
+            // Not a number compares false: every row is looked at.
+            for (int r = from; r < rows; ++r)
+                if ((a.y < r) != (b.y < r))
+                    widen_by_crossing(a, b, r, min_x[r], max_x[r]);
             continue;
         }
-        int lo = INT_MAX, hi = INT_MIN + 1;
-        for (int i = 0; i < n; ++i) {
-            const point3d &a = p[i == 0 ? n - 1 : i - 1];  // the closing edge first
-            const point3d &b = p[i];
-            if ((a.y < r) == (b.y < r))
-                continue;
-            if (std::fabs(a.y - b.y) < 1e-6) {
-                int xa = trunc_int(a.x), xb = trunc_int(b.x);
-                lo = std::min(lo, std::min(xa, xb));
-                hi = std::max(hi, std::max(xa, xb));
-            } else {
-                int x = trunc_int(a.x + (r - a.y) * (b.x - a.x) / (b.y - a.y));
-                lo = std::min(lo, x);
-                hi = std::max(hi, x);
-            }
-        }
-        if (hi < lo)
-            lo = hi = 0;
-        min_x[r] = lo;
-        max_x[r] = hi;
+        double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+        double r0 = std::max(std::floor(y0) + 1, static_cast<double>(from));
+        double r1 = std::min(std::floor(y1), static_cast<double>(last));
+        for (int r = static_cast<int>(r0); r0 <= r1 && r <= static_cast<int>(r1); ++r)
+            if ((a.y < r) != (b.y < r))
+                widen_by_crossing(a, b, r, min_x[r], max_x[r]);
     }
+    for (int r = from; r < rows; ++r)
+        if (max_x[r] < min_x[r])
+            min_x[r] = max_x[r] = 0;
 }
 
 #ifndef QUENDAL_IMPORTER_BUILD

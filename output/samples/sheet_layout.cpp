@@ -5,6 +5,12 @@
 // Every transform of a copy goes through transform_copy, which moves its
 // cached grown outline along: the grown outline always stands where the
 // copy stands, so a collision test made on it holds for the copy.
+//
+// What keeps the work from growing with the square of the copies: the
+// copies of one entry in one turn have one shape (the same grown outline
+// but for where it stands), so in a fill pass what failed for one of them
+// at a place fails for all; a copy's box is measured again only after it
+// moved; placed copies are found by their boxes in a grid.
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -102,8 +108,52 @@ page_geometry page_of_prefs()
 
 // ---------------------------------------------------------------- copies
 
+// The shape of each copy made by makeCopies: the copies of one entry (and
+// its twins) share a number, even; a half turn flips the lowest bit.  A
+// copy without a number shares its shape with no other.
+std::unordered_map<const VScaledPart *, int> shapes;
+
+int shape_of(const VScaledPart *copy)
+{
+    auto it = shapes.find(copy);
+    return it == shapes.end() ? -1 : it->second;
+}
+
+// The boxes of copies measured since they last moved, each with what
+// tells the copy's lines apart from those of another copy at that address.
+struct measured_box {
+    point3d min, max;
+    int lines;
+    const point3d *points;
+    point3d first;
+};
+std::unordered_map<const VScaledPart *, measured_box> boxes_measured;
+
+const point3d *first_points(const VScaledPart *copy)
+{
+    if (copy->lines.count <= 0)
+        return nullptr;
+    return static_cast<const VPolyline *>(copy->lines.first->data)->points;
+}
+
+// VScaledPart::bounds, measured once until the copy moves.
+void copy_bounds(VScaledPart *copy, point3d &min, point3d &max)
+{
+    const point3d *points = first_points(copy);
+    auto it = boxes_measured.find(copy);
+    if (it != boxes_measured.end() && it->second.lines == copy->lines.count && it->second.points == points &&
+        (!points || points_equal(it->second.first, points[0]))) {
+        min = it->second.min;
+        max = it->second.max;
+        return;
+    }
+    copy->bounds(min, max);
+    boxes_measured[copy] = {min, max, copy->lines.count, points, points ? points[0] : point3d()};
+}
+
 void transform_copy(VScaledPart *copy, const matrix4 &m)
 {
+    boxes_measured.erase(copy);
     copy->transform(m);
     if (copy->offset_outline)
         copy->offset_outline->transform(m);
@@ -111,7 +161,7 @@ void transform_copy(VScaledPart *copy, const matrix4 &m)
 
 void cache_box(VScaledPart *copy)
 {
-    copy->bounds(copy->bbox_min, copy->bbox_max);
+    copy_bounds(copy, copy->bbox_min, copy->bbox_max);
 }
 
 VScaledPart *copy_of(const VScaledPart *source)
@@ -217,12 +267,89 @@ struct outline_grid {
     }
 };
 
+// The grids of placed outlines.  A grid handed out stays valid until
+// trim_grids, which runs before each collision test.
 std::unordered_map<const VPolyline *, outline_grid> grids;
 
-const outline_grid &grid_of(const VPolyline &o)
+// The boxes of runs of chunk_size segments of a line, kept while the line
+// stands still (same points, same first point), so that a search for the
+// segments in a box passes over whole runs outside it.
+const int chunk_size = 16;
+struct segment_chunks {
+    const point3d *points = nullptr;
+    int npts = 0;
+    point3d first;
+    std::vector<point3d> lo, hi;
+};
+std::unordered_map<const VPolyline *, segment_chunks> chunks;
+
+void trim_grids()
 {
     if (grids.size() > 4096)
         grids.clear();
+    if (chunks.size() > 4096)
+        chunks.clear();
+}
+
+const segment_chunks &chunks_of(const VPolyline &line, int count)
+{
+    segment_chunks &c = chunks[&line];
+    if (c.points == line.points && c.npts == line.npts && c.npts > 0 && points_equal(c.first, line.points[0]))
+        return c;
+    c.points = line.points;
+    c.npts = line.npts;
+    c.first = line.points[0];
+    c.lo.clear();
+    c.hi.clear();
+    const int n = line.npts;
+    for (int start = 0; start < count; start += chunk_size) {
+        point3d lo = line.points[start], hi = lo;
+        int end = std::min(start + chunk_size, count);
+        for (int i = start + 1; i <= end; ++i) {
+            const point3d &q = line.points[i % n];
+            lo.x = std::min(lo.x, q.x);
+            lo.y = std::min(lo.y, q.y);
+            hi.x = std::max(hi.x, q.x);
+            hi.y = std::max(hi.y, q.y);
+        }
+        c.lo.push_back(lo);
+        c.hi.push_back(hi);
+    }
+    return c;
+}
+
+// segments_in, the same segments in the same order, passing over the runs
+// whose moved box lies wholly outside lo..hi: a point of a run moved by d
+// never lies beyond the run's box moved by d.
+void moved_segments_in(std::vector<segment> &out, const VPolyline &line, const point3d &d, const point3d &lo,
+                       const point3d &hi)
+{
+    int n = line.npts;
+    bool closed = line.countsAsClosed() && n > 2;
+    int count = closed ? n : n - 1;
+    if (count < 4 * chunk_size) {
+        segments_in(out, line, d, lo, hi);
+        return;
+    }
+    out.clear();
+    const segment_chunks &c = chunks_of(line, count);
+    for (size_t k = 0; k < c.lo.size(); ++k) {
+        if (c.hi[k].x + d.x < lo.x || c.lo[k].x + d.x > hi.x || c.hi[k].y + d.y < lo.y || c.lo[k].y + d.y > hi.y)
+            continue;
+        int start = static_cast<int>(k) * chunk_size, end = std::min(start + chunk_size, count);
+        for (int i = start; i < end; ++i) {
+            point3d a = line.points[i] + d;
+            point3d b = line.points[(i + 1) % n] + d;
+            if ((a.x < lo.x && b.x < lo.x) || (a.x > hi.x && b.x > hi.x) || (a.y < lo.y && b.y < lo.y) ||
+                (a.y > hi.y && b.y > hi.y))
+                continue;
+            out.push_back({a, b});
+        }
+    }
+}
+
+const outline_grid &grid_of(const VPolyline &o)
+{
     outline_grid &g = grids[&o];
     if (!g.matches(o))
         g.build(o);
@@ -245,7 +372,7 @@ bool lines_meet(const VPolyline &a, const point3d &d, const point3d &amin, const
     if (lo.x > hi.x || lo.y > hi.y)
         return false;
     static std::vector<segment> sa;
-    segments_in(sa, a, d, lo, hi);
+    moved_segments_in(sa, a, d, lo, hi);
     point3d crossing;
     for (const segment &s : sa) {
         int x0, x1, y0, y1;
@@ -268,6 +395,79 @@ bool lines_meet(const VPolyline &a, const point3d &d, const point3d &amin, const
            point_in_polygon(b0 - d, a.npts, a.points);
 }
 
+// The placed copies of a list filed by their cached boxes in square cells:
+// copies are only ever appended to the list while a page is laid out, so
+// the index takes in the new ones on each use and starts again when the
+// list is another or shrank.
+struct placed_index {
+    static constexpr double cell = 50;
+    const col_list *list = nullptr;
+    int count = 0;
+    std::vector<VScaledPart *> copies;                       // in list order
+    std::unordered_map<long long, std::vector<int>> cells;  // indexes into copies
+    std::vector<int> seen;                                   // by index: the query that found it
+    int query = 0;
+    std::vector<VScaledPart *> found;
+
+    static long long key(long long x, long long y) { return x * 2000003LL + y; }
+    static long long at(double v)
+    {
+        double q = std::floor(v / cell);
+        return static_cast<long long>(std::fmax(-1e6, std::fmin(1e6, q)));
+    }
+    void clear()
+    {
+        list = nullptr;
+        count = 0;
+        copies.clear();
+        cells.clear();
+        seen.clear();
+    }
+    void add(VScaledPart *p)
+    {
+        int i = static_cast<int>(copies.size());
+        copies.push_back(p);
+        seen.push_back(-1);
+        for (long long y = at(p->bbox_min.y); y <= at(p->bbox_max.y); ++y)
+            for (long long x = at(p->bbox_min.x); x <= at(p->bbox_max.x); ++x)
+                cells[key(x, y)].push_back(i);
+    }
+    void sync(const col_list &placed)
+    {
+        if (list != &placed || count > placed.count) {
+            clear();
+            list = &placed;
+        }
+        if (count == placed.count)
+            return;
+        col_node *node = placed.first;
+        for (int i = 0; i < placed.count; ++i, node = node->next)
+            if (i >= count)
+                add(static_cast<VScaledPart *>(node->data));
+        count = placed.count;
+    }
+    // The placed copies whose cells the box touches, each once.
+    const std::vector<VScaledPart *> &near(const point3d &min, const point3d &max)
+    {
+        found.clear();
+        ++query;
+        for (long long y = at(min.y); y <= at(max.y); ++y)
+            for (long long x = at(min.x); x <= at(max.x); ++x) {
+                auto it = cells.find(key(x, y));
+                if (it == cells.end())
+                    continue;
+                for (int i : it->second)
+                    if (seen[static_cast<size_t>(i)] != query) {
+                        seen[static_cast<size_t>(i)] = query;
+                        found.push_back(copies[static_cast<size_t>(i)]);
+                    }
+            }
+        return found;
+    }
+};
+
+placed_index index_of_placed;
+
 // Whether the line moved by (dx, dy) (its box min..max before the move)
 // meets the outline of a placed copy: both boxes overlap and either is not
 // outside the other.
@@ -276,15 +476,16 @@ bool moved_line_meets(const col_list &placed, const VPolyline *line, const point
 {
     point3d d(dx, dy, 0);
     point3d mmin(min.x + dx, min.y + dy, 0), mmax(max.x + dx, max.y + dy, 0);
-    bool hit = false;
-    each<VScaledPart>(placed, [&](VScaledPart *p) {
-        if (hit || !boxes_overlap(mmin, mmax, p->bbox_min, p->bbox_max))
-            return;
+    trim_grids();
+    index_of_placed.sync(placed);
+    for (VScaledPart *p : index_of_placed.near(mmin, mmax)) {
+        if (!boxes_overlap(mmin, mmax, p->bbox_min, p->bbox_max))
+            continue;
         VPolyline *o = outline_of(p);
         if (o && lines_meet(*line, d, mmin, mmax, *o))
-            hit = true;
-    });
-    return hit;
+            return true;
+    }
+    return false;
 }
 
 // Whether the copy's outline, where it stands, meets a placed copy.
@@ -298,27 +499,12 @@ bool meets_placed_outline(const col_list &placed, VScaledPart *copy)
     return moved_line_meets(placed, o, min, max, 0, 0);
 }
 
-// The boxes of grown outlines, measured once during a fill pass.
-struct grown_boxes {
-    std::unordered_map<const VPolyline *, std::pair<point3d, point3d>> known;
-    void get(const VPolyline *line, point3d &min, point3d &max)
-    {
-        auto it = known.find(line);
-        if (it == known.end()) {
-            line_box(line, min, max);
-            known.emplace(line, std::make_pair(min, max));
-            return;
-        }
-        min = it->second.first;
-        max = it->second.second;
-    }
-};
-
 void place(VCutList *list, VScaledPart *copy)
 {
     list->to_place.remove(copy);
     list->placed.append(copy);
     cache_box(copy);
+    boxes_measured.erase(copy);
 }
 
 // The smallest non-negative row distance and the free area over the shared
@@ -382,17 +568,59 @@ int compare_cached_width(const void *a, const void *b)
     return std::isfinite(d) ? static_cast<int>(std::fmax(-1e9, std::fmin(1e9, d))) : 0;
 }
 
+// Sorts the copies as col_list::sort does with cmp, one of the two
+// comparisons above on the key (box height or width).  Those compare
+// hundredths, truncated: when the keys fall into groups closer than that
+// inside and farther apart between, the comparison is an order of the
+// groups and a stable sort gives the list sort's result in n log n;
+// otherwise the list sort runs.
 void sort_by_cached(col_list &copies, col_compare cmp)
 {
-    each<VScaledPart>(copies, [](VScaledPart *c) { cache_box(c); });
-    copies.sort(cmp);
+    std::vector<VScaledPart *> order = items<VScaledPart>(copies);
+    for (VScaledPart *c : order)
+        cache_box(c);
+    const bool by_height = cmp == compare_cached_height;
+    auto key = [by_height](const VScaledPart *c) {
+        return by_height ? c->bbox_max.y - c->bbox_min.y : c->bbox_max.x - c->bbox_min.x;
+    };
+    std::vector<double> keys;
+    keys.reserve(order.size());
+    for (VScaledPart *c : order) {
+        keys.push_back(key(c));
+        if (!std::isfinite(keys.back()) || std::fabs(keys.back()) > 1e6) {
+            copies.sort(cmp);
+            return;
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    auto same = [](double a, double b) { return static_cast<int>((b - a) * 100) == 0; };
+    size_t group = 0;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (same(keys[i - 1], keys[i])) {
+            if (!same(keys[group], keys[i])) {
+                copies.sort(cmp);
+                return;
+            }
+        } else {
+            group = i;
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const VScaledPart *a, const VScaledPart *b) { return cmp(a, b) < 0; });
+    col_node *node = copies.first;
+    for (VScaledPart *c : order) {
+        node->data = c;
+        node = node->next;
+    }
+    copies.cursor = copies.first;
 }
 
 // Moves the copy so that its bounding-box minimum is at (x, y), z kept.
 void move_box_min_to(VScaledPart *copy, double x, double y)
 {
     point3d min, max;
-    copy->bounds(min, max);
+    copy_bounds(copy, min, max);
     transform_copy(copy, translation(x - min.x, y - min.y));
 }
 
@@ -441,6 +669,8 @@ void nesting_turn(VPart *part, const VPolyline *outline, int &steps, double &hei
 void forget_layout_caches()
 {
     grids.clear();
+    chunks.clear();
+    index_of_placed.clear();
 }
 
 // ---------------------------------------------------------------- comparisons
@@ -473,6 +703,9 @@ int VCutList::makeCopies(bool mirrored)
 {
     each<VScaledPart>(to_place, [](VScaledPart *c) { delete c; });
     to_place.clear();
+    shapes.clear();
+    boxes_measured.clear();
+    int next_shape = 0;
     dropStaleEntries();
     double strip_limit = prefs ? prefs->max_nesting_strip : 0;
     bool paper_side = prefs ? prefs->printer_paper_side : true;
@@ -494,6 +727,9 @@ int VCutList::makeCopies(bool mirrored)
         c->transform(m);
         c->markLargestOutline();
         to_place.append(c);
+        const int shape = next_shape;
+        next_shape += 4;
+        shapes[c] = shape;
 
         VScaledPart *twin = nullptr;
         if (mirrored && e->part->part->parity) {
@@ -501,11 +737,17 @@ int VCutList::makeCopies(bool mirrored)
             twin->transform(paper_mirror());
             twin->markLargestOutline();
             to_place.append(twin);
+            shapes[twin] = shape + 2;
         }
         for (int k = 1; k < e->count; ++k) {
-            to_place.append(copy_of(c));
-            if (twin)
-                to_place.append(copy_of(twin));
+            VScaledPart *more = copy_of(c);
+            to_place.append(more);
+            shapes[more] = shape;
+            if (twin) {
+                more = copy_of(twin);
+                to_place.append(more);
+                shapes[more] = shape + 2;
+            }
         }
     });
     copies_made = to_place.count;
@@ -536,7 +778,7 @@ double copy_gap(VScaledPart *left, VScaledPart *right, double &score)
     // out of the outline; for a copy within its outline that is the
     // outline's box.
     point3d min, max;
-    right->bounds(min, max);
+    copy_bounds(right, min, max);
     point3d centre = (min + max) * 0.5;
     matrix4 turn = half_turn_about(centre);
     std::vector<point3d> turned(static_cast<size_t>(ob->npts));
@@ -548,6 +790,9 @@ double copy_gap(VScaledPart *left, VScaledPart *right, double &score)
         gap_over_rows(a, b1, lo, hi, gap1, score1);
     if (score1 < score0) {
         transform_copy(right, turn);
+        auto it = shapes.find(right);
+        if (it != shapes.end())
+            it->second ^= 1;
         score = score1;
         return gap1;
     }
@@ -565,24 +810,81 @@ bool VCutList::fitsSheet(VScaledPart *copy) const
 
 // ---------------------------------------------------------------- fill passes
 
+// The copies a fill pass tries, in the order of to_place, each with its
+// grown outline and that outline's box (measured on first use: the grown
+// outlines stand still until placed), and the shapes that failed at the
+// place being tried.
+struct fill_candidates {
+    struct candidate {
+        candidate(VScaledPart *c, int s) : copy(c), shape(s) {}
+        VScaledPart *copy;
+        int shape;
+        bool measured = false, gone = false;
+        VPolyline *grown = nullptr;
+        point3d min, max;
+        // The grown outline turned a quarter clockwise, with its box, made
+        // on the first turned try.
+        std::unique_ptr<VPolyline> turned;
+        point3d turned_min, turned_max;
+    };
+    std::vector<candidate> list;
+    std::vector<int> failed_at;  // by shape: the try at which it failed
+    int tried = 0;
+    double gap;
+
+    fill_candidates(const col_list &to_place, double gap) : gap(gap)
+    {
+        int shapes_seen = 0;
+        for (VScaledPart *c : items<VScaledPart>(to_place)) {
+            list.emplace_back(c, shape_of(c));
+            shapes_seen = std::max(shapes_seen, list.back().shape + 1);
+        }
+        failed_at.assign(static_cast<size_t>(shapes_seen), -1);
+    }
+    // A new place to try: no shape has failed there yet.
+    void next_place() { ++tried; }
+    // Whether the candidate is still to be tried at this place; its grown
+    // outline (null when there is none) and box are ready when it is.
+    bool open(candidate &k)
+    {
+        if (k.gone || (k.shape >= 0 && failed_at[static_cast<size_t>(k.shape)] == tried))
+            return false;
+        if (!k.measured) {
+            k.measured = true;
+            k.grown = k.copy->offsetOutline(gap);
+            if (k.grown && k.grown->npts > 0)
+                line_box(k.grown, k.min, k.max);
+        }
+        return k.grown && k.grown->npts > 0;
+    }
+    // What failed for one copy at this place fails for every copy of its
+    // shape.
+    void failed(const candidate &k)
+    {
+        if (k.shape >= 0)
+            failed_at[static_cast<size_t>(k.shape)] = tried;
+    }
+};
+
 void VCutList::fillStrip(double x0, double x1, double y0, double y1)
 {
     page_geometry p = page_of_prefs();
-    grown_boxes boxes;  // the grown outlines stand still until placed
+    fill_candidates tries(to_place, p.gap);
     for (double x = std::max(p.L, x0); x < x1; x += 25) {
-        for (VScaledPart *c : items<VScaledPart>(to_place)) {
-            VPolyline *grown = c->offsetOutline(p.gap);
-            if (!grown || grown->npts <= 0)
+        tries.next_place();
+        for (fill_candidates::candidate &k : tries.list) {
+            if (!tries.open(k))
                 continue;
-            point3d min, max;
-            boxes.get(grown, min, max);
-            if (!(x + (max.x - min.x) <= x1 && (max.y - min.y) <= y1 - y0))
-                continue;
+            const point3d &min = k.min, &max = k.max;
             double dx = x - min.x, dy = y0 - min.y;
-            if (moved_line_meets(placed, grown, min, max, dx, dy))
+            if (!(x + (max.x - min.x) <= x1 && (max.y - min.y) <= y1 - y0) ||
+                moved_line_meets(placed, k.grown, min, max, dx, dy)) {
+                tries.failed(k);
                 continue;
-            transform_copy(c, translation(dx, dy));
-            place(this, c);
+            }
+            transform_copy(k.copy, translation(dx, dy));
+            place(this, k.copy);
+            k.gone = true;
             break;
         }
     }
@@ -596,38 +898,46 @@ void VCutList::fillGaps(double y, bool turned)
     sort_by_cached(to_place, compare_cached_width);
     double x = p.W - p.R;
     const matrix4 quarter = clockwise(90);
-    grown_boxes boxes;  // the grown outlines stand still until placed
+    fill_candidates tries(to_place, p.gap);
     while (x > p.L) {
         bool placed_one = false;
-        for (VScaledPart *c : items<VScaledPart>(to_place)) {
-            VPolyline *grown = c->offsetOutline(p.gap);
-            if (!grown || grown->npts <= 0)
+        tries.next_place();
+        for (fill_candidates::candidate &k : tries.list) {
+            if (!tries.open(k))
                 continue;
-            point3d min, max;
-            boxes.get(grown, min, max);
+            point3d min = k.min, max = k.max;
             double w = max.x - min.x, h = max.y - min.y;
             if (turned)
                 std::swap(w, h);
-            if (!(x - w >= p.L && y - h >= p.B))
+            if (!(x - w >= p.L && y - h >= p.B)) {
+                tries.failed(k);
                 continue;
+            }
             // A turned try works on a turned copy of the grown outline.
-            std::unique_ptr<VPolyline> work;
-            const VPolyline *tried = grown;
+            const VPolyline *tried = k.grown;
             if (turned) {
-                work.reset(static_cast<VPolyline *>(VPolyline::create()));
-                *work = *grown;
-                work->transform(quarter);
-                line_box(work.get(), min, max);
-                tried = work.get();
+                if (!k.turned) {
+                    k.turned.reset(static_cast<VPolyline *>(VPolyline::create()));
+                    *k.turned = *k.grown;
+                    k.turned->transform(quarter);
+                    line_box(k.turned.get(), k.turned_min, k.turned_max);
+                }
+                min = k.turned_min;
+                max = k.turned_max;
+                tried = k.turned.get();
             }
             double dx = x - max.x, dy = y - max.y;
-            if (moved_line_meets(placed, tried, min, max, dx, dy))
+            if (moved_line_meets(placed, tried, min, max, dx, dy)) {
+                tries.failed(k);
                 continue;
+            }
             // The copy takes the grown outline's place.
+            VScaledPart *c = k.copy;
             if (turned)
                 transform_copy(c, quarter);
             transform_copy(c, translation(dx, dy));
             place(this, c);
+            k.gone = true;
             x -= std::max(c->bbox_max.x - c->bbox_min.x + p.gap, 1.0);
             placed_one = true;
             break;
@@ -688,7 +998,7 @@ bool layout_cut_page(bool remake, bool mirrored)
             for (; index < list->to_place.count; ++index, node = node->next) {
                 VScaledPart *c = static_cast<VScaledPart *>(node->data);
                 point3d min, max;
-                c->bounds(min, max);
+                copy_bounds(c, min, max);
                 if (x + p.gap + (max.x - min.x) <= right && y0 + (max.y - min.y) <= ceiling) {
                     c1 = c;
                     break;
@@ -697,7 +1007,7 @@ bool layout_cut_page(bool remake, bool mirrored)
             if (!c1)
                 break;
             point3d min1, max1;
-            c1->bounds(min1, max1);
+            copy_bounds(c1, min1, max1);
             double h1 = max1.y - min1.y;
             move_box_min_to(c1, x, y0);
             double score1 = DBL_MAX;
@@ -707,7 +1017,7 @@ bool layout_cut_page(bool remake, bool mirrored)
             double score2 = DBL_MAX, gap2 = 0;
             if (c2 != c1) {
                 point3d min2, max2;
-                c2->bounds(min2, max2);
+                copy_bounds(c2, min2, max2);
                 double w2 = max2.x - min2.x, h2 = max2.y - min2.y;
                 if (!(y0 + h2 < y0 + h1 - 25 || x + p.gap + w2 > right || y0 + h2 > ceiling)) {
                     move_box_min_to(c2, x, y0);
@@ -730,7 +1040,7 @@ bool layout_cut_page(bool remake, bool mirrored)
             if (previous && meets_placed_outline(list->placed, chosen)) {
                 move_box_min_to(chosen, strip_right + p.gap, y0);
                 point3d cmin, cmax;
-                chosen->bounds(cmin, cmax);
+                copy_bounds(chosen, cmin, cmax);
                 if (cmax.x > right)
                     break;
             }

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "geometry.h"
@@ -555,6 +556,59 @@ TEST(RowExtents, Triangle)
     EXPECT_LT(last, 0);
     EXPECT_EQ(lo, keep);
     EXPECT_EQ(hi, keep);
+}
+
+// Every row looked at against every edge, the plain way: the extents of
+// random polygons (rows below 0, horizontal edges, corners on whole rows)
+// must be exactly these.
+TEST(RowExtents, EveryRowAgainstEveryEdge)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int round = 0; round < 300; ++round) {
+        int n = 3 + static_cast<int>(u(rng) * 40);
+        std::vector<point3d> p;
+        for (int i = 0; i < n; ++i) {
+            double x = 200 * u(rng) - 50, y = 120 * u(rng) - 20;
+            if (u(rng) < 0.2)
+                y = std::floor(y);  // on a row
+            if (i > 0 && u(rng) < 0.15)
+                y = p.back().y;  // a horizontal edge
+            p.push_back(point3d(x, y, 0));
+        }
+        int first = 0, last = 0;
+        int *lo = nullptr, *hi = nullptr;
+        row_extents(n, p.data(), first, last, lo, hi);
+        if (last < 0)
+            continue;
+        ASSERT_NE(lo, nullptr);
+        for (int r = 0; r <= last; ++r) {
+            int want_lo = 0, want_hi = 0;
+            if (r >= first) {
+                int l = INT_MAX, h = INT_MIN + 1;
+                for (int i = 0; i < n; ++i) {
+                    const point3d &a = p[i == 0 ? n - 1 : i - 1], &b = p[i];
+                    if ((a.y < r) == (b.y < r))
+                        continue;
+                    int x0 = static_cast<int>(a.x), x1 = x0;
+                    if (std::fabs(a.y - b.y) < 1e-6)
+                        x1 = static_cast<int>(b.x);
+                    else
+                        x0 = x1 = static_cast<int>(a.x + (r - a.y) * (b.x - a.x) / (b.y - a.y));
+                    l = std::min(l, std::min(x0, x1));
+                    h = std::max(h, std::max(x0, x1));
+                }
+                if (h >= l) {
+                    want_lo = l;
+                    want_hi = h;
+                }
+            }
+            ASSERT_EQ(lo[r], want_lo) << "round " << round << " row " << r;
+            ASSERT_EQ(hi[r], want_hi) << "round " << round << " row " << r;
+        }
+        delete[] lo;
+        delete[] hi;
+    }
 }
 
 TEST(JoinNearestEnds, PairingsAndTolerance)
