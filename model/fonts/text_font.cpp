@@ -153,6 +153,18 @@ void free_entry(text_font_entry *entry)
     delete entry;
 }
 
+// The installed faces and their names list are the program's until it
+// ends: they go with it.  (Defined after text_fonts, so gone before it.)
+struct font_list_at_exit {
+    ~font_list_at_exit()
+    {
+        g_list_free(text_font_names);
+        text_font_names = nullptr;
+        while (text_fonts.count > 0)
+            free_entry(static_cast<text_font_entry *>(text_fonts.removeNode(text_fonts.first)));
+    }
+} font_list_owner;
+
 // ---------------------------------------------------------------- outlines
 
 // The contours of one glyph as FreeType decomposes it.  Each contour grows
