@@ -197,8 +197,15 @@ storable *storable_io::readMainObject()
     return nullptr;
 }
 
+void (*storable_read_objects_deleter)(col_list *objects) = nullptr;
+
 void storable_io::deleteReadObjects()
 {
+    if (storable_read_objects_deleter) {
+        storable_read_objects_deleter(&objects_read);
+        objects_read.clear();
+        return;
+    }
     while (objects_read.count > 0)
         delete static_cast<storable *>(objects_read.removeNode(objects_read.first));
 }

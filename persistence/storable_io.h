@@ -62,9 +62,9 @@ public:
     int read(int rebase = 1);
     storable *readSingle();
     storable *readMainObject();
-    // Deletes the objects read one after another: only for objects that
-    // own none of one another.  Objects that may (a model document) go
-    // through the model's delete_objects, which cuts their links first.
+    // Deletes every object read, each once, and empties the list: through
+    // storable_read_objects_deleter when a program set one (objects that
+    // may own one another), else one after another.
     void deleteReadObjects();
 
     bool failed() const { return state == STORABLE_IO_FAILED; }
@@ -142,6 +142,13 @@ private:
     stream_input *input;
     void closeInput(bool failed);
 };
+
+// How the objects of a read that are not kept go: a program whose classes
+// own one another (a model document lists an object and its owner) sets
+// this to a deleter that cuts their links first, so that a failed or
+// refused read frees each object once whatever the file made of them.
+// Null: the objects are deleted one after another.
+extern void (*storable_read_objects_deleter)(col_list *objects);
 
 // The highest object id a document may give an object (after rebasing).
 extern const int storable_max_id;

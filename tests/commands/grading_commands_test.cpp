@@ -232,6 +232,34 @@ TEST_F(GradingTest, BrokenGtblFilesAreRefused)
     EXPECT_EQ(read_grading_table_file(dir + "/missing.gtbl", &error), nullptr);
 }
 
+// A model document picked as a grading-table file (this model saved, and
+// the test models) is refused with the read error and changes nothing;
+// every object the read made goes once, whatever owns what.
+TEST_F(GradingTest, ModelFilesPickedAsGradingTablesAreRefused)
+{
+    set_range(36, 38, 45, 1);
+    std::string dir = frametest::fresh_folder("gtbl_model");
+    std::string saved = dir + "/saved.vmd";
+    {
+        storable_libxml_file out(saved.c_str());
+        out.compression = 0;
+        ASSERT_EQ(out.write(storable_objects), 1);
+    }
+    const std::string fixtures = QUENDAL_SOURCE_DIR "/tests/fixtures/model/";
+    for (const std::string &path : {saved, fixtures + "document.vmd", fixtures + "plain.vmd"}) {
+        SCOPED_TRACE(path);
+        int live = storable_objects->count;
+        int tables = current_model->local_tables.count;
+        const char *error = nullptr;
+        EXPECT_EQ(read_grading_table_file(path, &error), nullptr);
+        ASSERT_NE(error, nullptr);
+        EXPECT_STREQ(error, "Error reading grading table file !");
+        EXPECT_STREQ(load_local_table(path, nullptr), "Error reading grading table file !");
+        EXPECT_EQ(storable_objects->count, live);
+        EXPECT_EQ(current_model->local_tables.count, tables);
+    }
+}
+
 TEST_F(GradingTest, GradeAllPartsStopsAtTheFailingPart)
 {
     current_model->cam_parts.remove(part);

@@ -153,3 +153,70 @@ TEST_F(ReadOwnership, LostObjectsGoWithTheirDocument)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace doc_test;
+
+// Two documents of one id that share their model and main table, in files
+// that fail to read: an announced object count that is wrong, a document
+// cut short, the documents after what they share.  Each read deletes every
+// object it made once, and so does Merge Model.
+const char document_of_id_10[] =
+    "<object id=\"10\" class=\"cam.model\"><pointer name=\"model\" idref=\"11\"/>"
+    "<pointer name=\"grading_table\" idref=\"13\"/><int name=\"n-cam-parts\">1</int>"
+    "<pointer name=\"cam-part\" index=\"0\" idref=\"20\"/></object>\n";
+const char shared_objects[] =
+    "<object id=\"11\" class=\"model\"><string name=\"reference\">M</string>"
+    "<pointer name=\"props\" idref=\"12\"/><int name=\"nparts\">1</int>"
+    "<pointer name=\"part\" index=\"0\" idref=\"21\"/></object>\n"
+    "<object id=\"12\" class=\"property-table\"><int name=\"nprops\">0</int></object>\n"
+    "<object id=\"13\" class=\"cam.grading\"><string name=\"name\">(global)</string>"
+    "<double name=\"min\">36</double><double name=\"base\">37</double><double name=\"max\">38</double>"
+    "<double name=\"step\">1</double><int name=\"n_sizes\">0</int></object>\n"
+    "<object id=\"20\" class=\"cam.part\"><pointer name=\"part\" idref=\"21\"/></object>\n"
+    "<object id=\"21\" class=\"part\"><string name=\"name\">Vamp</string><int name=\"nscaled\">0</int></object>\n";
+
+std::string shared_file(const std::string &count, bool documents_first, bool cut_short)
+{
+    std::string docs = std::string(document_of_id_10) + document_of_id_10;
+    std::string body = documents_first ? docs + shared_objects : shared_objects + docs;
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<storable-file>\n"
+                       "<object id=\"0\" class=\"STORABLE-HEADER\"><int name=\"num-objects\">" +
+                       count + "</int></object>\n" + body;
+    return cut_short ? text.substr(0, text.size() - 40) : text + "</storable-file>\n";
+}
+
+class FailedRead : public DocumentTest {};
+
+TEST_F(FailedRead, DocumentsOfOneIdSharingTheirTableAreDeletedOnce)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"count too high", shared_file("12", true, false)},
+        {"count too high, shared objects first", shared_file("12", false, false)},
+        {"cut short", shared_file("8", true, true)},
+        {"cut short, shared objects first", shared_file("8", false, true)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int live = storable_objects->count;
+        write_text(path("shared.vmd"), c.text);
+        LogCapture log;
+        EXPECT_EQ(open_model(path("shared.vmd")), nullptr);
+        EXPECT_EQ(storable_objects->count, live) << "every object of the failed read is gone";
+        storable_libxml_file merged(path("shared.vmd").c_str());
+        col_list parts(0);
+        EXPECT_EQ(read_parts_into_model(&parts, &merged)->count, 0);
+        EXPECT_EQ(storable_objects->count, live);
+        // The same objects through the persistence library's own deleter.
+        storable_libxml_file plain(path("shared.vmd").c_str());
+        EXPECT_EQ(plain.read(1), 0);
+        plain.deleteReadObjects();
+        EXPECT_EQ(storable_objects->count, live);
+    }
+}
+
+}  // namespace
