@@ -758,6 +758,49 @@ void storable_libxml_file::dropOutput()
     output = nullptr;
 }
 
+namespace {
+
+// Opens the named output.  A regular file, or a name not taken yet, is
+// written through a temporary file beside it (beside the file a symbolic
+// link names), renamed over it at the end with the old file's mode; any
+// other existing file (a device, a FIFO, a terminal, /dev/stdout naming one
+// of them) is written in place, never replaced; a folder is refused.  -1
+// when the output cannot be opened.
+int open_output_file(const std::string &file_name, std::string &target, std::string &temp_name)
+{
+    struct stat st;
+    if (stat(file_name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode))
+            return -1;
+        // Standard output named by its own name (a socket cannot be opened).
+        struct stat out;
+        if (fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) {
+            fflush(stdout);
+            return dup(STDOUT_FILENO);
+        }
+        return open(file_name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    }
+    target = file_name;
+    if (char *real = realpath(file_name.c_str(), nullptr)) {
+        target = real;
+        free(real);
+    }
+    std::string tmpl = target + ".XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = mkstemp(buf.data());
+    if (fd >= 0) {
+        temp_name = buf.data();
+        mode_t mask = umask(0);
+        umask(mask);
+        mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
+        fchmod(fd, mode);
+    }
+    return fd;
+}
+
+}  // namespace
+
 void storable_libxml_file::beginWrite()
 {
     dropOutput();
@@ -773,23 +816,7 @@ void storable_libxml_file::beginWrite()
         fflush(stdout);
         fd = dup(STDOUT_FILENO);
     } else if (!file_name.empty()) {
-        output->target = file_name;
-        if (char *real = realpath(file_name.c_str(), nullptr)) {
-            output->target = real;
-            free(real);
-        }
-        std::string tmpl = output->target + ".XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        fd = mkstemp(buf.data());
-        if (fd >= 0) {
-            output->temp_name = buf.data();
-            struct stat st;
-            mode_t mask = umask(0);
-            umask(mask);
-            mode_t mode = stat(output->target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
-            fchmod(fd, mode);
-        }
+        fd = open_output_file(file_name, output->target, output->temp_name);
     }
     if (fd >= 0) {
         output->sink.fd = fd;

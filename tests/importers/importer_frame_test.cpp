@@ -5,8 +5,11 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "importer_run_support.h"
@@ -168,6 +171,88 @@ TEST_F(ImporterFrame, FailedWriteIsStatusThree)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// Only a regular file (or a new name) is replaced through a temporary file;
+// a FIFO and standard output named /dev/stdout (a pipe here) are written in
+// place and are still what they were afterwards; a folder is refused.
+TEST_F(ImporterFrame, OutputsThatAreNoRegularFiles)
+{
+    // A FIFO: its reader gets the document.
+    std::string fifo = box.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        int fd = open(fifo.c_str(), O_RDONLY);
+        char buffer[65536];
+        ssize_t n;
+        while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0)
+            received.append(buffer, static_cast<size_t>(n));
+        if (fd >= 0)
+            close(fd);
+    });
+    Result r = box.run("corlith", {"name", xml, "-o", fifo});
+    // A reader still waiting (the FIFO was replaced) is let go.
+    int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0)
+        close(unblock);
+    reader.join();
+    EXPECT_EQ(r.status, 0) << box.log();
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(read_vmd(box.write("from-fifo.vmd", received)).parts.size(), 1u);
+
+    // /dev/stdout with standard output a pipe: the document comes out there.
+    struct stat link_before;
+    ASSERT_EQ(lstat("/dev/stdout", &link_before), 0);
+    box.stdout_pipe = true;
+    r = box.run("corlith", {"name", xml, "-o", "/dev/stdout"});
+    box.stdout_pipe = false;
+    EXPECT_EQ(r.status, 0) << box.log();
+    EXPECT_EQ(read_vmd(box.write("from-stdout.vmd", r.out)).parts.size(), 1u);
+    struct stat link_after;
+    ASSERT_EQ(lstat("/dev/stdout", &link_after), 0);
+    EXPECT_EQ(link_after.st_mode, link_before.st_mode);
+    EXPECT_EQ(link_after.st_ino, link_before.st_ino);
+
+    // A folder.
+    std::string folder = box.file("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    box.clear_log();
+    r = box.run("corlith", {"name", xml, "-o", folder});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(box.log().find("Error writing model to '" + folder + "'\n"), std::string::npos) << box.log();
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A character device (the null device, made here) is written in place,
+// never replaced by a regular file.
+TEST_F(ImporterFrame, CharacterDeviceOutputStaysADevice)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    std::string device = box.file("null");
+    ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << strerror(errno);
+    Result r = box.run("corlith", {"name", xml, "-o", device});
+    EXPECT_EQ(r.status, 0) << box.log();
+    struct stat st;
+    ASSERT_EQ(lstat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+}
+
+// Credentials in any address the log shows become "****".
+TEST_F(ImporterFrame, CredentialsInLoggedAddressesAreHidden)
+{
+    std::string closed = "http://user:secret@127.0.0.1:9/model/putRaw?workplace=w";
+    Result r = box.run("corlith", {"name", xml, "-s", "maker", "pass", closed});
+    EXPECT_EQ(r.status, 3);
+    std::string log = box.log();
+    EXPECT_NE(log.find("Arg[6]='http://****@127.0.0.1:9/model/putRaw?workplace=w'\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+    EXPECT_EQ(log.find("user:"), std::string::npos) << log;
+}
+
 // A configuration file the program cannot use gives the defaults; whatever
 // objects it held never reach the output.
 TEST_F(ImporterFrame, RejectedConfigurationStaysOutOfTheOutput)
@@ -267,7 +352,7 @@ TEST_F(ImporterFrame, UploadNotAcceptedIsStatusThree)
     } cases[] = {
         {"401", server.url() + "/model/putRaw?workplace=w", "wrong", server.url() + "/model/putRaw?workplace=w"},
         {"401, credentials in the URL", "http://maker:inurl@127.0.0.1:" + port + "/model/putRaw?workplace=w", "wrong",
-         "http://127.0.0.1:" + port + "/model/putRaw?workplace=w"},
+         "http://****@127.0.0.1:" + port + "/model/putRaw?workplace=w"},
         {"500", server.url() + "/test/status?code=500", "s3cret!", server.url() + "/test/status?code=500"},
         {"no listener", closed, "s3cret!", closed},
     };

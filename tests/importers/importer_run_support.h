@@ -30,6 +30,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -201,29 +202,49 @@ public:
         for (std::string &e : env_text)
             envp.push_back(&e[0]);
         envp.push_back(nullptr);
+        int pipe_ends[2] = {-1, -1};
+        if (stdout_pipe && pipe(pipe_ends) != 0)
+            return result;
         pid_t pid = fork();
         if (pid == 0) {
             int in = open(stdin_file.c_str(), O_RDONLY);
-            int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int out = stdout_pipe ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (in < 0 || out < 0 || err < 0)
                 _exit(126);
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
+            if (stdout_pipe)
+                close(pipe_ends[0]);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
+        }
+        std::string piped;
+        if (stdout_pipe) {
+            close(pipe_ends[1]);
+            char buffer[65536];
+            ssize_t n;
+            while ((n = read(pipe_ends[0], buffer, sizeof buffer)) != 0)
+                if (n > 0)
+                    piped.append(buffer, static_cast<size_t>(n));
+                else if (errno != EINTR)
+                    break;
+            close(pipe_ends[0]);
         }
         int status = 0;
         while (waitpid(pid, &status, 0) < 0) {
         }
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = read_text(out_path);
+        result.out = stdout_pipe ? piped : read_text(out_path);
         result.err = read_text(err_path);
         unlink(out_path.c_str());
         unlink(err_path.c_str());
         return result;
     }
+
+    // Standard output of the runs is a pipe (else a file).
+    bool stdout_pipe = false;
 
 private:
     std::string root_;
