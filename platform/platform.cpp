@@ -334,13 +334,13 @@ run_result run_program(const std::vector<std::string> &argv, const run_options &
     return result;
 }
 
-std::vector<std::string> program_arguments(int argc, char **argv)
+std::vector<std::string> program_arguments(int argc, char **argv, bool capped)
 {
     std::vector<std::string> out;
     if (argc < 1 || !argv)
         return out;
     out.push_back(argv[0] ? argv[0] : "");
-    for (int i = 1; i < argc && out.size() <= 31; ++i) {
+    for (int i = 1; i < argc && (!capped || out.size() <= 31); ++i) {
         std::string a = argv[i] ? argv[i] : "";
         if (a.size() >= 2 && a.front() == '"' && a.back() == '"')
             a = a.substr(1, a.size() - 2);

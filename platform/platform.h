@@ -78,9 +78,10 @@ run_result run_program(const std::vector<std::string> &argv,
                        const run_options &options = run_options());
 
 // Normalises a main program's arguments the way the maker's programs always
-// took them: at most 31 arguments after the program name; an argument that
+// took them: at most 31 arguments after the program name (every one when
+// capped is false, as the importer programs take them); an argument that
 // begins and ends with a double quote loses both, a lone quote becomes empty.
-std::vector<std::string> program_arguments(int argc, char **argv);
+std::vector<std::string> program_arguments(int argc, char **argv, bool capped = true);
 
 // Sets LC_NUMERIC to "C" so numbers are read and written with a point.
 void use_c_numbers();

@@ -182,3 +182,35 @@ TEST_F(Dravik, CommandLineAndBadFiles)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace importer_test;
+using namespace designtest;
+
+// The importers take every argument: 40 design files and "-o" after them
+// give 40 parts in the output file and nothing on standard output.
+TEST(DravikArguments, FortyInputFilesAndTheOutputAfterThem)
+{
+    Sandbox box;
+    std::vector<std::string> args;
+    for (int i = 0; i < 40; ++i) {
+        Design d;
+        d.model_name = "M";
+        d.patterns = {pattern("P" + std::to_string(i) + "#40", "",
+                              "<g class=\"boundary-complet\"><polyline points=\"0 0 50 0 50 50 0 50\"/></g>")};
+        args.push_back(box.write("d" + std::to_string(i) + ".svg", d.text()));
+    }
+    std::string out = box.file("many.vmd");
+    args.push_back("-o");
+    args.push_back(out);
+    Result r = box.run("dravik", args);
+    EXPECT_EQ(r.status, 0) << box.log();
+    EXPECT_TRUE(r.out.empty());
+    Model m = read_model(VmdXml(out));
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.parts.size(), 40u);
+    EXPECT_NE(box.log().find("Arg[42]='" + out + "'\n"), std::string::npos) << box.log();
+}
+
+}  // namespace

@@ -198,6 +198,11 @@ TEST(Platform, ProgramArgumentsCapAndQuotes)
     EXPECT_EQ(args[1], "my model.vmd");
     EXPECT_EQ(args[2], "");
     EXPECT_EQ(args[3], "plain");
+    // The importers take every argument.
+    std::vector<std::string> all = program_arguments(static_cast<int>(argv.size()), argv.data(), false);
+    ASSERT_EQ(all.size(), argv.size());
+    EXPECT_EQ(all[1], "my model.vmd");
+    EXPECT_EQ(all.back(), "x39");
 }
 
 }  // namespace
