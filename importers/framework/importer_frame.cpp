@@ -1,6 +1,5 @@
 #include "importer_frame.h"
 
-#include <curl/curl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -73,28 +72,15 @@ bool importer_run::readInput(const char *file_name)
 
 std::string importer_url_for_log(const std::string &url)
 {
-    std::string shown;
-    CURLU *handle = curl_url();
-    if (handle && curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-        curl_url_set(handle, CURLUPART_USER, nullptr, 0);
-        curl_url_set(handle, CURLUPART_PASSWORD, nullptr, 0);
-        char *text = nullptr;
-        if (curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK && text)
-            shown = text;
-        curl_free(text);
-    }
-    curl_url_cleanup(handle);
-    if (shown.empty()) {
-        // Not a URL curl can take apart: everything up to the last "@" of
-        // the authority goes.
-        shown = url;
-        size_t scheme = shown.find("://");
-        size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-        size_t end = shown.find_first_of("/?#", start);
-        size_t at = shown.rfind('@', end == std::string::npos ? std::string::npos : end);
-        if (at != std::string::npos && at >= start)
-            shown.erase(start, at + 1 - start);
-    }
+    std::string shown = url;
+    size_t scheme = shown.find("://");
+    if (scheme == std::string::npos)
+        return shown;
+    size_t start = scheme + 3;
+    size_t end = shown.find_first_of("/?#", start);
+    size_t at = shown.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
+    if (at != std::string::npos && at >= start)
+        shown.replace(start, at - start, "****");
     return shown;
 }
 
@@ -132,9 +118,10 @@ void write_usage(const importer_program &program, const std::string &name)
     log_printf("%s\n%s\n", author, copyright);
 }
 
-// The arguments to the log, a password of "-s USER PASS URL" hidden.  Every
-// word that could be taken as such a password is hidden, whatever the
-// program's own rules make of the words around it.
+// The arguments to the log, a password of "-s USER PASS URL" hidden, and
+// the credentials of any address.  Every word that could be taken as such
+// a password is hidden, whatever the program's own rules make of the words
+// around it.
 void log_arguments(const std::vector<std::string> &args)
 {
     std::vector<bool> hidden(args.size(), false);
@@ -142,7 +129,7 @@ void log_arguments(const std::vector<std::string> &args)
         if (args[i] == "-s" && i + 3 < args.size())
             hidden[i + 2] = true;
     for (size_t i = 1; i < args.size(); ++i)
-        log_printf("Arg[%d]='%s'\n", static_cast<int>(i), hidden[i] ? "****" : args[i].c_str());
+        log_printf("Arg[%d]='%s'\n", static_cast<int>(i), hidden[i] ? "****" : importer_url_for_log(args[i]).c_str());
 }
 
 void wipe(std::string &text)
@@ -181,7 +168,8 @@ int run_frame(int argc, char **argv, const importer_program &program, importer_r
     importer_run run;
     run.program = &program;
     run.reader = std::move(reader);
-    run.args = quendal::program_arguments(argc, argv);
+    // Every argument counts: the cap of the main program is not the importers'.
+    run.args = quendal::program_arguments(argc, argv, false);
     if (run.args.empty())
         run.args.push_back(program.name);
 

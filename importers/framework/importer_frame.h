@@ -125,7 +125,9 @@ struct importer_hooks {
 int importer_main(int argc, char **argv, const importer_program &program, importer_reader reader,
                   const importer_hooks &hooks = importer_hooks());
 
-// The URL as it may be shown: without user name and password.
+// The text as it may be logged: the user name and password of an address
+// in it ("scheme://user:pass@host/...") show as "****"; anything else is
+// left as it is.
 std::string importer_url_for_log(const std::string &url);
 
 // The log's lines wait in its buffer (shell.h, log_batch_bytes).  The

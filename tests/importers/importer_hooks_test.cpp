@@ -185,6 +185,23 @@ FILE *open_batched_log(const std::string &path)
 
 // An importer's log lines reach the file in batches of whole lines; the
 // lines still waiting are written when the program dies of a signal.
+// The credentials of an address become "****"; the rest of the text, and
+// any word that is no address, stay as they are.
+TEST(ImporterLog, CredentialsOfAddressesAreHidden)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"http://user:secret@host/", "http://****@host/"},
+        {"https://a@b:c@host:8080/p@q?x=@", "https://****@host:8080/p@q?x=@"},
+        {"http://host/p@q", "http://host/p@q"},
+        {"http://host?u=a@b", "http://host?u=a@b"},
+        {"name@host", "name@host"},
+        {"plain", "plain"},
+        {"http://@host/", "http://****@host/"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(importer_url_for_log(c.first), c.second) << c.first;
+}
+
 TEST(ImporterLog, LinesReachTheFileWholeInBatches)
 {
     TempFolder folder;
