@@ -92,6 +92,83 @@ bool point_on_outline(const point3d &p, int n, const point3d *points)
     return distance2(nearest, p) < OUTLINE_TOLERANCE;
 }
 
+namespace {
+
+// The box of a region, grown by the outline tolerance: no point outside it
+// lies on the region's outline.
+struct region_box {
+    double x0, y0, x1, y1;
+};
+
+region_box box_of(int n, const point3d *points)
+{
+    region_box box = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < n; ++i) {
+        box.x0 = std::min(box.x0, points[i].x);
+        box.y0 = std::min(box.y0, points[i].y);
+        box.x1 = std::max(box.x1, points[i].x);
+        box.y1 = std::max(box.y1, points[i].y);
+    }
+    const double grow = 2 * OUTLINE_TOLERANCE;
+    return {box.x0 - grow, box.y0 - grow, box.x1 + grow, box.y1 + grow};
+}
+
+// The steps h = first + k * step (k = 0 .. steps - 1) of a segment's walk.
+struct carrier_walk {
+    double first = 0, step = CARRIER_STEP;
+    long steps = 0;
+};
+
+// At most this many points of one segment are looked at (a kilometre in
+// millimetre steps); a longer stretch over the region is walked in as many
+// equal steps.
+const long max_carrier_steps = 1L << 20;
+
+// The 1-unit steps h (0 < h < e) of the segment from a along d (length e)
+// that can meet the region: those inside its box, and the first one past
+// the box, where a stretch that entered the region ends.  Steps outside the
+// box are never on the region, so walking only these gives what walking
+// them all gives.
+carrier_walk walk_near_region(const point3d &a, const point3d &d, double e, const region_box &box)
+{
+    carrier_walk walk;
+    if (!(e > 0) || !std::isfinite(e))
+        return walk;
+    // The part of the segment (parameter in length units) within the box.
+    double lo = 0, hi = e;
+    auto clip = [&](double start, double delta, double min, double max) {
+        double speed = delta / e;
+        if (speed == 0)
+            return start >= min && start <= max;
+        double t0 = (min - start) / speed, t1 = (max - start) / speed;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        return lo <= hi;
+    };
+    if (!clip(a.x, d.x, box.x0, box.x1) || !clip(a.y, d.y, box.y0, box.y1))
+        return walk;
+    double first = std::max(CARRIER_STEP, std::ceil(lo / CARRIER_STEP) * CARRIER_STEP);
+    double last = (std::floor(hi / CARRIER_STEP) + 1) * CARRIER_STEP;
+    // The last step lies before the segment's end.
+    double before_end = (std::ceil(e / CARRIER_STEP) - 1) * CARRIER_STEP;
+    last = std::min(last, before_end);
+    if (!(last >= first))
+        return walk;
+    double count = std::floor((last - first) / CARRIER_STEP) + 1;
+    walk.first = first;
+    if (count > static_cast<double>(max_carrier_steps)) {
+        walk.steps = max_carrier_steps;
+        walk.step = (last - first) / static_cast<double>(max_carrier_steps - 1);
+    } else {
+        walk.steps = static_cast<long>(count);
+    }
+    return walk;
+}
+
+}  // namespace
+
 point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
 {
     if (!region || region->count <= 2 || !lines)
@@ -105,6 +182,7 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
     const point3d *c = carrier->points;
     const int n = region->count;
     const point3d *s = region->points;
+    region_box box = box_of(n, s);
     std::vector<point3d> kept;
     kept.reserve(static_cast<size_t>(carrier->count) + 2);
     bool prev = point_on_outline(c[0], n, s);
@@ -115,10 +193,11 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
         if (!prev || !cur) {
             point3d d = c[i] - c[i - 1];
             double e = length2(d);
-            if (e > 0) {
+            carrier_walk walk = walk_near_region(c[i - 1], d, e, box);
+            if (walk.steps > 0) {
                 point3d u = d / e;
-                for (double h = CARRIER_STEP; h < e; h += CARRIER_STEP) {
-                    point3d w = c[i - 1] + u * h;
+                for (long k = 0; k < walk.steps; ++k) {
+                    point3d w = c[i - 1] + u * (walk.first + walk.step * static_cast<double>(k));
                     bool on = point_on_outline(w, n, s);
                     if (on && !prev) {
                         append_point(kept, w);

@@ -246,4 +246,46 @@ TEST(ArveskStencils, OutlineTestAndCarrierTrim)
     EXPECT_EQ(trim_carrier(&region, &carriers), nullptr);
 }
 
+// A hostile carrier: segments a million kilometres long, and longer than
+// steps of 1 can count (past 2^53), over a 10 mm region; and a region
+// itself a thousand kilometres wide.  Only the stretch near the region is
+// walked, in a bounded number of steps: each trim ends at once.
+TEST(ArveskStencils, HugeCarrierSegmentsEndAtOnce)
+{
+    point3d square[5] = {point3d(0, 0, 0), point3d(10, 0, 0), point3d(10, 10, 0), point3d(0, 10, 0),
+                         point3d(0, 0, 0)};
+    point3d wide[5] = {point3d(0, 0, 0), point3d(1e9, 0, 0), point3d(1e9, 10, 0), point3d(0, 10, 0),
+                       point3d(0, 0, 0)};
+    struct Case {
+        const point3d *region;
+        double from, to;
+        std::vector<double> want_x;  // the trimmed stretch's x (y is 5); empty: not checked
+    } cases[] = {
+        {square, -1e12, 1e12, {0, 11}},
+        {square, 1e12, -1e12, {10, -1}},
+        {square, -1e20, 1e20, {}},
+        {wide, -5, 2e9, {}},
+    };
+    auto start = std::chrono::steady_clock::now();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from);
+        point3d_array region(5, c.region);
+        point3d ends[2] = {point3d(c.from, 5, 0), point3d(c.to, 5, 0)};
+        col_list carriers(0);
+        carriers.append(new point3d_array(2, ends));
+        std::unique_ptr<point3d_array> trimmed(trim_carrier(&region, &carriers));
+        while (carriers.count > 0)
+            delete static_cast<point3d_array *>(carriers.removeNode(carriers.first));
+        ASSERT_TRUE(trimmed);
+        EXPECT_GE(trimmed->count, 1);
+        if (!c.want_x.empty()) {
+            ASSERT_EQ(trimmed->count, static_cast<int>(c.want_x.size()));
+            for (size_t i = 0; i < c.want_x.size(); ++i)
+                EXPECT_TRUE(same(trimmed->points[i], point3d(c.want_x[i], 5, 0))) << i << ": " << trimmed->points[i].x;
+        }
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);
+}
+
 }  // namespace
