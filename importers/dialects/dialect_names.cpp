@@ -1,11 +1,13 @@
 #include "dialect_names.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "importer_framework.h"
 #include "part.h"
+#include "shell.h"
 
 size_t dialect_separator(const std::string &name)
 {
@@ -25,15 +27,18 @@ int dialect_size_code(const char *code, double *size)
     if (strchr(code, '.')) {
         // Written as a number: that number.
         int n = sscanf(code, "%lg", &a);
-        if (n == 1)
-            *size = a;
-        return n == 1 ? 1 : 0;
+        if (n != 1 || !std::isfinite(a))
+            return 0;
+        *size = a;
+        return 1;
     }
     int n = sscanf(code, "%2lg%lg", &a, &b);
     if (n < 1)
         return 0;
     if (n < 2)
         b = 0;
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return 0;
     if (b >= 10)
         *size = a + b / 100;
     else if (b != 0)
@@ -151,6 +156,11 @@ bool dialect_import_attdef_blocks(VModel *model, const char *file_name,
         std::string part_name;
         double size = -1;
         read_attdef(*name, document, &part_name, &size);
+        if (!std::isfinite(size)) {
+            // "nan", "inf", "1e400": no size a model can hold.
+            log_printf("Error: wrong size of part '%s' !\n", part_name.c_str());
+            continue;
+        }
         VScaledPart *scaled = add_scaled_part(model, part_name.c_str(), size, 1);
         scaled->parent->parity = true;
         import_part(scaled, *name, document);

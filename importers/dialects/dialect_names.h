@@ -28,7 +28,7 @@ size_t dialect_separator(const std::string &name);
 // number b; the size is a + b/100 when b is 10 or more, a + b/10 when b is
 // not 0, else a ("38" 38, "385" 38.5, "3850" 38.5, "3810" 38.1).  A code
 // written with a decimal point is that number ("38.5" 38.5).  The number of
-// fields read (0: not a size code).
+// fields read (0: not a size code, nor one that is not a finite number).
 int dialect_size_code(const char *code, double *size);
 
 // The number after the first ":" of text ("ROT: 2.5" 2.5); false, value
@@ -48,8 +48,9 @@ void dialect_recompute_base_size(VModel *model);
 
 // Reads a drawing whose blocks are part sizes named by attribute
 // definitions: for each named block, read_attdef gives the part name and
-// size, a size of a symmetric part is added and import_part fills it; a
-// size that got no lines goes (and its part with its last size); then the
+// size, a size of a symmetric part is added and import_part fills it (a
+// block whose size is not a finite number is passed over with "Error:
+// wrong size of part '%s' !"); a size that got no lines goes (and its part with its last size); then the
 // base size is one a part still has.  False, with the log line, when the
 // document or its blocks cannot be read.
 struct dxf_document;

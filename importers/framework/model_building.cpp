@@ -348,7 +348,7 @@ void scan_name_and_size(const std::string &text, std::string &name, double &size
         const char *rest = text.c_str() + hash + 1;
         char *end = nullptr;
         double value = strtod(rest, &end);
-        if (end != rest) {
+        if (end != rest && std::isfinite(value)) {
             name = text.substr(0, hash);
             size = value;
             return;

@@ -62,7 +62,7 @@ VPart *add_unscaled_part(VModel *model, const char *name, double multiplicity);
 bool drop_size_without_lines(VModel *model, VScaledPart *size);
 // Name and size from "NAME#SIZE" (a name before the "#", a number after
 // it); the whole text is the name, size untouched, when it does not have
-// that form.
+// that form (a size that is not a finite number included).
 void scan_name_and_size(const std::string &text, std::string &name, double &size);
 
 // Cleans the chains in place: closes chains whose ends lie nearer than the

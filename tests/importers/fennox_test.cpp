@@ -101,6 +101,28 @@ TEST_F(Fennox, MainProgramCall)
     EXPECT_EQ(m.parts.size(), 1u);
 }
 
+// A size that is no finite number ("nan", "1e400") is not a size: its block
+// is passed over with its log line, the other blocks are read.
+TEST_F(Fennox, SizesThatAreNoNumberArePassedOver)
+{
+    for (const char *bad : {"nan", "1e400", "-inf"}) {
+        SCOPED_TRACE(bad);
+        std::string blocks = empty_blocks + piece("B1", "VAMP", bad, vamp_entities()) +
+                             piece("B2", "QUARTER", "38", rectangle("2", 7, 0, 0, 50, 50));
+        Result r = run({}, drawing(blocks, ""));
+        ASSERT_EQ(r.status, 0) << box.log();
+        EXPECT_NE(box.log().find("Error: wrong size of part 'VAMP' !\n"), std::string::npos) << box.log();
+        std::string text = read_text(box.file("out.vmd"));
+        VmdXml doc(box.file("out.vmd"));
+        std::vector<Part> parts = parts_of(doc);
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_EQ(parts[0].name, "QUARTER");
+        EXPECT_NEAR(std::stod(doc.of_class("model")[0]->get("base_size")), 38, 1e-9);
+        EXPECT_EQ(text.find(">nan<"), std::string::npos);
+        EXPECT_EQ(text.find(">inf<"), std::string::npos);
+    }
+}
+
 TEST_F(Fennox, SwitchesAndPairs)
 {
     std::string text = drawing(piece("B", "VAMP", "40", vamp_entities()), "");

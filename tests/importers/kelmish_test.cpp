@@ -83,6 +83,24 @@ TEST_F(Kelmish, PiecesSizesAndDrillPoints)
     EXPECT_EQ(m.application, "trovex.kelmish");
 }
 
+// A size that is no finite number is not a size: its block is passed over
+// with its log line.
+TEST_F(Kelmish, SizesThatAreNoNumberArePassedOver)
+{
+    for (const char *bad : {"nan", "1e400"}) {
+        SCOPED_TRACE(bad);
+        std::string odd = block("ODD", attdef("PIECE-NAME", "ODD") + attdef("SIZE/WIDTH", bad) + vamp_lines("PIECE"));
+        ASSERT_EQ(run_on(box, "kelmish", drawing(empty_blocks + odd + vamp_block("GOOD", "PIECE"), "")), 0)
+            << box.log();
+        EXPECT_NE(box.log().find("Error: wrong size of part 'ODD' !\n"), std::string::npos) << box.log();
+        VmdXml doc(box.file("out.vmd"));
+        std::vector<Part> parts = parts_of(doc);
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_EQ(parts[0].name, "VAMP");
+        EXPECT_NEAR(std::stod(doc.of_class("model")[0]->get("base_size")), 7.5, 1e-9);
+    }
+}
+
 TEST_F(Kelmish, StandardInputRule)
 {
     std::string good = box.convert(drawing(vamp_block("V", "PIECE"), ""), "good");
