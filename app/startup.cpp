@@ -23,6 +23,7 @@
 #include "shell_globals.h"
 #include "storable.h"
 #include "support.h"
+#include "twain_session.h"
 
 namespace {
 
@@ -183,6 +184,8 @@ void korvel_start(int &argc, char **&argv)
 
 bool korvel_stop()
 {
+    // A scanner selection still open at the end lets go of its manager.
+    twain_close_manager();
     return write_prefs_file(prefs, prefs_file_path());
 }
 

@@ -26,8 +26,9 @@ void korvel_prepare_process(const std::vector<std::string> &args);
 // the tool selector.  argc and argv may lose GTK's own options.
 void korvel_start(int &argc, char **&argv);
 
-// After the main loop: the preferences written back to their file.
-// False when they could not be written.
+// After the main loop: the scanner's source manager closed when it is
+// open, the preferences written back to their file.  False when they could
+// not be written.
 bool korvel_stop();
 
 // The whole program: korvel_prepare_process, korvel_start, gtk_main,

@@ -649,6 +649,9 @@ bool twain_close_manager()
         twain_close_source();
         // A source opened but not enabled (after a setup) is closed with the manager.
         twain_release_source();
+        // The list's blocks were made with the manager's memory functions:
+        // they go while those are still there, whether it closes or not.
+        empty_sources();
         if (call(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &ts.parent) != TWRC_SUCCESS)
             return false;
         ts.state = TWAIN_STATE_LOADED;

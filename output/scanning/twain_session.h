@@ -77,7 +77,8 @@ unsigned char *twain_acquire(const char *index_text, bool preview, int *bytes_pe
 TW_UINT16 twain_callback(TW_IDENTITY *origin, TW_IDENTITY *dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                          TW_MEMREF data);
 // Closes the source and the manager and unloads it (the selection
-// dialog's Close).  False when the manager refused to close.
+// dialog's Close, and the program's end), the list of sources freed.
+// False when the manager refused to close.
 bool twain_close_manager();
 // Closes a source that is open but not enabled (state 4 back to 3).
 void twain_release_source();

@@ -59,8 +59,10 @@ TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
         run.xdotool({"key", "Return"});
         pause_ms(800);
     };
+    // The sanitized build on a busy machine takes its time over a step:
+    // up to a minute for a file.
     auto wait_for = [&](const std::string &path) {
-        for (int i = 0; i < 100 && read_text(path).empty(); ++i)
+        for (int i = 0; i < 600 && read_text(path).empty(); ++i)
             pause_ms(100);
         return read_text(path);
     };
@@ -78,7 +80,7 @@ TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
     pause_ms(500);
     run.chord(w, "ctrl", "s", 0);
     file_contents saved;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 600; ++i) {
         saved = read_back(model_path);
         if (saved.read_ok && saved.part_names.size() == 2)
             break;
