@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -389,6 +391,57 @@ TEST_F(DocumentTest, FailedSaveReportsFailureAndKeepsTheOldFile)
         EXPECT_EQ(result, 0);
         EXPECT_EQ(slurp(file), "old contents");
     }
+}
+
+// A save (korvel's Save and Save As, every writer of documents) replaces
+// only a regular file: a FIFO is written in place, its reader gets the
+// document and it stays a FIFO; a folder is refused and stays a folder,
+// with nothing left beside it.
+TEST_F(DocumentTest, SaveOverAFifoOrAFolder)
+{
+    TestNode *a = new TestNode;
+    col_list list(0);
+    list.append(a);
+    std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        int fd = open(fifo.c_str(), O_RDONLY);
+        char buffer[4096];
+        ssize_t n;
+        while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0)
+            received.append(buffer, static_cast<size_t>(n));
+        if (fd >= 0)
+            close(fd);
+    });
+    storable_libxml_file out(fifo.c_str());
+    out.compression = 0;
+    int written = out.write(&list);
+    int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // a reader left waiting
+    if (unblock >= 0)
+        close(unblock);
+    reader.join();
+    EXPECT_EQ(written, 1);
+    EXPECT_NE(received.find("<storable-file>"), std::string::npos) << received;
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    std::string folder = path("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    storable_libxml_file into_folder(folder.c_str());
+    EXPECT_EQ(into_folder.write(&list), 0);
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    DIR *d = opendir(dir_.c_str());
+    int names = 0;
+    while (dirent *e = d ? readdir(d) : nullptr)
+        names += e->d_name[0] != '.';
+    if (d)
+        closedir(d);
+    EXPECT_EQ(names, 2) << "the FIFO and the folder alone";
+    list.clear();
+    delete a;
 }
 
 // A save over an existing file that fails anywhere (a full disk part way,
