@@ -24,6 +24,9 @@
 namespace {
 
 const double kPi = 3.14159265358979323846;
+// How far a sweep may miss a whole number of turns and still be one: the
+// rounding of angles written with six significant digits or more.
+const double kWholeTurnRounding = 1e-5;
 
 const xmlChar *X(const char *text)
 {
@@ -306,6 +309,16 @@ point3d_array *dxf_arc_points(const point3d &centre, const point3d &start, doubl
     double r = length3(start);
     if (r == 0 || !std::isfinite(r) || !std::isfinite(a0) || !std::isfinite(a1))
         return chain_of({centre}, 0);
+    // A sweep that is a whole number of turns but for the rounding of the
+    // written angles (an ellipse ending at 6.28318530718, 4e-13 past 2 pi)
+    // is one full turn: bringing the end within a turn of the start would
+    // leave only the rounding.  Angles written alike keep their zero sweep.
+    const double raw_sweep = a1 - a0;
+    if (raw_sweep != 0) {
+        double turns = std::round(raw_sweep / (2 * kPi));
+        if (turns != 0 && std::fabs(raw_sweep - turns * 2 * kPi) <= kWholeTurnRounding)
+            a1 = a0 + 2 * kPi;
+    }
     // Bring the angles within one turn of each other (whole turns at once,
     // so that a huge angle cannot make the loop run away).
     if (a1 < a0)

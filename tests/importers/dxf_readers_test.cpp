@@ -2,6 +2,7 @@
 // dxf_readers_main_test (the main program's form) and, with
 // QUENDAL_IMPORTER_BUILD, into importers_dxf_readers_test.  Where the forms
 // differ the expectations say which is which.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -57,6 +58,59 @@ struct Fixture : ::testing::Test {
 };
 
 using DxfReaders = Fixture;
+
+// Full turns as CAD programs write them, through plexon: an end a rounding
+// past (or short of) a whole number of turns from the start is one full
+// turn, never the rounding alone.  The same angle twice is the one point.
+TEST_F(DxfReaders, FullTurnsWrittenWithRounding)
+{
+    const std::string ellipse = "0|ELLIPSE|8|0|10|5|20|7|30|0|11|400|21|0|31|0|40|0.75|";
+    const std::string arc = "0|ARC|8|0|10|5|20|7|30|0|40|50|";
+    struct Case {
+        const char *what;
+        std::string entity;
+        double width, height;  // 0: the single point
+    } cases[] = {
+        {"ellipse to 6.28318530718 (LibreCAD)", ellipse + "41|0|42|6.28318530718|", 800, 600},
+        {"ellipse to 2 pi", ellipse + "41|0.0|42|6.283185307179586|", 800, 600},
+        {"ellipse to 6.28319", ellipse + "41|0|42|6.28319|", 800, 600},
+        {"ellipse from pi / 2 round", ellipse + "41|1.5707963268|42|7.8539816340|", 800, 600},
+        {"ellipse from 2 pi back to 0", ellipse + "41|6.28318530718|42|0|", 800, 600},
+        {"ellipse two turns on", ellipse + "41|0|42|12.5663706144|", 800, 600},
+        {"ellipse of no sweep", ellipse + "41|1|42|1|", 0, 0},
+        {"arc 0 to 360", arc + "50|0|51|360|", 100, 100},
+        {"arc -90 to 270.0000000001", arc + "50|-90|51|270.0000000001|", 100, 100},
+        {"arc 90 to 450.000001", arc + "50|90|51|450.000001|", 100, 100},
+        {"arc 360 to 0", arc + "50|360|51|0|", 100, 100},
+        {"arc of no sweep", arc + "50|30|51|30|", 0, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string xml = convert(folder, dxf("0|SECTION|2|ENTITIES|" + k.entity + "0|ENDSEC|0|EOF"));
+        ASSERT_FALSE(xml.empty());
+        Doc doc(xml);
+        auto chains = read_all(doc);
+        ASSERT_EQ(chains.size(), 1u);
+        const std::vector<point3d> &c = chains[0];
+        if (k.width == 0) {
+            EXPECT_EQ(c.size(), 1u);
+            continue;
+        }
+        EXPECT_GT(c.size(), 100u);
+        EXPECT_LT(distance2(c.front(), c.back()), 1e-6) << "closed";
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (const point3d &p : c) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        EXPECT_NEAR(x1 - x0, k.width, 0.01);
+        EXPECT_NEAR(y1 - y0, k.height, 0.01);
+        EXPECT_NEAR((x0 + x1) / 2, 5, 0.01);
+        EXPECT_NEAR((y0 + y1) / 2, 7, 0.01);
+    }
+}
 
 TEST_F(DxfReaders, ArcsFollowTheStepTable)
 {
