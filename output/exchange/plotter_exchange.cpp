@@ -192,6 +192,23 @@ VCAMPart *read_hpgl(const char *file_name)
     return part_from_chains(chains, file_name);
 }
 
+namespace {
+
+bool is_letter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The label terminator before any DT: ETX.
+const char kLabelTerminator = '\x03';
+
+}  // namespace
+
 std::vector<point_chain> hpgl_chains(const std::string &text, double resolution)
 {
     const double e = 25.4 / resolution;
@@ -199,42 +216,69 @@ std::vector<point_chain> hpgl_chains(const std::string &text, double resolution)
     point_chain chain;
     double px = 0, py = 0, pz = 0;
     bool relative = false;
+    bool pen_down = false;  // as after IN
+    char terminator = kLabelTerminator;
     auto end_chain = [&]() {
         if (!chain.empty())
             chains.push_back(chain);
         chain.clear();
     };
 
+    const size_t size = text.size();
     size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find_first_of(";\n", pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string command = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (command.size() < 2)
+    while (pos < size) {
+        // A command begins with its two-letter mnemonic wherever it stands;
+        // anything else between commands (';', blanks, line ends) is
+        // passed over.
+        if (pos + 1 >= size || !is_letter(text[pos]) || !is_letter(text[pos + 1])) {
+            ++pos;
             continue;
-        bool blank = true;
-        for (char c : command)
-            if (!std::isspace(static_cast<unsigned char>(c)))
-                blank = false;
-        if (blank)
+        }
+        const char code[3] = {upper(text[pos]), upper(text[pos + 1]), 0};
+        pos += 2;
+        auto is = [&](const char *name) { return code[0] == name[0] && code[1] == name[1]; };
+        if (is("LB")) {
+            // The label's text, ';' and letters included, runs to the label
+            // terminator.
+            size_t stop = text.find(terminator, pos);
+            pos = stop == std::string::npos ? size : stop + 1;
             continue;
-        char code[3] = {static_cast<char>(std::toupper(static_cast<unsigned char>(command[0]))),
-                        static_cast<char>(std::toupper(static_cast<unsigned char>(command[1]))), 0};
-        std::string rest = command.substr(2);
+        }
+        if (is("DT")) {
+            // The character right after the mnemonic is the new terminator;
+            // none (DT;) restores ETX.
+            if (pos < size && text[pos] != ';' && text[pos] != '\n' && text[pos] != '\0' && text[pos] != '\x1b')
+                terminator = text[pos++];
+            else
+                terminator = kLabelTerminator;
+        }
+        // The parameters: up to ';', a line end or the next mnemonic.
+        size_t stop = pos;
+        while (stop < size && text[stop] != ';' && text[stop] != '\n' && !is_letter(text[stop]))
+            ++stop;
+        std::string rest = text.substr(pos, stop - pos);
+        pos = stop < size && !is_letter(text[stop]) ? stop + 1 : stop;
         if (!rest.empty() && rest[0] == ',')
             rest[0] = ' ';
-        const bool pen_up = std::strcmp(code, "PU") == 0;
-        if (pen_up || !std::strcmp(code, "SP") || !std::strcmp(code, "IN") || !std::strcmp(code, "PG"))
-            end_chain();
 
-        if (pen_up || !std::strcmp(code, "PD") || !std::strcmp(code, "PA") || !std::strcmp(code, "PR")) {
-            if (!std::strcmp(code, "PA"))
+        const bool pen_up = is("PU");
+        if (pen_up || is("SP") || is("IN") || is("PG"))
+            end_chain();
+        if (is("IN"))
+            pen_down = false;
+
+        if (pen_up || is("PD") || is("PA") || is("PR")) {
+            if (is("PA"))
                 relative = false;
-            else if (!std::strcmp(code, "PR"))
+            else if (is("PR"))
                 relative = true;
+            else
+                pen_down = !pen_up;
+            // PA and PR move with the pen as PU or PD left it.
+            const bool drawing = pen_down;
             std::vector<double> n = read_numbers(rest.c_str());
+            if (!drawing && n.size() >= 2)
+                end_chain();
             auto go = [&](double x, double y, double z, bool has_z, bool append) {
                 if (relative) {
                     x += px;
@@ -242,6 +286,9 @@ std::vector<point_chain> hpgl_chains(const std::string &text, double resolution)
                     if (has_z)
                         z += pz;
                 }
+                // A line drawn with no chain open starts where the pen is.
+                if (drawing && chain.empty())
+                    chain.push_back(point3d(px * e, py * e, pz * e));
                 px = x;
                 py = y;
                 pz = z;
@@ -253,9 +300,9 @@ std::vector<point_chain> hpgl_chains(const std::string &text, double resolution)
             } else {
                 size_t pairs = n.size() / 2;
                 for (size_t i = 0; i < pairs; ++i)
-                    go(n[2 * i], n[2 * i + 1], pz, false, !pen_up || i + 1 == pairs);
+                    go(n[2 * i], n[2 * i + 1], pz, false, drawing || i + 1 == pairs);
             }
-        } else if (!std::strcmp(code, "AA") || !std::strcmp(code, "AR")) {
+        } else if (is("AA") || is("AR")) {
             std::vector<double> n = read_numbers(rest.c_str());
             if (n.size() < 3)
                 continue;
@@ -268,7 +315,7 @@ std::vector<point_chain> hpgl_chains(const std::string &text, double resolution)
                 centre.z = chain.back().z;
             }
             add_arc_points(chain, centre, n[2] * M_PI / 180);
-        } else if (!std::strcmp(code, "CI")) {
+        } else if (is("CI")) {
             std::vector<double> n = read_numbers(rest.c_str());
             if (n.empty())
                 continue;
@@ -293,6 +340,18 @@ struct cnc_word {
     char letter;
     double value;
 };
+
+// The G codes that only set a mode and move nothing themselves: plane
+// (17 to 19), units (20, 21), compensation and length offsets (40 to 49),
+// work offsets (54 to 59), cycle cancel (80), distance mode (90, 91) and
+// feed mode (94).
+bool mode_only_code(double g)
+{
+    if (g != std::floor(g))
+        return false;
+    return (g >= 17 && g <= 21) || (g >= 40 && g <= 49) || (g >= 54 && g <= 59) || g == 80 || g == 90 ||
+           g == 91 || g == 94;
+}
 
 }  // namespace
 
@@ -325,6 +384,8 @@ std::vector<point_chain> iso_cnc_chains(const std::string &text)
     std::vector<point_chain> chains;
     point_chain chain;
     int mode = -1;  // no motion mode yet
+    bool incremental = false;  // G91 until G90
+    double unit = 1;           // millimetres per program unit: 25.4 after G20, 1 after G21
     point3d position(0, 0, 0);
     point3d centre(0, 0, 0);
 
@@ -340,7 +401,9 @@ std::vector<point_chain> iso_cnc_chains(const std::string &text)
         size_t comment = line.find('(');
         if (comment != std::string::npos)
             line.erase(comment);
-        if (line.find_first_of("MPLQ") != std::string::npos)
+        // Spindle and coolant words (M) change nothing drawn; P, L and Q
+        // belong to dwells, loops and cycles, which are not read.
+        if (line.find_first_of("PLQ") != std::string::npos)
             continue;
 
         // The words: an upper-case letter and the number after it.
@@ -361,17 +424,26 @@ std::vector<point_chain> iso_cnc_chains(const std::string &text)
 
         bool skip = false;
         int new_mode = mode;
+        bool new_incremental = incremental;
+        double new_unit = unit;
         for (const cnc_word &w : words) {
             if (w.letter != 'G')
                 continue;
             if (w.value == 0 || w.value == 1 || w.value == 2 || w.value == 3)
                 new_mode = static_cast<int>(w.value);
-            else
+            else if (!mode_only_code(w.value))
                 skip = true;
+            else if (w.value == 20 || w.value == 21)
+                new_unit = w.value == 20 ? 25.4 : 1;
+            else if (w.value == 90 || w.value == 91)
+                new_incremental = w.value == 91;
         }
         if (skip)
             continue;
+        // The modes hold from this line on, its own coordinates included.
         mode = new_mode;
+        incremental = new_incremental;
+        unit = new_unit;
 
         if (mode == 2 || mode == 3) {
             const point3d before = position;
@@ -381,7 +453,7 @@ std::vector<point_chain> iso_cnc_chains(const std::string &text)
                 int k = w.letter == 'I' ? 0 : w.letter == 'J' ? 1 : w.letter == 'K' ? 2 : -1;
                 if (k >= 0 && !has[k]) {
                     has[k] = true;
-                    offset[k] = w.value;
+                    offset[k] = w.value * unit;
                 }
             }
             if (has[0])
@@ -406,7 +478,8 @@ std::vector<point_chain> iso_cnc_chains(const std::string &text)
             }
             if (w.letter == 'X')
                 seen_x = true;
-            (w.letter == 'X' ? target.x : w.letter == 'Y' ? target.y : target.z) = w.value;
+            double &coordinate = w.letter == 'X' ? target.x : w.letter == 'Y' ? target.y : target.z;
+            coordinate = incremental ? coordinate + w.value * unit : w.value * unit;
             any = true;
         }
         if (!any)

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export_test_support.h"
@@ -164,21 +166,38 @@ TEST_F(PlotterExchange, HpglCommandsGiveChains)
         std::vector<std::vector<xy>> want;
     } cases[] = {
         {"IN;PU0,0;PD100,0;PD100,100;PU;", {{{0, 0, 0}, {2.5, 0, 0}, {2.5, 2.5, 0}}}},
-        {"PA100,100;PR10,10;", {{{100 * e, 100 * e, 0}, {110 * e, 110 * e, 0}}}},
-        // Several pairs: a point each; a pen-up moves to its last pair.
-        {"PD10,20,30,40;", {{{10 * e, 20 * e, 0}, {30 * e, 40 * e, 0}}}},
+        // PA and PR draw as PU and PD left the pen (up at the start): up,
+        // each move is a lone point; down, a line.
+        {"PA100,100;PR10,10;", {{{100 * e, 100 * e, 0}}, {{110 * e, 110 * e, 0}}}},
+        {"PA100,100;PD;PR10,10;", {{{100 * e, 100 * e, 0}, {110 * e, 110 * e, 0}}}},
+        {"IN;SP1;PU;PA0,0,4000,0;PD;PA4000,4000;PU;", {{{100, 0, 0}, {100, 100, 0}}}},
+        {"PD;PA40,0;PU;PR40,40;", {{{0, 0, 0}, {1, 0, 0}}, {{2, 1, 0}}}},
+        {"PD;IN;PA40,0;", {{{1, 0, 0}}}},
+        // Several pairs: a point each; a pen-up moves to its last pair.  A
+        // line drawn with no chain open starts at the pen.
+        {"PD10,20,30,40;", {{{0, 0, 0}, {10 * e, 20 * e, 0}, {30 * e, 40 * e, 0}}}},
         {"PU0,0,100,0;PD100,100 100,200;", {{{2.5, 0, 0}, {2.5, 2.5, 0}, {2.5, 5, 0}}}},
         {"PR;PU10,10,10,10;PD10,0;", {{{20 * e, 20 * e, 0}, {30 * e, 20 * e, 0}}}},
         // Three numbers are x, y, z; z is kept by later points.
-        {"PD10,20,30;PD40,40;", {{{10 * e, 20 * e, 30 * e}, {40 * e, 40 * e, 30 * e}}}},
+        {"PU0,0;PD10,20,30;PD40,40;", {{{0, 0, 0}, {10 * e, 20 * e, 30 * e}, {40 * e, 40 * e, 30 * e}}}},
         // Pen up, pen select, init and page end a chain; a lone pen-up
-        // point is a chain of its own.
+        // point is a chain of its own; a pen-down after a pen select goes
+        // on from where the pen is.
         {"PU0,0;PD100,0;SP2;PD100,100;PU0,0;PU40,0;",
-         {{{0, 0, 0}, {2.5, 0, 0}}, {{2.5, 2.5, 0}}, {{0, 0, 0}}, {{1, 0, 0}}}},
-        // Commands end at ';' or a line end; letters in either case; a
-        // ',' right after the letters; a leading blank or an unknown
-        // command is ignored.
-        {"pu,0,0\npd100,0\n PD9,9;XX1,1;\r\n;;", {{{0, 0, 0}, {2.5, 0, 0}}}},
+         {{{0, 0, 0}, {2.5, 0, 0}}, {{2.5, 0, 0}, {2.5, 2.5, 0}}, {{0, 0, 0}}, {{1, 0, 0}}}},
+        // A command begins with its two letters wherever they stand: after
+        // ';', a line end, blanks or the last number of the command before;
+        // letters in either case; a ',' right after the letters; an
+        // unknown command is ignored.
+        {"pu,0,0\npd100,0\n PD9,9;XX1,1;\r\n;;", {{{0, 0, 0}, {2.5, 0, 0}, {9 * e, 9 * e, 0}}}},
+        {"PU0,0PD4000,0;PD4000,4000;", {{{0, 0, 0}, {100, 0, 0}, {100, 100, 0}}}},
+        {"PUPA0,0PDPR40,0,0,40PU", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}}},
+        // Label text runs whole to the terminator: ETX, or what DT sets
+        // (DT; sets ETX again).
+        {"PU0,0;PD40,0;LBPD;PU0,0;PA40,40;\x03PD40,40;", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}}},
+        {"DT*;PU0,0;LBPD0,40;PU*PD40,0;", {{{0, 0, 0}, {1, 0, 0}}}},
+        {"DT*;DT;PU0,0;LBa*PD0,40;\x03PD40,0;", {{{0, 0, 0}, {1, 0, 0}}}},
+        {"PU0,0;LBno terminator;PD40,0;", {{{0, 0, 0}}}},
         {"", {}},
         {"PD;PU;SP1;", {}},
     };
@@ -211,7 +230,7 @@ TEST_F(PlotterExchange, HpglArcsAndCircles)
 
     // AA: centre absolute, angle in degrees; AR: centre relative to the
     // last point.  Neither moves the pen.
-    c = hpgl_chains("PU100,0;AA0,0,90;PR0,40;", 1016);
+    c = hpgl_chains("PU100,0;AA0,0,90;PD;PR0,40;", 1016);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_NEAR(c[0][c[0].size() - 2].x, 0, kTol);
     EXPECT_NEAR(c[0][c[0].size() - 2].y, 2.5, kTol);
@@ -275,9 +294,25 @@ TEST_F(PlotterExchange, CncProgramsGiveChains)
         // Mode 1: each further X with its Y and Z is one more point.
         {"G1 X0 Y0 X10 Y0 Z-1 X10 Y10\n", {{{0, 0, 0}, {10, 0, -1}, {10, 10, -1}}}},
         // Skipped: '%' and CR-started lines, other G codes, lines with
-        // M, P, L or Q, lines without coordinates; lower case is no word.
-        {"%\n\rG1 X9\nG17 X5 Y5\nG1 X1 Y1\nG4 P1\ng1 x9\nG1 Q1 X7\nF100\nG1 X2 Y2 F200\n",
+        // P, L or Q, lines without coordinates; lower case is no word.
+        {"%\n\rG1 X9\nG28 X5 Y5\nG1 X1 Y1\nG4 P1\ng1 x9\nG1 Q1 X7\nF100\nG1 X2 Y2 F200\nG81 X3 Y3 Z-1\n",
          {{{1, 1, 0}, {2, 2, 0}}}},
+        // A program's header: codes that only set a mode and M words leave
+        // the moves alone.
+        {"%\nO1000\nG21 G90 G94 G17\nG40 G49 G80\nG54\nT1 M6\nS12000 M3\nG90 G0 X50 Y50\n"
+         "G1 X60 Y50 F300 M8\nG1 G41 X60 Y60\nG18 G19 G42 G43 G44 G45 G46 G47 G48 G55 G56 G57 G58 G59 G1 X50\n"
+         "M30\n%\n",
+         {{{50, 50, 0}, {60, 50, 0}, {60, 60, 0}, {50, 60, 0}}}},
+        {"G1 X0 Y0\nG1 X10 Y0\nG90 G0 X50 Y50\nG1 X60 Y50\n", {{{0, 0, 0}, {10, 0, 0}}, {{50, 50, 0}, {60, 50, 0}}}},
+        // G91: each coordinate from the one before, until G90; several
+        // points on a line go on from each other.
+        {"G21 G91\nG0 X10 Y10 Z1\nG1 X5\nY5 Z-2\nG90 G1 X0 Y0\nG91 G1 X1 Y0 X1 Y1\n",
+         {{{10, 10, 1}, {15, 10, 1}, {15, 15, -1}, {0, 0, -1}, {1, 0, -1}, {2, 1, -1}}}},
+        // G20: inches, until G21.
+        {"G20 G0 X1 Y1\nG1 X2 Y1\nG21 G1 X0 Y0\n", {{{25.4, 25.4, 0}, {50.8, 25.4, 0}, {0, 0, 0}}}},
+        {"G20\nG0 X1 Y1\nG91 G1 X1\n", {{{25.4, 25.4, 0}, {50.8, 25.4, 0}}}},
+        // A mode set on a skipped line is not set.
+        {"G91 G28 X0 Y0\nG1 X1 Y1\nG20 G4 P1\nG1 X2 Y1\n", {{{1, 1, 0}, {2, 1, 0}}}},
         {"G1 X0 Y0 Z-1\nG1 X1\n", {{{0, 0, -1}, {1, 0, -1}}}},
         {"G0 X5 Y5\n", {}},
         {"", {}},
@@ -306,6 +341,11 @@ TEST_F(PlotterExchange, CncArcsTurnTheirWay)
         EXPECT_NEAR(g == 2 ? lo : hi, 0, 1e-9);
         EXPECT_EQ(c[0].size(), 2u + 61);
     }
+    // In inches the centre offsets are inches too.
+    std::vector<point_chain> inch = iso_cnc_chains("G20 G0 X0 Y0\nG2 X1 Y0 I0.5 J0\n");
+    ASSERT_EQ(inch.size(), 1u);
+    expect_on_circle(inch[0], 12.7, 0, 12.7);
+    EXPECT_NEAR(inch[0].back().x, 25.4, 1e-9);
     // A full circle: start and target alike turn a whole turn; the centre
     // is kept by a later arc without I and J.
     std::vector<point_chain> c = iso_cnc_chains("G1 X0 Y0\nG3 X0 Y0 I5 J0\nG1 X1 Y0\n");
@@ -472,6 +512,88 @@ TEST_F(Hp2xx, ReadsOurPltAndItsGcodeComesBackAsTheSquare)
         for (int i = 0; i < lines[1]->npts; ++i)
             found = found || std::hypot(lines[1]->points[i].x - corner.x, lines[1]->points[i].y - corner.y) < 1e-9;
         EXPECT_TRUE(found) << corner.x << "," << corner.y;
+    }
+}
+
+// The lines hp2xx draws for a plotter file (its SVG at true size), in
+// millimetres, y up, from the lower left corner of what is drawn.
+std::vector<point_chain> hp2xx_lines(const std::string &svg)
+{
+    std::vector<point_chain> out;
+    double w = 0, h = 0;
+    size_t box = svg.find("viewBox=\"");
+    if (box == std::string::npos || sscanf(svg.c_str() + box, "viewBox=\"0 0 %lf %lf", &w, &h) != 2)
+        return out;
+    const double mm = 25.4 / 72;  // the SVG's unit is the point
+    // Each line of a path is "M x, y" or "L x, y"; after a pen change the
+    // L lines go on from the last point without a path of their own.
+    std::istringstream lines(svg.substr(box));
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t at = line.find_first_of("ML");
+        char op;
+        double x, y;
+        if (at == std::string::npos || sscanf(line.c_str() + at, "%c %lf, %lf", &op, &x, &y) != 3)
+            continue;
+        if (op == 'M' || out.empty())
+            out.emplace_back();
+        out.back().push_back(point3d(x * mm, (h - y) * mm, 0));
+    }
+    return out;
+}
+
+// The segments drawn, in order (consecutive points nearer than 0.01 mm
+// merged), moved so that the lowest x and y are 0.
+std::vector<std::pair<point3d, point3d>> drawn(const std::vector<point_chain> &chains)
+{
+    std::vector<std::pair<point3d, point3d>> out;
+    double x0 = DBL_MAX, y0 = DBL_MAX;
+    for (const point_chain &c : chains) {
+        point_chain kept;
+        for (const point3d &p : c)
+            if (kept.empty() || std::hypot(p.x - kept.back().x, p.y - kept.back().y) >= 0.01)
+                kept.push_back(p);
+        for (size_t i = 1; i < kept.size(); ++i) {
+            out.push_back({kept[i - 1], kept[i]});
+            x0 = std::min({x0, kept[i - 1].x, kept[i].x});
+            y0 = std::min({y0, kept[i - 1].y, kept[i].y});
+        }
+    }
+    for (auto &s : out) {
+        s.first = point3d(s.first.x - x0, s.first.y - y0, 0);
+        s.second = point3d(s.second.x - x0, s.second.y - y0, 0);
+    }
+    return out;
+}
+
+// Plotter files as drivers write them: we draw what hp2xx draws, segment
+// for segment.  Pen-up moves by PA and PR draw nothing; commands run
+// together without ';'; a pen select goes on from where the pen is.
+TEST_F(Hp2xx, DrawsWhatHp2xxDraws)
+{
+    const char *files[] = {
+        "IN;SP1;PU;PA0,0,4000,0;PD;PA4000,4000;PU;",
+        "IN;SP1;PU0,0PD4000,0;PD4000,4000;",
+        "IN;SP1;PU0,0PD4000,0PU8000,4000PD8000,8000,0,8000;PU;SP;",
+        "IN;SP1;PA1000,1000;PD;PR2000,0,0,2000;PU;PR500,500;PD;PA0,0;PU;",
+        "IN;SP1;PU0,0;PD4000,0;SP2;PD4000,4000;PU;SP;",
+        "IN;\nSP1;\n PU 0,0;\n PD 1000,0 1000,1000;\n PU;PR 500,0;PD;PR 0,-2000;\nPU;\n",
+    };
+    for (const char *text : files) {
+        SCOPED_TRACE(text);
+        write_file(path("in.plt"), text);
+        quendal::run_result r = hp2xx({"-q", "-t", "-m", "svg", "-f", path("in.svg"), path("in.plt")});
+        ASSERT_TRUE(r.ok()) << r.error << read_file(path("hp2xx.err"));
+        auto theirs = drawn(hp2xx_lines(read_file(path("in.svg"))));
+        auto ours = drawn(hpgl_chains(text, 1016));
+        ASSERT_FALSE(theirs.empty()) << read_file(path("in.svg"));
+        ASSERT_EQ(ours.size(), theirs.size()) << read_file(path("in.svg"));
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_NEAR(ours[i].first.x, theirs[i].first.x, 0.01) << "segment " << i;
+            EXPECT_NEAR(ours[i].first.y, theirs[i].first.y, 0.01) << "segment " << i;
+            EXPECT_NEAR(ours[i].second.x, theirs[i].second.x, 0.01) << "segment " << i;
+            EXPECT_NEAR(ours[i].second.y, theirs[i].second.y, 0.01) << "segment " << i;
+        }
     }
 }
 
