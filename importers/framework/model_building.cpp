@@ -440,6 +440,7 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
         bool changed = false;
         for (;;) {
             double best_d = IMPORT_CLOSE_GAP, best_m = 2;
+            double nearest = HUGE_VAL;  // the nearest end of another chain
             int best = -1;
             candidates.clear();
             grid.near(grown.first(), candidates);
@@ -462,12 +463,27 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
                     point3d v = other_end ? other->points[m - 2] - other->points[m - 1]
                                           : other->points[1] - other->points[0];
                     double d = distance2(a, b);
+                    nearest = std::min(nearest, d);
                     double measure = direction_measure(u, v, quality);
                     if (d < best_d - IMPORT_JOIN_MARGIN || (d <= best_d && measure < best_m)) {
                         best_d = d;
                         best_m = measure;
                         best = c;
                     }
+                }
+            }
+            // Ends that have come within the close gap close the chain once
+            // nothing continues it: a chain of short segments is near its
+            // own start long before it comes round.  An end of another
+            // chain no nearer than its own start does not hold it open.
+            if (n > 2) {
+                double own = distance2(grown.last(), grown.first());
+                if (own < IMPORT_CLOSE_GAP && (best < 0 || !(nearest < own - IMPORT_EQUAL_TOLERANCE))) {
+                    grid.remove(static_cast<int>(i), grown.first());
+                    grid.remove(static_cast<int>(i), grown.last());
+                    alive[i] = false;
+                    closed.push_back(self);
+                    break;
                 }
             }
             if (best < 0)
@@ -486,13 +502,6 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
             alive[best] = false;
             delete other;
             open[best] = nullptr;
-            if (distance2(grown.last(), grown.first()) < IMPORT_CLOSE_GAP) {
-                grid.remove(static_cast<int>(i), grown.first());
-                grid.remove(static_cast<int>(i), grown.last());
-                alive[i] = false;
-                closed.push_back(self);
-                break;
-            }
         }
         if (changed)
             grown.store(*self);

@@ -186,6 +186,78 @@ TEST(ModelBuilding, ShuffledSegmentsJoinIntoTheirContours)
     EXPECT_EQ(found, (std::vector<double>{100, 102, 104}));
 }
 
+// Circles cut into short segments, shuffled and some reversed: a chain of
+// them comes near its own start long before it has come round, and closes
+// only when nothing continues it.  Fine outlines (0.21 mm and 0.04 mm
+// segments) and a 1 mm drill hole each close whole.
+TEST(ModelBuilding, ShortSegmentsCloseOnlyWhenTheyComeRound)
+{
+    struct Case {
+        const char *what;
+        double radius;
+        int segments;
+        bool quality;
+    } cases[] = {
+        {"radius 1000, 0.21 mm segments", 1000, 30000, false},
+        {"radius 1000, 0.21 mm quality segments", 1000, 30000, true},
+        {"radius 10, 0.04 mm segments", 10, 1500, false},
+        {"1 mm drill hole", 0.5, 24, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<point3d_array *> pieces;
+        for (int i = 0; i < k.segments; ++i) {
+            double a0 = 2 * M_PI * i / k.segments, a1 = 2 * M_PI * (i + 1) / k.segments;
+            point3d p0(k.radius * std::cos(a0), k.radius * std::sin(a0), 0);
+            point3d p1(k.radius * std::cos(a1), k.radius * std::sin(a1), 0);
+            pieces.push_back(i % 5 == 0 ? chain({p1, p0}) : chain({p0, p1}));
+        }
+        unsigned seed = 4242;
+        for (size_t i = pieces.size(); i > 1; --i) {
+            seed = seed * 1103515245u + 12345u;
+            std::swap(pieces[i - 1], pieces[(seed >> 8) % i]);
+        }
+        Chains c;
+        for (point3d_array *piece : pieces)
+            c.list.append(piece);
+        clean_quality_lines(&c.list, k.quality, false, false);
+        ASSERT_EQ(c.list.count, 1);
+        point3d_array *contour = c.at(0);
+        EXPECT_EQ(contour->count, k.segments + 1);
+        EXPECT_LT(distance2(contour->points[0], contour->points[contour->count - 1]), 1e-9);
+        double polygon = k.segments / 2.0 * k.radius * k.radius * std::sin(2 * M_PI / k.segments);
+        EXPECT_NEAR(std::fabs(signed_area(contour->count, contour->points)), polygon, 1e-6 * polygon);
+    }
+}
+
+// A chain whose ends have met closes although a line leaves from where
+// they met; a chain near its start with a continuation nearer than its
+// start goes on.
+TEST(ModelBuilding, AClosedChainLeavesALineAtItsStart)
+{
+    Chains c;
+    c.list.append(chain({point3d(0, 0, 0), point3d(10, 0, 0)}));
+    c.list.append(chain({point3d(10, 0, 0), point3d(10, 10, 0)}));
+    c.list.append(chain({point3d(10, 10, 0), point3d(0, 10, 0)}));
+    c.list.append(chain({point3d(0, 10, 0), point3d(0, 0, 0)}));
+    c.list.append(chain({point3d(0, 0, 0), point3d(-5, -5, 0)}));  // out of the corner at 45 degrees
+    clean_quality_lines(&c.list, true, false, true);
+    ASSERT_EQ(c.list.count, 2);
+    EXPECT_EQ(c.at(0)->count, 5);
+    EXPECT_NEAR(std::fabs(signed_area(c.at(0)->count, c.at(0)->points)), 100, 1e-9);
+    EXPECT_EQ(c.at(1)->count, 2);
+
+    // Three segments of 0.2 bent back on themselves: the first two end
+    // 0.3 from their start, the third continues them.
+    Chains d;
+    d.list.append(chain({point3d(0, 0, 0), point3d(0.2, 0, 0)}));
+    d.list.append(chain({point3d(0.2, 0, 0), point3d(0.3, 0.17, 0)}));
+    d.list.append(chain({point3d(0.3, 0.17, 0), point3d(2, 2, 0)}));
+    clean_quality_lines(&d.list, false, false, false);
+    ASSERT_EQ(d.list.count, 1);
+    EXPECT_EQ(d.at(0)->count, 4) << "one open chain of the three";
+}
+
 TEST(ModelBuilding, JoinPrefersStraightCutsAndSquareQualities)
 {
     for (bool quality : {false, true}) {
