@@ -15,6 +15,11 @@ col_list *storable_objects = nullptr;
 col_list *storable_classes = nullptr;
 int storable_next_id = 1;
 int storable_id_base = 0;
+// While a read restores its pointers (storable_io.cpp): the first id of the
+// objects made after the document's own, such as a table the restore makes
+// for a document that names none.  A pointer of the document never names
+// one of those; 0 otherwise.
+int storable_restore_id_limit = 0;
 
 const char *storable_app_name = "storable-no-name";
 const char *storable_app_version = "0.0.0";
@@ -147,7 +152,12 @@ storable *storable::lookupPointerTarget(intptr_t document_id)
 {
     if (document_id <= 0 || document_id > INT_MAX)
         return nullptr;
-    return findObject(static_cast<int>(document_id));
+    storable *target = findObject(static_cast<int>(document_id));
+    // An id the document names but did not hold is no pointer, even when an
+    // object made during the restore has just been given it.
+    if (target && storable_restore_id_limit > 0 && target->id >= storable_restore_id_limit)
+        return nullptr;
+    return target;
 }
 
 void storable::reportWrongClass(intptr_t document_id, storable *target, const char *wanted)

@@ -5,6 +5,8 @@
 #include <ctime>
 
 const int storable_max_id = 1 << 30;
+// The pointer restore's id limit (storable.cpp).
+extern int storable_restore_id_limit;
 
 namespace {
 
@@ -166,8 +168,10 @@ int storable_io::read(int rebase)
     endRead();
 
     col_node *node = objects_read.first;
+    storable_restore_id_limit = storable_next_id;
     for (int i = 0; i < objects_read.count; ++i, node = node->next)
         static_cast<storable *>(node->data)->restorePointers();
+    storable_restore_id_limit = 0;
     if (rebase)
         storable_id_base = 0;
     node = objects_read.first;
