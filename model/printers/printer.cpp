@@ -185,11 +185,44 @@ void VPrinter::drawTextf(const point3d &position, double size, const char *forma
     drawText(position, text, size);
 }
 
+// ---------------------------------------------------------------- page declarations
+
+namespace {
+
+bool declarable_page(double width_mm, double height_mm)
+{
+    return std::isfinite(width_mm) && std::isfinite(height_mm) && width_mm > 0 && height_mm > 0 &&
+           width_mm * 72 / 25.4 < 1e7 && height_mm * 72 / 25.4 < 1e7;
+}
+
+}  // namespace
+
+std::string postscript_page_comments(double width_mm, double height_mm)
+{
+    if (!declarable_page(width_mm, height_mm))
+        return std::string();
+    double w = width_mm * 72 / 25.4, h = height_mm * 72 / 25.4;
+    char text[160];
+    snprintf(text, sizeof text, "%%%%BoundingBox: 0 0 %.0f %.0f\n%%%%DocumentMedia: Custom %g %g 0 () ()\n",
+             std::ceil(w - 1e-6), std::ceil(h - 1e-6), w, h);
+    return text;
+}
+
+std::string postscript_page_setup(double width_mm, double height_mm)
+{
+    if (!declarable_page(width_mm, height_mm))
+        return std::string();
+    char text[96];
+    snprintf(text, sizeof text, "<< /PageSize [%g %g] >> setpagedevice\n", width_mm * 72 / 25.4,
+             height_mm * 72 / 25.4);
+    return text;
+}
+
 // ---------------------------------------------------------------- VPSPrinter
 
-VPSPrinter::VPSPrinter(const char *file_name) : VPrinter(file_name), font_size(0) {}
+VPSPrinter::VPSPrinter(const char *file_name) : VPrinter(file_name), font_size(0), page_width(0), page_height(0) {}
 
-VPSPrinter::VPSPrinter(FILE *stream) : VPrinter(stream), font_size(0) {}
+VPSPrinter::VPSPrinter(FILE *stream) : VPrinter(stream), font_size(0), page_width(0), page_height(0) {}
 
 VPSPrinter::~VPSPrinter()
 {
@@ -218,7 +251,11 @@ void VPSPrinter::beginPage()
         put("%%%%Creator: korvel-3.5.20\n");
         put("%%%%CreationDate: %s", when);
         put("%%%%Orientation: Portrait\n");
-        put("%%%%DocumentMedia: A4\n");
+        std::string media = postscript_page_comments(page_width, page_height);
+        if (media.empty())
+            put("%%%%DocumentMedia: A4\n");
+        else
+            put("%s", media.c_str());
         put("%%%%Pages: (atend)\n");
         put("%%%%EndComments\n");
         put("%s", prologue_head);
@@ -226,6 +263,9 @@ void VPSPrinter::beginPage()
             put("/%s\n", name);
         put("%s", prologue_tail);
         put("/TimesRoman findfont ISO8859-1 /myfont reencode_font\n\n");
+        std::string setup = postscript_page_setup(page_width, page_height);
+        if (!setup.empty())
+            put("%s\n", setup.c_str());
     }
     put("%%%%Page: %d\n", pages);
     put("gsave\n");

@@ -12,8 +12,19 @@
 #define QUENDAL_MODEL_PRINTER_H
 
 #include <cstdio>
+#include <string>
 
 #include "geometry.h"
+
+// The page a PostScript job declares, width and height in millimetres, so
+// that a viewer, ps2pdf or a printer does not fall back on its default
+// paper.  The document comments ("%%BoundingBox: 0 0 W H" in whole points
+// rounded up and "%%DocumentMedia: Custom W H 0 () ()"), and the setup
+// that asks the device for the page ("<< /PageSize [W H] >>
+// setpagedevice").  Both are empty for a page without a positive, finite
+// width and height: the job then keeps the device's own paper.
+std::string postscript_page_comments(double width_mm, double height_mm);
+std::string postscript_page_setup(double width_mm, double height_mm);
 
 class VPrinter {
 public:
@@ -75,6 +86,10 @@ private:
 class VPSPrinter : public VPrinter {
 public:
     double font_size;  // the size last selected on this page; 0: none yet
+    // The page the document declares, in millimetres; set before the first
+    // page.  0 (the start): "%%DocumentMedia: A4" and no page setup, as the
+    // reports are written.
+    double page_width, page_height;
 
     explicit VPSPrinter(const char *file_name);
     explicit VPSPrinter(FILE *stream);
