@@ -48,6 +48,26 @@ protected:
         return read_text(path);
     }
 
+    // The base size without lines.
+    void drop_lines()
+    {
+        col_list &lines = part->base_spart->lines;
+        col_node *n = lines.first;
+        for (int i = 0; i < lines.count; ++i, n = n->next)
+            delete static_cast<VPolyline *>(n->data);
+        lines.clear();
+    }
+
+    // The page size of a PDF in points, as pdfinfo tells it.
+    static ::testing::AssertionResult pdf_page_size(const std::string &pdf, double &width, double &height)
+    {
+        std::string info = command_output("pdfinfo '" + pdf + "'");
+        size_t at = info.find("Page size:");
+        if (at == std::string::npos || sscanf(info.c_str() + at, "Page size: %lf x %lf", &width, &height) != 2)
+            return ::testing::AssertionFailure() << info;
+        return ::testing::AssertionSuccess();
+    }
+
     // The x and y of every moveto / lineto of the job, in order.
     static std::vector<point3d> points_of(const std::string &ps)
     {
@@ -95,6 +115,115 @@ TEST_F(PartPrint, BaseBoxCornerLandsOnTheMarginsAsGhostscriptMeasuresIt)
     EXPECT_NEAR(y0, (10 - 0.1) * kPt, 0.1);
     EXPECT_NEAR(x1, (15 + 40 + 0.1) * kPt, 0.1);
     EXPECT_NEAR(y1, (10 + 40 + 0.1) * kPt, 0.1);
+}
+
+// The part on the page the job declares, as ps2pdf makes the PDF of it:
+// the page size (pdfinfo) and where the drawing lies on it (Ghostscript's
+// bbox device, which sees only what is on the page).
+TEST_F(PartPrint, ThePartIsPrintedWholeOnThePageTurnedWhenThatMakesItFit)
+{
+    struct page_case {
+        const char *what;
+        double page_width, page_height, part_width, part_height;
+        bool turned, fits;
+        double job_width, job_height;  // the page the job declares
+    } cases[] = {
+        {"fits as it stands", 297, 422, 200, 120, false, true, 297, 422},
+        {"A4 portrait: the vamp fits turned", 210, 297, 200, 120, true, true, 210, 297},
+        {"exactly to the margins", 250, 170, 200, 120, false, true, 250, 170},
+        {"too large either way", 210, 297, 300, 250, false, false, 350, 300},
+    };
+    for (const page_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        drop_lines();
+        add(line({{0, 0}, {c.part_width, 0}, {c.part_width, c.part_height}, {0, c.part_height}, {0, 0}}));
+        prefs->page_width = c.page_width;
+        prefs->page_height = c.page_height;
+        prefs->left_margin = prefs->right_margin = prefs->top_margin = prefs->bottom_margin = 25;
+
+        part_print_placement place = place_part_print(part, *prefs);
+        EXPECT_EQ(place.turned, c.turned);
+        EXPECT_EQ(place.fits, c.fits);
+        EXPECT_NEAR(place.page_width, c.job_width, 1e-9);
+        EXPECT_NEAR(place.page_height, c.job_height, 1e-9);
+
+        std::string ps = job();
+        char media[96];
+        snprintf(media, sizeof media, "%%%%DocumentMedia: Custom %g %g 0 () ()\n", c.job_width * kPt,
+                 c.job_height * kPt);
+        EXPECT_NE(ps.find(media), std::string::npos) << ps.substr(0, 200);
+        EXPECT_NE(ps.find("setpagedevice\n"), std::string::npos);
+
+        std::string pdf = folder + "/job.pdf";
+        unlink(pdf.c_str());
+        command_output("ps2pdf '" + folder + "/job.ps' '" + pdf + "'");
+        double w = 0, h = 0;
+        ASSERT_TRUE(pdf_page_size(pdf, w, h));
+        EXPECT_NEAR(w, c.job_width * kPt, 1);
+        EXPECT_NEAR(h, c.job_height * kPt, 1);
+
+        std::string bbox = command_output("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=bbox '" + pdf + "'");
+        double x0, y0, x1, y1;
+        size_t at = bbox.find("%%HiResBoundingBox:");
+        ASSERT_NE(at, std::string::npos) << bbox;
+        ASSERT_EQ(sscanf(bbox.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &x0, &y0, &x1, &y1), 4);
+        double across = c.turned ? c.part_height : c.part_width, up = c.turned ? c.part_width : c.part_height;
+        // Whole: the box is the part's (turned when turned) and its 0.2 mm pen.
+        EXPECT_NEAR(x0, (25 - 0.1) * kPt, 0.5);
+        EXPECT_NEAR(y0, (25 - 0.1) * kPt, 0.5);
+        EXPECT_NEAR(x1 - x0, (across + 0.2) * kPt, 0.8);
+        EXPECT_NEAR(y1 - y0, (up + 0.2) * kPt, 0.8);
+    }
+}
+
+TEST_F(PartPrint, APartLargerThanThePageIsReportedAndStillExportedWhole)
+{
+    prefs->page_width = 210;
+    prefs->page_height = 297;
+    prefs->right_margin = prefs->top_margin = 25;
+    scripted_chooser chooser;
+    std::string pdf = folder + "/large.pdf";
+    for (double width : {150.0, 400.0}) {
+        SCOPED_TRACE(width);
+        drop_lines();
+        add(square(0, 0, width));
+        user.messages.clear();
+        user.message_infos.clear();
+        chooser.answers.push_back(pdf);
+        unlink(pdf.c_str());
+        on_export_pdf_file_activate(nullptr, nullptr);
+        if (width > 200) {
+            EXPECT_EQ(user.messages, std::vector<std::string>{"Part is larger than the page !"});
+            EXPECT_EQ(user.message_infos, std::vector<int>{1});
+        } else {
+            EXPECT_TRUE(user.messages.empty()) << user.last_message();
+        }
+        double w = 0, h = 0;
+        ASSERT_TRUE(pdf_page_size(pdf, w, h));
+        EXPECT_NEAR(w, std::fmax(210, 15 + width + 25) * kPt, 1);
+        EXPECT_NEAR(h, std::fmax(297, 10 + width + 25) * kPt, 1);
+    }
+}
+
+TEST_F(PartPrint, LinesLeftOfTheBaseSizeBringTheDrawingsEdgeToTheMargin)
+{
+    // An aux line 40 mm left of the base size: the drawing starts at the
+    // left margin (15) instead of off the page, on the page of the
+    // preferences or on a grown one.
+    prefs->page_width = 210;
+    prefs->page_height = 297;
+    add_aux(line({{-40, 10}, {-30, 20}}, 4));
+    for (double side : {100.0, 300.0}) {
+        SCOPED_TRACE(side);
+        drop_lines();
+        add(square(0, 0, side));
+        part_print_placement place = place_part_print(part, *prefs);
+        EXPECT_EQ(place.fits, side < 200);
+        EXPECT_FALSE(place.turned);
+        EXPECT_NEAR(matrix4_transform(place.transform, point3d(-40, 10, 0)).x, 15, 1e-9);
+        EXPECT_NEAR(matrix4_transform(place.transform, point3d(0, 0, 0)).y, 10, 1e-9);
+        EXPECT_NEAR(place.page_width, side < 200 ? 210 : 15 + 40 + side + 25, 1e-9);
+    }
 }
 
 TEST_F(PartPrint, FillModeFillsClosedLinesOnlyAndLinesAreDrawnLargestFirst)
