@@ -112,6 +112,21 @@ std::string program_for(const std::string &word)
 
 }  // namespace
 
+void dxf_report_filter_failure(const std::string &program, const std::string &reason)
+{
+    // The launcher names the program in its reason: said once is enough.
+    std::string why = reason;
+    for (const std::string &prefix : {"cannot start " + program + ": ", program + " "})
+        if (!program.empty() && why.rfind(prefix, 0) == 0) {
+            why.erase(0, prefix.size());
+            break;
+        }
+    if (why.empty())
+        why = "it did not run";
+    log_printf("Cannot execute filter %s: %s\n", program.c_str(), why.c_str());
+    fprintf(stderr, "Cannot execute filter %s: %s\n", program.c_str(), why.c_str());
+}
+
 // ---------------------------------------------------------------- names and units
 
 std::string dxf_color_name(int n)
@@ -221,6 +236,8 @@ VDXFFilter::VDXFFilter(const char *path) : text_records(0)
     int status = !result.started || result.signal ? -1 : result.exit_status;
     log_printf("Filter returned code %d\n", status);
     if (status < 0) {
+        dxf_report_filter_failure(argv.empty() ? command : argv[0],
+                                  split_error.empty() ? result.error : split_error);
         char *text = g_strdup_printf("Cannot execute %s filter !", command.c_str());
         fail(text);
         g_free(text);

@@ -95,4 +95,11 @@ void simplify_and_join_lines(col_list *chains);
 // Frees a GList of owned strings.
 void dxf_free_names(GList *names);
 
+// Why a filter program (the converter or an importer) could not be run, as
+// one line in the log and on standard error: "Cannot execute filter PATH:
+// REASON", with the program tried and the reason the launcher gave (or
+// why the command could not be split into words).  The message the user
+// sees stays "Cannot execute %s filter !".
+void dxf_report_filter_failure(const std::string &program, const std::string &reason);
+
 #endif

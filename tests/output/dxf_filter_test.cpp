@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "../importers/dxf_test_support.h"
+#include "../support/log_capture.h"
 #include "dxf_filter.h"
 #include "prefs.h"
 #include "shell.h"
@@ -187,6 +189,42 @@ TEST_F(DxfFilter, JoiningCleaningAndLabelRecords)
     dxf_free_chains(filter->readLines("Entities Section", nullptr, nullptr, nullptr, 3, false, true));
     EXPECT_EQ(static_cast<dxf_text_record *>(filter->text_records.first->data)->x, 2)
         << "unscaled even when the chains were scaled";
+}
+
+TEST_F(DxfFilter, AConverterThatCannotRunIsExplainedInTheLogAndOnStandardError)
+{
+    struct failure_case {
+        std::string command, message, line;
+    } cases[] = {
+        {folder.file("missing/plexon") + " -q", "Cannot execute " + folder.file("missing/plexon") + " -q filter !",
+         "Cannot execute filter " + folder.file("missing/plexon") + ": No such file or directory\n"},
+        {stand_in("kill -9 $$"), "", "was ended by signal 9\n"},
+        {"'plexon", "Cannot execute 'plexon filter !",
+         "Cannot execute filter 'plexon: Text ended before matching quote was found for '.\n"},
+        {folder.write("not-a-program", "data"), "", ": Permission denied\n"},
+    };
+    for (const failure_case &c : cases) {
+        SCOPED_TRACE(c.command);
+        prefs->plexon_cmd = c.command;
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        VDXFFilter filter(folder.write("x.dxf", "").c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(filter.error);
+        EXPECT_EQ(filter.error_text, c.message.empty() ? "Cannot execute " + c.command + " filter !" : c.message);
+        // One line, the same in both places, naming the program tried.
+        std::string text = log.text();
+        size_t at = text.find("Cannot execute filter ");
+        ASSERT_NE(at, std::string::npos) << text;
+        std::string line = text.substr(at);
+        EXPECT_EQ(err, line);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+        EXPECT_EQ(line.size() >= c.line.size() ? line.substr(line.size() - c.line.size()) : line, c.line);
+        std::string first_word = c.command.substr(0, c.command.find(' '));
+        if (c.command[0] != '\'') {
+            EXPECT_EQ(line.rfind("Cannot execute filter " + first_word + ": ", 0), 0u) << line;
+        }
+    }
 }
 
 TEST_F(DxfFilter, ConverterFailuresAndTemporaryFiles)
