@@ -323,7 +323,12 @@ GtkWidget *find_part_button(VCAMPart *part)
 
 void remove_part_button()
 {
-    GtkWidget *button = current_part ? find_part_button(current_part) : nullptr;
+    remove_button_of_part(current_part);
+}
+
+void remove_button_of_part(VCAMPart *part)
+{
+    GtkWidget *button = part && main_window ? find_part_button(part) : nullptr;
     if (!button)
         return;
     if (button == pressed_part_button)

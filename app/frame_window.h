@@ -52,6 +52,8 @@ void select_part(VCAMPart *part);
 void add_part_button(VCAMPart *part);
 // Removes the button of current_part.
 void remove_part_button();
+// Removes the button of the part, when it has one.
+void remove_button_of_part(VCAMPart *part);
 void clear_part_buttons();
 GtkWidget *find_part_button(VCAMPart *part);
 void draw_part_button_preview(GtkWidget *button, VCAMPart *part);

@@ -56,6 +56,21 @@ void add_part_forget_hook(part_forget_hook hook);
 // Takes the part out of current_model, every list the shell and the hooks
 // keep, and deletes it.  current_part becomes null when it was the part.
 void delete_part_from_model(VCAMPart *part);
+// Whether a part holds no line at all: no aux line and no line in any of
+// its sizes (the empty part a new document starts with).  A null part
+// counts as empty.
+bool part_has_no_lines(const VCAMPart *part);
+// Whether current_model holds nothing the user made: at most one part, and
+// that part without lines.  Parts brought in from outside then take the
+// place of that part, so that nothing the user did not make stands in the
+// model beside them.
+bool model_holds_only_placeholder();
+// That one part without lines, or null (no such model, or no part).
+VCAMPart *placeholder_part();
+// Takes a part that has no lines out of the model with its parts-toolbar
+// button (delete_part_from_model); the model is marked modified.  A part
+// with lines is left alone.
+void drop_empty_part(VCAMPart *part);
 
 // ---- corners
 

@@ -73,6 +73,46 @@ void delete_part_from_model(VCAMPart *part)
     delete part;
 }
 
+bool part_has_no_lines(const VCAMPart *part)
+{
+    if (!part)
+        return true;
+    if (part->aux_lines.count > 0 || (part->base_spart && part->base_spart->lines.count > 0))
+        return false;
+    if (part->part) {
+        col_node *n = part->part->scaled.first;
+        for (int i = 0; i < part->part->scaled.count; ++i, n = n->next)
+            if (static_cast<VScaledPart *>(n->data)->lines.count > 0)
+                return false;
+    }
+    return true;
+}
+
+bool model_holds_only_placeholder()
+{
+    if (!current_model || current_model->cam_parts.count > 1)
+        return false;
+    return current_model->cam_parts.count == 0 ||
+           part_has_no_lines(static_cast<VCAMPart *>(current_model->cam_parts.first->data));
+}
+
+VCAMPart *placeholder_part()
+{
+    if (!model_holds_only_placeholder() || current_model->cam_parts.count == 0)
+        return nullptr;
+    return static_cast<VCAMPart *>(current_model->cam_parts.first->data);
+}
+
+void drop_empty_part(VCAMPart *part)
+{
+    if (!part || !part_has_no_lines(part))
+        return;
+    remove_button_of_part(part);
+    delete_part_from_model(part);
+    if (current_model)
+        current_model->modified = true;
+}
+
 char *duplicate_part_name(const VCAMPart *part)
 {
     const char *name = part && part->part && part->part->name ? part->part->name : "";

@@ -14,6 +14,7 @@
 #include "canvas_events.h"
 #include "command_frame.h"
 #include "dxf_filter.h"
+#include "edit_commands.h"
 #include "frame.h"
 #include "import_dialog.h"
 #include "intl.h"
@@ -271,11 +272,7 @@ std::vector<std::string> dxf_importer_argv(const std::string &program, const std
 
 bool dxf_import_replaces_model()
 {
-    if (!current_model || current_model->cam_parts.count > 1)
-        return false;
-    if (!current_part)
-        return true;
-    return !current_part->base_spart || current_part->base_spart->lines.count == 0;
+    return model_holds_only_placeholder();
 }
 
 std::string dxf_run_foreign_import(VDXFFilter *filter, const std::string &program)
@@ -288,6 +285,8 @@ std::string dxf_run_foreign_import(VDXFFilter *filter, const std::string &progra
     quendal::run_result result = quendal::run_program(argv);
     int status = !result.started || result.signal ? -1 : result.exit_status;
     log_printf("Filter returned code %d\n", status);
+    if (status < 0)
+        dxf_report_filter_failure(argv[0], result.error);
     if (status != 0) {
         char *text = status < 0 ? g_strdup_printf(_("Cannot execute %s filter !"), program.c_str())
                                 : g_strdup_printf(_("DXF '%s' filter returned error %d!"), program.c_str(), status);
@@ -448,8 +447,14 @@ void on_import_ok_button_clicked(GtkButton *button, gpointer user_data)
         on_import_cancel_button_clicked(nullptr, nullptr);
         return;
     }
+    // The parts read take the place of a model's one part without lines
+    // (the empty part a new document starts with), as a foreign import's
+    // model does.
+    VCAMPart *placeholder = placeholder_part();
     VCAMPart *last = generic_import(filter);
     on_import_cancel_button_clicked(nullptr, nullptr);
+    if (last && placeholder && current_model->cam_parts.count > 1)
+        drop_empty_part(placeholder);
     if (last)
         select_part(last);
 }

@@ -237,23 +237,6 @@ bool native_interface()
     return prefs && prefs->native_scanner_interface;
 }
 
-// Takes out the current part when it has no lines at all.
-void drop_empty_current_part()
-{
-    if (!current_part)
-        return;
-    col_list lines;
-    current_part->allLines(lines);
-    bool empty = lines.count == 0;
-    lines.clear();
-    if (!empty)
-        return;
-    remove_part_button();
-    delete_part_from_model(current_part);
-    if (current_model)
-        current_model->modified = true;
-    current_part = nullptr;
-}
 
 }  // namespace
 
@@ -572,7 +555,8 @@ void on_scanner_scan_image_clicked(GtkButton *, gpointer)
         stop_message(_("Error: Cannot close any of the vectorized lines !"));
         return;
     }
-    drop_empty_current_part();
+    // The current part goes when it has no lines at all.
+    drop_empty_part(current_part);
     col_node *n = parts->first;
     VCAMPart *first = nullptr;
     for (int i = 0; i < parts->count; ++i, n = n->next) {

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,27 @@ private:
     pid_t pid_ = -1;
     std::string name_;
 };
+
+// A stand-in PDF viewer: `bin`/xdg-open writes the file it is given, as one
+// line, to `record` (whole or not at all).
+inline void write_viewer_stand_in(const std::string &bin, const std::string &record)
+{
+    frametest::write_text(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + record + ".tmp'\nmv '" +
+                                                 record + ".tmp' '" + record + "'\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+}
+
+// Waits (at most 20 s) for the viewer stand-in's record and answers the
+// file it names, "" when none came.
+inline std::string viewed_file(const std::string &record)
+{
+    for (int i = 0; i < 200 && !frametest::file_exists(record); ++i)
+        pause_ms(100);
+    std::string file = frametest::read_text(record);
+    if (!file.empty() && file.back() == '\n')
+        file.pop_back();
+    return file;
+}
 
 // Writes `model` (all the objects there are) to `path` and deletes it.
 inline bool write_model(VCAMModel *model, const std::string &path)

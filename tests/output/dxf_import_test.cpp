@@ -14,9 +14,11 @@
 #include "cam_model.h"
 #include "cam_part.h"
 #include "../importers/dxf_test_support.h"
+#include "../support/log_capture.h"
 #include "command_test_support.h"
 #include "dxf_filter.h"
 #include "dxf_import.h"
+#include "edit_commands.h"
 #include "import_dialog.h"
 #include "model_files.h"
 #include "part.h"
@@ -153,7 +155,8 @@ TEST_F(DxfImport, OnePartPerLayerSkipsLayerZero)
     set_mode("one_part_per_layer_radiobutton");
     gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
     EXPECT_EQ(dxf_import_filter(), nullptr);
-    ASSERT_EQ(current_model->cam_parts.count, 3) << user.last_message();
+    // Two layers besides "0"; they take the place of the empty start part.
+    ASSERT_EQ(current_model->cam_parts.count, 2) << user.last_message();
     VCAMPart *circle = part_named("noname");
     ASSERT_TRUE(circle);
     point3d min, max;
@@ -193,6 +196,69 @@ TEST_F(DxfImport, PerBlockWithoutBlocksAndMultiplePartsWithLabels)
     gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
     EXPECT_TRUE(part_named("LEFT")) << user.last_message();
     EXPECT_TRUE(part_named("RIGHT"));
+}
+
+TEST_F(DxfImport, ImportedPartsTakeThePlaceOfAnEmptyStartPartOnly)
+{
+    // What the model holds before a single-part import of a square, and
+    // whether that part is still there afterwards.
+    enum start { empty_part, part_with_aux_line, part_with_outline, two_empty_parts, no_part };
+    struct start_case {
+        const char *what;
+        start state;
+        int parts_after;
+        bool first_kept;
+    } cases[] = {
+        {"the empty start part", empty_part, 1, false},
+        {"a part with only an aux line", part_with_aux_line, 2, true},
+        {"a part with an outline", part_with_outline, 2, true},
+        {"two empty parts", two_empty_parts, 3, true},
+        {"no part", no_part, 1, false},
+    };
+    std::string path = folder.write(
+        "square.dxf", dxf_test::dxf("0|SECTION|2|ENTITIES|"
+                                    "0|LWPOLYLINE|8|0|90|4|70|1|10|0|20|0|10|40|20|0|10|40|20|40|10|0|20|40|"
+                                    "0|ENDSEC|0|EOF"));
+    for (const start_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VCAMPart *first = part;
+        if (c.state == part_with_aux_line)
+            add_aux(frametest::line({{0, 0}, {5, 5}}));
+        if (c.state == part_with_outline)
+            add(frametest::square(0, 0, 10));
+        if (c.state == two_empty_parts)
+            current_model->addPart(VCAMPart::newPart());
+        if (c.state == no_part) {
+            delete_part_from_model(part);
+            first = nullptr;
+        }
+        current_model->modified = false;
+        open(path);
+        gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
+        EXPECT_TRUE(user.messages.empty()) << user.last_message();
+        ASSERT_EQ(current_model->cam_parts.count, c.parts_after);
+        bool kept = first && current_model->cam_parts.first->data == first;
+        EXPECT_EQ(kept, c.first_kept);
+        VCAMPart *imported = static_cast<VCAMPart *>(current_model->cam_parts.last()->data);
+        EXPECT_EQ(current_part, imported);
+        EXPECT_EQ(imported->base_spart->lines.count, 1);
+        EXPECT_TRUE(current_model->modified);
+        // Every part left has lines except the ones the user made empty.
+        if (c.state == empty_part || c.state == no_part) {
+            EXPECT_FALSE(part_has_no_lines(static_cast<VCAMPart *>(current_model->cam_parts.first->data)));
+        }
+
+        // The next case starts afresh.
+        TearDown();
+        SetUp();
+    }
+
+    // An import that reads nothing leaves the empty part where it was.
+    open(folder.write("nothing.dxf", dxf_test::dxf("0|SECTION|2|ENTITIES|0|ENDSEC|0|EOF")));
+    gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
+    EXPECT_EQ(user.last_message(), "DXF filter read 0 lines from block 'Entities Section' !");
+    ASSERT_EQ(current_model->cam_parts.count, 1);
+    EXPECT_EQ(current_model->cam_parts.first->data, part);
 }
 
 class ForeignImport : public DxfImport {
@@ -267,6 +333,43 @@ TEST_F(ForeignImport, MergesIntoTwoPartsAndEmptiesUndo)
     EXPECT_EQ(current_model->cam_parts.count, 4) << user.last_message();
     EXPECT_EQ(undo_list.count, 0);
     EXPECT_TRUE(current_file_name.empty());
+}
+
+TEST_F(ForeignImport, APartWithLinesIsMergedIntoEvenWhenNotCurrent)
+{
+    // The one part has lines (an aux line only, or the part is not the
+    // current one): the imported parts join it, nothing is replaced.
+    for (bool aux : {true, false}) {
+        SCOPED_TRACE(aux);
+        if (aux)
+            add_aux(frametest::line({{0, 0}, {5, 5}}));
+        else
+            add(frametest::square(0, 0, 10));
+        current_part = nullptr;
+        EXPECT_FALSE(dxf_import_replaces_model());
+        use_importer(0);
+        import_as_stand("m.dxf");
+        ASSERT_EQ(current_model->cam_parts.count, 3) << user.last_message();
+        EXPECT_EQ(current_model->cam_parts.first->data, part);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ForeignImport, AnImporterThatCannotRunIsExplainedInTheLog)
+{
+    prefs->dxf_importers = "Gone=" + folder.file("gone/importer") + ":";
+    std::string path = folder.write("g.dxf", dxf_test::dxf("0|SECTION|2|ENTITIES|0|ENDSEC|0|EOF"));
+    open(path);
+    gtk_entry_set_text(GTK_ENTRY(w("dxf_mode_combo_entry")), "Gone");
+    LogCapture log;
+    testing::internal::CaptureStderr();
+    gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(user.last_message(), "Cannot execute " + folder.file("gone/importer") + " filter !");
+    std::string line = "Cannot execute filter " + folder.file("gone/importer") + ": No such file or directory\n";
+    EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
+    EXPECT_EQ(err, line);
 }
 
 TEST_F(ForeignImport, FailingImporterChangesNothing)

@@ -26,9 +26,7 @@ TEST(KorvelOutputSession, PrintSelectedPartAndConsumptionMaskFromTheMenus)
     std::string bin = dir + "/bin";
     quendal::make_folders(bin);
     std::string record = dir + "/viewer.txt";
-    write_text(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + record + ".tmp'\nmv '" + record +
-                                      ".tmp' '" + record + "'\n");
-    chmod((bin + "/xdg-open").c_str(), 0755);
+    write_viewer_stand_in(bin, record);
     std::string model_path = dir + "/piece.vmd";
 
     prefs = new VPrefs;
@@ -76,16 +74,8 @@ TEST(KorvelOutputSession, PrintSelectedPartAndConsumptionMaskFromTheMenus)
     // Part, so the second press selects the print, Return runs it.
     with_modifier("alt", "f");
     keys({"i", "i", "Return"});
-    bool shown = false;
-    for (int i = 0; i < 200 && !shown; ++i) {
-        shown = file_exists(record);
-        if (!shown)
-            pause_ms(100);
-    }
-    ASSERT_TRUE(shown) << "no PDF reached the viewer";
-    std::string pdf = read_text(record);
-    ASSERT_FALSE(pdf.empty());
-    pdf.pop_back();
+    std::string pdf = viewed_file(record);
+    ASSERT_FALSE(pdf.empty()) << "no PDF reached the viewer";
     EXPECT_EQ(pdf.substr(pdf.rfind('/') + 1), "korvel_printjob.pdf");
     EXPECT_EQ(read_text(pdf).rfind("%PDF", 0), 0u);
 

@@ -276,7 +276,8 @@ TEST_F(Exchange, DastrelScansBecomePartsNamedByTheRunCounter)
         EXPECT_EQ(std::string(current_part->part->name), "dastrel_scan_" + std::to_string(run));
     }
     EXPECT_TRUE(chooser.calls.empty());
-    EXPECT_EQ(part_names().size(), 3u);
+    // The first scan took the place of the empty start part.
+    EXPECT_EQ(part_names(), (std::vector<std::string>{"dastrel_scan_1", "dastrel_scan_2"}));
     EXPECT_TRUE(file_exists(folder + "/1_material.vhd")) << "the material file is not deleted";
 
     // Layer 5 goes to layer 0, tool-less layer-0 lines get tool 1; the
@@ -420,6 +421,30 @@ TEST_F(Exchange, OtherObjectsOfAMaterialFileGoTheirLinesStay)
     EXPECT_EQ(second->tool(), 4);
     EXPECT_STREQ(made->part->name, "odd");
     delete made;
+}
+
+TEST_F(Exchange, MergedPartsTakeThePlaceOfTheEmptyStartPart)
+{
+    name_part(part, "A");
+    add(square(0, 0, 30));
+    std::string file = folder + "/one.vmd";
+    ASSERT_TRUE(write_model_file(file));
+    // The part emptied again: the start part of a new document.
+    col_node *n = part->base_spart->lines.first;
+    for (int i = 0; i < part->base_spart->lines.count; ++i, n = n->next)
+        delete static_cast<VPolyline *>(n->data);
+    part->base_spart->lines.clear();
+    name_part(part, "P0");
+    current_model->modified = false;
+
+    scripted_chooser chooser;
+    chooser.answers = {file};
+    on_merge_model_activate(nullptr, nullptr);
+    EXPECT_EQ(user.messages, std::vector<std::string>{"Import 1 new parts."});
+    EXPECT_EQ(part_names(), std::vector<std::string>{"A"});
+    ASSERT_TRUE(current_part);
+    EXPECT_STREQ(current_part->part->name, "A");
+    EXPECT_TRUE(current_model->modified);
 }
 
 TEST_F(Exchange, MergeModelRenamesClashingParts)
