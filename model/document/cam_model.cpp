@@ -76,20 +76,6 @@ void move_table_base(VCAMGrading *table, double x)
 
 }  // namespace
 
-int size_index_in_range(double x, double min, double step)
-{
-    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(min) || !std::isfinite(x))
-        return 0;
-    double q = (x - min) / step + 1e-6;
-    if (!std::isfinite(q))
-        return 0;
-    if (q <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    if (q >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    return static_cast<int>(q);
-}
-
 // ---------------------------------------------------------------- VCAMModel
 
 storable *VCAMModel::create()

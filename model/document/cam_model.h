@@ -104,11 +104,6 @@ int compare_gradings_by_name(const void *a, const void *b);
 // -1, 0 or 1 as a is smaller than, equal to or larger than b.
 int compare_sizes(double a, double b);
 
-// The index of size x in a table of that minimum and step, truncated
-// toward zero (with the size tables' tolerance of a millionth of a step);
-// 0 for a step that is not a positive number.
-int size_index_in_range(double x, double min, double step);
-
 #endif
 
 #endif

@@ -92,11 +92,19 @@ bool VCAMGrading::rangeCount(int &n) const
     return true;
 }
 
+int size_index_in_range(double x, double min, double step)
+{
+    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(min) || !std::isfinite(x))
+        return 0;
+    // A size within the tolerance of a table size takes that size's index;
+    // any other size the one of the table size below it, so that a size
+    // below the smallest one gives a negative index.
+    return truncated(std::floor((x - min) / step + index_tolerance));
+}
+
 int VCAMGrading::computeBaseIndex() const
 {
-    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(min) || !std::isfinite(base))
-        return 0;
-    return truncated((base - min) / step + index_tolerance);
+    return size_index_in_range(base, min, step);
 }
 
 int VCAMGrading::sizeIndex(double x) const

@@ -6,10 +6,10 @@
 // main program has it.
 //
 // Size i of a table has the number min + i * step.  A size number is turned
-// into its index by truncating (x - min) / step toward zero after adding a
+// into its index by rounding (x - min) / step down after adding a
 // millionth of a step, so that a size such as 36.3 in a table of step 0.3
-// finds its own row despite rounding; an index is never used outside the
-// table.
+// finds its own row despite rounding and a size below the smallest one
+// gives a negative index; an index is never used outside the table.
 #ifndef QUENDAL_MODEL_SIZE_TABLE_H
 #define QUENDAL_MODEL_SIZE_TABLE_H
 
@@ -109,9 +109,14 @@ private:
     // Whether min, max and step make a range of 1 to max_sizes sizes; the
     // count in n.
     bool rangeCount(int &n) const;
-    // trunc((base - min) / step) with the tolerance; 0 for a broken step.
+    // size_index_in_range of the base; 0 for a broken step.
     int computeBaseIndex() const;
 };
+
+// The index of size x in a table of that minimum and step: the nearest
+// step within a millionth of a step, else the step below (negative below
+// the minimum); 0 for a step that is not a positive number.
+int size_index_in_range(double x, double min, double step);
 
 #endif
 

@@ -122,6 +122,9 @@ TEST(SizeTable, Generation)
     };
     const Bad bad[] = {
         {"base below the range", 28, 26, 46, 1, 360, 120},
+        {"base one step below the range", 36, 35, 40, 1, 360, 120},
+        {"base a fraction of a step below the range", 36, 35.5, 40, 1, 360, 120},
+        {"base a tenth below the range of step 0.5", 36, 35.9, 40, 0.5, 360, 120},
         {"base above the range", 28, 47, 46, 1, 360, 120},
         {"no base last length", 28, 37, 46, 1, 0, 120},
         {"negative toe length", 28, 37, 46, 1, 360, -1},
@@ -147,6 +150,32 @@ TEST(SizeTable, Generation)
         EXPECT_EQ(t.sizeIndex(37), -1);
         EXPECT_FALSE(t.setBaseSize(37));
     }
+}
+
+TEST(SizeTable, BaseIndexRoundsToTheNearestStepWithinTheTolerance)
+{
+    struct Case {
+        double min, base, step;
+        int index;
+    };
+    const Case cases[] = {
+        {36, 36 - 1e-9, 1, 0},  {36, 38 - 1e-9, 1, 2}, {36, 38 + 1e-9, 1, 2}, {36, 38.6, 1, 2},
+        {36, 36.9, 0.3, 3},     {36, 35, 1, -1},       {36, 35.5, 1, -1},     {36, 35.999, 1, -1},
+        {28, 20, 2, -4},        {36, 37, 0, 0},        {36, 37, NAN, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "min " << c.min << " base " << c.base << " step " << c.step);
+        EXPECT_EQ(size_index_in_range(c.base, c.min, c.step), c.index);
+    }
+    // A base one step below the smallest size used to take index 0: size 35
+    // got the measures of 36 and 36 went missing.
+    VCAMGrading t;
+    t.min = 36;
+    t.base = 35;
+    t.max = 40;
+    t.step = 1;
+    EXPECT_FALSE(t.generateSizes());
+    EXPECT_LT(t.base_index, 0);
 }
 
 TEST(SizeTable, BaseSize)
