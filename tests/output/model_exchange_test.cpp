@@ -266,6 +266,8 @@ TEST_F(Exchange, DastrelScansBecomePartsNamedByTheRunCounter)
     write_script(bin, "dastrel", "printf '%s\\n' \"$0\" \"$@\" > '" + args + "'\ncp '" + material + "' 1_material.vhd\n");
     path_first path(bin);
     scripted_chooser chooser;
+    // The run counter lives as long as the program: count from where it is.
+    const int runs_before = digitized_part_count;
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         unlink((folder + "/1_material.vhd").c_str());
@@ -273,7 +275,7 @@ TEST_F(Exchange, DastrelScansBecomePartsNamedByTheRunCounter)
         EXPECT_TRUE(user.messages.empty()) << user.last_message();
         EXPECT_EQ(read_text(args), bin + "/dastrel\n-a\n") << "found on PATH, one argument";
         ASSERT_TRUE(current_part);
-        EXPECT_EQ(std::string(current_part->part->name), "dastrel_scan_" + std::to_string(run));
+        EXPECT_EQ(std::string(current_part->part->name), "dastrel_scan_" + std::to_string(runs_before + run));
     }
     EXPECT_TRUE(chooser.calls.empty());
     // The first scan took the place of the empty start part.
@@ -311,6 +313,7 @@ TEST_F(Exchange, DastrelScansBecomePartsNamedByTheRunCounter)
 TEST_F(Exchange, WithoutTheDigitizingProgramTheUserChoosesTheFile)
 {
     std::string material = write_digitized("left.vhd");
+    const int runs_before = digitized_part_count;
     struct fallback {
         const char *what;
         bool variable;
@@ -345,7 +348,7 @@ TEST_F(Exchange, WithoutTheDigitizingProgramTheUserChoosesTheFile)
         ASSERT_TRUE(current_part);
         EXPECT_STREQ(current_part->part->name, "left");
     }
-    EXPECT_EQ(digitized_part_count, 0) << "chosen files do not count as scans";
+    EXPECT_EQ(digitized_part_count, runs_before) << "chosen files do not count as scans";
 }
 
 TEST_F(Exchange, MaterialFileProblems)
