@@ -394,6 +394,20 @@ bool VEditLineEventHandler::release(int button, int modifiers, const point3d &p)
         return true;
     }
     if (state == 1) {
+        if (button > 3) {
+            // A wheel step changes no line: the range stays as it is, its
+            // renumbering still pending.
+            return true;
+        }
+        if (button == 3 || (index_shift != 0 && (button != 1 || !pick_callback))) {
+            // The middle button cancels: no command runs.  A range across
+            // the start of a closed line goes to its command on a left
+            // click only; a right click, or a tool without a command,
+            // discards it and the line's start stays where it is.
+            state = 0;
+            dropPick();
+            return true;
+        }
         commitRenumbering();
         if (picked_line && button == 1 && modifiers == 2) {
             int n = picked_line->npts;
@@ -405,8 +419,6 @@ bool VEditLineEventHandler::release(int button, int modifiers, const point3d &p)
             point3d point = p;
             pick_callback(button, modifiers, &point, picked_line, vertex_index, end_index, user_data);
         }
-        if (button > 3)
-            return true;
         state = 0;
         dropPick();
         return true;

@@ -10,7 +10,10 @@
 //   reports it (line, first index, end index).  On a closed line the range
 //   may run across the line's start: while the pointer moves the tool only
 //   renumbers its own indexes; the line's start is moved (with an undo step)
-//   only when the second click commits a range that needs it.
+//   only when a second left click hands a range that needs it to the
+//   tool's command.  A wheel step in the second click's place changes
+//   nothing and keeps the range; the middle button cancels the tool and
+//   calls no command.
 // Ctrl with the left button inserts a point on the line under the pointer
 // ("Autoinsert point").  The event logic uses no GL or GDK types; the
 // overlays are drawn in tools_overlays.cpp.

@@ -59,6 +59,13 @@ VTransfLineEventHandler::VTransfLineEventHandler(int cursor_type)
 {
 }
 
+bool VTransfLineEventHandler::wheelStep(int button)
+{
+    // The wheel has no part in these tools: a wheel step in the middle of a
+    // drag leaves the drag, its moved flag and its one undo step alone.
+    return button > 3;
+}
+
 bool VTransfLineEventHandler::snapToSelectedLines()
 {
     return !moved;
@@ -112,6 +119,8 @@ bool VTransfLineEventHandler::transfMotion(int button, int modifiers, const poin
 
 bool VTransfLineEventHandler::release(int button, int modifiers, const point3d &p)
 {
+    if (wheelStep(button))
+        return false;
     if (!pickStillValid() && state == 1)
         state = 0;  // the line of the range went: start again
     if (state == 1 && button == 1 && modifiers == 2 && picked_line) {
@@ -158,6 +167,8 @@ VMoveLineEventHandler::VMoveLineEventHandler() : VTransfLineEventHandler(GDK_HAN
 
 bool VMoveLineEventHandler::press(int button, int modifiers, const point3d &p)
 {
+    if (wheelStep(button))
+        return false;
     if (state < 3 && selected_line_count() > 1)
         state = 3;
     if (button == 1) {
@@ -198,6 +209,8 @@ VRotateLineEventHandler::VRotateLineEventHandler() : VTransfLineEventHandler(GDK
 
 bool VRotateLineEventHandler::press(int button, int modifiers, const point3d &p)
 {
+    if (wheelStep(button))
+        return false;
     point3d q = state == 3 && modifiers == 1 ? snap_direction_15deg(p) : p;
     angle = 0;
     if (state < 2 && selected_line_count() > 1)
@@ -257,6 +270,8 @@ VScaleLineEventHandler::VScaleLineEventHandler() : VTransfLineEventHandler(GDK_S
 
 bool VScaleLineEventHandler::press(int button, int modifiers, const point3d &p)
 {
+    if (wheelStep(button))
+        return false;
     if (state < 2 && selected_line_count() > 1)
         state = 2;
     if (button == 1) {

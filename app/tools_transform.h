@@ -34,6 +34,9 @@ public:
 protected:
     // The shared motion with the point the subclass worked out.
     bool transfMotion(int button, int modifiers, const point3d &q);
+    // True for a wheel step (buttons 4 and 5): its press and release change
+    // nothing, neither the lines nor the tool's state.
+    static bool wheelStep(int button);
 };
 
 class VMoveLineEventHandler : public VTransfLineEventHandler {

@@ -460,6 +460,142 @@ TEST_F(CanvasTools, ScaleMirrorsInOneStepButNotInASlowDrag)
     EXPECT_NEAR(d->points[0].y, 20, 1e-6);
 }
 
+// A wheel step as the canvas sends it: a press and a release of button 4
+// or 5 at the last pointer position.
+void wheel(VEventHandler &tool, int button, const point3d &at)
+{
+    tool.press(button, 0, at);
+    tool.release(button, 0, at);
+}
+
+TEST_F(CanvasTools, WheelStepsInADragKeepItsOneUndoStep)
+{
+    struct Case {
+        const char *tool;
+        bool wheel_last;  // the wheel step between the last motion and the release
+    };
+    const Case cases[] = {{"move", false}, {"move", true},   {"rotate", false},
+                          {"rotate", true}, {"scale", false}, {"scale", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tool << (c.wheel_last ? ", wheel before the release" : ""));
+        clear_undo_list();
+        model->modified = false;
+        tp.part->selection.clear();
+        VPolyline *l = tp.add(comb(10));
+        select(l);
+        std::vector<point3d> before(l->points, l->points + l->npts);
+        VMoveLineEventHandler move;
+        VRotateLineEventHandler rotate;
+        VScaleLineEventHandler scale;
+        VTransfLineEventHandler &tool = std::string(c.tool) == "move"     ? static_cast<VTransfLineEventHandler &>(move)
+                                        : std::string(c.tool) == "rotate" ? static_cast<VTransfLineEventHandler &>(rotate)
+                                                                          : static_cast<VTransfLineEventHandler &>(scale);
+        click(tool, 1, 0, before[2]);
+        click(tool, 1, 0, before[9]);
+        if (tool.state == 2)
+            click(tool, 1, 0, {-20, -30, 0});  // the reference point
+        ASSERT_EQ(tool.state, 3);
+        wheel(tool, 4, before[9]);  // between drags: nothing at all
+        EXPECT_EQ(tool.state, 3);
+        EXPECT_FALSE(model->modified);
+
+        tool.motion(0, 0, {50, 10, 0});
+        tool.press(1, 0, {50, 10, 0});
+        for (int i = 1; i <= 5; ++i)
+            tool.motion(1, 0, {50.0 + 4 * i, 10.0 + 3 * i, 0});
+        wheel(tool, 5, {70, 25, 0});
+        wheel(tool, 4, {70, 25, 0});
+        if (!c.wheel_last)
+            for (int i = 6; i <= 10; ++i)
+                tool.motion(1, 0, {50.0 + 4 * i, 10.0 + 3 * i, 0});
+        point3d end = c.wheel_last ? point3d(70, 25, 0) : point3d(90, 40, 0);
+        tool.release(1, 0, end);
+        EXPECT_FALSE(near_point(l->points[5], before[5])) << "the drag moved the range";
+        EXPECT_TRUE(near_point(l->points[0], before[0]));
+        EXPECT_TRUE(model->modified);
+        EXPECT_EQ(undo_labels(), std::vector<std::string>{"Move/Rotate/Scale"});
+        // The step holds the drag's end: the newest snapshot's copy of this
+        // case's line (the last base line) is where the line is.
+        auto *snapshot = static_cast<VUndoSnapshot *>(undo_list.first->prev->data);
+        auto *copy = static_cast<VPolyline *>(snapshot->base_spart->lines.first->prev->data);
+        ASSERT_EQ(copy->npts, l->npts);
+        for (int i = 0; i < l->npts; ++i)
+            EXPECT_TRUE(near_point(copy->points[i], l->points[i])) << "the step holds the drag's end at " << i;
+        tp.part->selection.clear();
+    }
+}
+
+TEST_F(CanvasTools, RangeAcrossTheStartIsCommittedByTheLeftButtonOnly)
+{
+    // The range 35 .. 2 of a ring of 40 crosses the start: the tool
+    // renumbers it, and only a left second click moves the line's start.
+    struct Case {
+        const char *what;
+        bool with_command;
+        int button;
+        int state_after;
+        bool committed;
+    };
+    const Case cases[] = {
+        {"wheel up", true, 4, 1, false},         {"wheel down", true, 5, 1, false},
+        {"right click", true, 2, 0, false},      {"middle click cancels", true, 3, 0, false},
+        {"right click, no command", false, 2, 0, false},
+        {"left click", true, 1, 0, true},        {"left click, no command", false, 1, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_undo_list();
+        model->modified = false;
+        tp.part->selection.clear();
+        VPolyline *l = tp.add(ring(40));
+        select(l);
+        std::vector<point3d> before(l->points, l->points + l->npts);
+        int calls = 0;
+        VEditLineEventHandler tool;
+        if (c.with_command)
+            tool.pick_callback = [](int, int, point3d *, void *, int, int, void *data) { ++*static_cast<int *>(data); };
+        tool.user_data = &calls;
+        current_handler = &tool;
+        click(tool, 1, 0, before[35]);
+        tool.motion(0, 0, before[38]);
+        tool.motion(0, 0, before[2]);
+        ASSERT_NE(tool.index_shift, 0);
+        if (c.button > 3)
+            wheel(tool, c.button, before[2]);
+        else
+            click(tool, c.button, 0, before[2]);
+        EXPECT_EQ(tool.state, c.state_after);
+        EXPECT_EQ(calls, c.committed ? 1 : 0);
+        EXPECT_EQ(current_handler == &tool, c.button != 3);
+        EXPECT_EQ(model->modified, c.committed);
+        EXPECT_EQ(undo_labels(), c.committed ? std::vector<std::string>{"Move start point"} : std::vector<std::string>{});
+        EXPECT_EQ(near_point(l->points[0], before[0]), !c.committed) << "the line's start";
+        if (c.button > 3) {
+            // The range is still there: a left click hands it over.
+            click(tool, 1, 0, before[2]);
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(undo_labels(), std::vector<std::string>{"Move start point"});
+        }
+        current_handler = nullptr;
+    }
+    // A right click in state 1 of the move tool discards its range.
+    clear_undo_list();
+    model->modified = false;
+    tp.part->selection.clear();
+    VPolyline *l = tp.add(ring(40));
+    select(l);
+    std::vector<point3d> before(l->points, l->points + l->npts);
+    VMoveLineEventHandler move;
+    click(move, 1, 0, before[35]);
+    move.motion(0, 0, before[38]);
+    move.motion(0, 0, before[2]);
+    click(move, 2, 0, before[2]);
+    EXPECT_EQ(move.state, 0);
+    EXPECT_TRUE(near_point(l->points[0], before[0]));
+    EXPECT_TRUE(undo_labels().empty());
+    EXPECT_FALSE(model->modified);
+}
+
 // ---------------------------------------------------------------- drawing
 
 TEST_F(CanvasTools, PolylinePointCounts)
