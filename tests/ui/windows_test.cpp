@@ -8,7 +8,11 @@
 #include <set>
 
 #include "callbacks.h"
+#include "drawing_dialogs.h"
+#include "grading_dialogs.h"
+#include "import_dialog.h"
 #include "interface.h"
+#include "mark_dialogs.h"
 #include "modal_windows.h"
 #include "ui_test_support.h"
 
@@ -356,6 +360,72 @@ TEST_F(MainWindowTest, BuildingTriggersNoHandler)
 }
 
 using SmallWindowTest = gtk_test;
+
+void collect_entries(GtkWidget *widget, gpointer data)
+{
+    if (GTK_IS_ENTRY(widget))
+        static_cast<std::vector<GtkWidget *> *>(data)->push_back(widget);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), collect_entries, data);
+}
+
+// Return in an entry of a dialog presses its OK (the Coordinates dialog's
+// Add Point): the button is the default and every entry activates it, a
+// combo's entry included (Return no longer pops up its list).
+TEST_F(SmallWindowTest, ReturnInAnEntryPressesTheDialogsOk)
+{
+    const struct {
+        const char *what;
+        GtkWidget *(*create)();
+        const char *ok;
+    } cases[] = {
+        {"import", create_import_dialog, "import_ok_button"},
+        {"size number and hole prompts", create_value_dialog, "value_ok_button"},
+        {"coordinates", create_coordinates_dialog, "add_point_button"},
+        {"notch", create_notch_dialog, "ok_button"},
+        {"holes", create_holes_dialog, "ok_button"},
+        {"text", create_text_dialog, "ok_button"},
+        {"preferences", create_prefs_dialog, "ok_button"},
+        {"grading sizes", create_grading_sizes_dialog, "ok_button"},
+        {"part properties", create_part_dialog, "ok_button"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        GtkWidget *window = c.create();
+        GtkWidget *ok = lookup_widget(window, c.ok);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(GTK_WINDOW(window)->default_widget, ok);
+        std::vector<GtkWidget *> entries;
+        collect_entries(window, &entries);
+        ASSERT_FALSE(entries.empty());
+        for (GtkWidget *entry : entries)
+            EXPECT_TRUE(gtk_entry_get_activates_default(GTK_ENTRY(entry))) << gtk_widget_get_name(entry);
+
+        // Return in the first entry presses OK (the command's handler held
+        // back).
+        guint clicked = g_signal_lookup("clicked", GTK_TYPE_BUTTON);
+        EXPECT_GT(g_signal_handlers_block_matched(ok, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                                  clicked, 0, nullptr, nullptr, nullptr),
+                  0u);
+        int presses = 0;
+        g_signal_connect(ok, "clicked", G_CALLBACK(+[](GtkButton *, gpointer n) { ++*static_cast<int *>(n); }),
+                         &presses);
+        gtk_widget_show(window);
+        gtk_widget_activate(entries.front());
+        for (int i = 0; i < 200 && presses == 0; ++i) {
+            while (gtk_events_pending())
+                gtk_main_iteration();
+            g_usleep(2000);
+        }
+        EXPECT_EQ(presses, 1) << "Return in " << gtk_widget_get_name(entries.front());
+        gtk_widget_destroy(window);
+    }
+    // An entry with a Return of its own keeps it: the login's user name
+    // moves on to the password.
+    GtkWidget *login = create_login_dialog();
+    EXPECT_FALSE(gtk_entry_get_activates_default(GTK_ENTRY(lookup_widget(login, "username_entry"))));
+    gtk_widget_destroy(login);
+}
 
 TEST_F(SmallWindowTest, ScannerScalesAndButtons)
 {

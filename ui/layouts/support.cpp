@@ -1,6 +1,8 @@
 // Widget lookup by name, icon loading and the window builder.
 #include "support.h"
 
+#include <cstring>
+
 #include "intl.h"
 #include "platform.h"
 
@@ -206,8 +208,67 @@ void window_builder::accelerator(GtkWidget *widget, const char *signal, guint ke
         gtk_widget_add_accelerator(widget, signal, accel_, key, mods, GTK_ACCEL_VISIBLE);
 }
 
+namespace {
+
+bool stock_button(GtkWidget *widget, const char *stock)
+{
+    if (!GTK_IS_BUTTON(widget) || !gtk_button_get_use_stock(GTK_BUTTON(widget)))
+        return false;
+    const char *label = gtk_button_get_label(GTK_BUTTON(widget));
+    return label && strcmp(label, stock) == 0;
+}
+
+void find_ok_button(GtkWidget *widget, gpointer data)
+{
+    auto *found = static_cast<GtkWidget **>(data);
+    if (*found)
+        return;
+    if (stock_button(widget, GTK_STOCK_OK))
+        *found = widget;
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), find_ok_button, data);
+}
+
+// Return in every entry (spin buttons and the entries of combos included)
+// activates the window's default widget, unless the entry has a Return
+// handler of its own; a combo's entry no longer pops its list up on Return.
+void entries_activate_default(GtkWidget *widget, gpointer)
+{
+    if (GTK_IS_ENTRY(widget)) {
+        GtkWidget *parent = gtk_widget_get_parent(widget);
+        if (parent && GTK_IS_COMBO(parent) && GTK_COMBO(parent)->entry == widget)
+            gtk_combo_disable_activate(GTK_COMBO(parent));
+        guint activate = g_signal_lookup("activate", GTK_TYPE_ENTRY);
+        if (!g_signal_has_handler_pending(widget, activate, 0, FALSE))
+            gtk_entry_set_activates_default(GTK_ENTRY(widget), TRUE);
+    }
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), entries_activate_default, nullptr);
+}
+
+}  // namespace
+
+void make_ok_the_default(GtkWidget *window)
+{
+    if (!window || !GTK_IS_WINDOW(window))
+        return;
+    GtkWidget *ok = nullptr;
+    find_ok_button(window, &ok);
+    if (ok) {
+        GTK_WIDGET_SET_FLAGS(ok, GTK_CAN_DEFAULT);
+        gtk_widget_grab_default(ok);
+    }
+    // A default that only closes the window (Close, Cancel) is left to its
+    // button: Return in an entry does not throw the typing away.
+    GtkWidget *target = GTK_WINDOW(window)->default_widget;
+    if (!target || stock_button(target, GTK_STOCK_CLOSE) || stock_button(target, GTK_STOCK_CANCEL))
+        return;
+    entries_activate_default(window, nullptr);
+}
+
 GtkWidget *window_builder::finish()
 {
+    make_ok_the_default(top_);
     if (tips_) {
         g_object_set_data_full(G_OBJECT(top_), "tooltips", tips_, g_object_unref);
         tips_ = nullptr;

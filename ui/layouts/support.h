@@ -115,6 +115,13 @@ private:
     GtkAccelGroup *accel_ = nullptr;
 };
 
+// The window's OK button (stock "gtk-ok"), when it has one, becomes its
+// default widget; then, unless the default only closes the window (Close,
+// Cancel), Return in any of its entries activates the default, and a combo's
+// entry no longer pops up its list on Return.  Every window the builder
+// finishes gets this.
+void make_ok_the_default(GtkWidget *window);
+
 // A new GtkCombo whose popup window carries "GladeParentKey" (the combo), so
 // that a lookup started inside the popup list finds the combo's window.
 GtkWidget *layout_combo_new();
