@@ -157,6 +157,8 @@ GtkWidget *create_main_canvas()
     GtkWidget *area = canvas_view->drawing_area;
     if (!area)
         return nullptr;
+    // The canvas takes the keyboard (give_canvas_the_keyboard).
+    GTK_WIDGET_SET_FLAGS(area, GTK_CAN_FOCUS);
     g_signal_connect(area, "expose_event", G_CALLBACK(on_main_dwarea_expose_event), canvas_view);
     for (const char *signal : {"button_press_event", "button_release_event", "motion_notify_event", "scroll_event"})
         g_signal_connect(area, signal, G_CALLBACK(on_main_dwarea_button_press_event), canvas_view);
@@ -164,6 +166,16 @@ GtkWidget *create_main_canvas()
     gtk_table_attach(GTK_TABLE(table), area, 1, 2, 1, 2, GtkAttachOptions(GTK_EXPAND | GTK_FILL),
                      GtkAttachOptions(GTK_EXPAND | GTK_FILL), 0, 0);
     return area;
+}
+
+void give_canvas_the_keyboard()
+{
+    GtkWidget *area = canvas_view ? canvas_view->drawing_area : nullptr;
+    if (!area || !GTK_WIDGET_CAN_FOCUS(area))
+        return;
+    GtkWidget *top = gtk_widget_get_toplevel(area);
+    if (!GTK_IS_WINDOW(top) || gtk_window_get_focus(GTK_WINDOW(top)) != area)
+        gtk_widget_grab_focus(area);
 }
 
 // ---------------------------------------------------------------- drawing and resizing
@@ -324,6 +336,7 @@ gboolean on_main_dwarea_button_press_event(GtkWidget *widget, GdkEvent *event, g
         break;
     }
     case GDK_BUTTON_PRESS:
+        give_canvas_the_keyboard();
         button = canvas_button(event->button.button);
         redraw = current_handler->press(button, modifiers, p);
         break;

@@ -38,6 +38,10 @@ extern bool fit_view_pending;
 // and sets canvas_view.  Null when no drawing area could be made.  A main
 // window without `main_table` ends the program (status 1).
 GtkWidget *create_main_canvas();
+// Gives the keyboard focus to the canvas (single-key commands, Return and
+// the menu keys then reach the main window from it).  A press on the canvas
+// does this, and the status bar's tool selector after a pick.
+void give_canvas_the_keyboard();
 
 gboolean on_main_dwarea_expose_event(GtkWidget *widget, GdkEventExpose *event, gpointer user_data);
 // Null event: the delayed second call after a resize.  Always FALSE.

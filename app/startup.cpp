@@ -23,6 +23,7 @@
 #include "shell_globals.h"
 #include "storable.h"
 #include "support.h"
+#include "tools_draw.h"
 #include "twain_session.h"
 
 namespace {
@@ -91,6 +92,39 @@ bool show_korvel_notice()
     return true;
 }
 
+namespace {
+
+gboolean keyboard_back_to_canvas(gpointer)
+{
+    give_canvas_the_keyboard();
+    return FALSE;
+}
+
+// After a pick the selector hands the keyboard back to the canvas, once its
+// popup has gone; a change made by the selection's own sync is no pick.
+void tool_combo_picked(GtkComboBox *, gpointer)
+{
+    if (!syncing_line_buttons)
+        g_idle_add(keyboard_back_to_canvas, nullptr);
+}
+
+}  // namespace
+
+void take_quality_from_buttons(GtkWidget *window)
+{
+    const struct {
+        const char *name;
+        int quality;
+    } buttons[] = {{"qual_0", 0}, {"qual_1", 1}, {"qual_2", 2}, {"qual_3", 3}, {"qual_4", 4}, {"qual_6", 6}};
+    for (const auto &b : buttons) {
+        GtkWidget *button = window ? lookup_widget(window, b.name) : nullptr;
+        if (button && GTK_IS_TOGGLE_BUTTON(button) && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button))) {
+            current_qual = b.quality;
+            return;
+        }
+    }
+}
+
 void fill_tool_combo(GtkWidget *combo, bool extended_tools)
 {
     GtkComboBox *box = GTK_COMBO_BOX(combo);
@@ -108,6 +142,10 @@ void fill_tool_combo(GtkWidget *combo, bool extended_tools)
     if (blocked)
         g_signal_handlers_unblock_matched(combo, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                           reinterpret_cast<gpointer>(on_tool_combo_changed), nullptr);
+    // A click on the selector does not keep the keyboard, and a pick gives
+    // it back to the canvas.
+    gtk_combo_box_set_focus_on_click(box, FALSE);
+    g_signal_connect_after(combo, "changed", G_CALLBACK(tool_combo_picked), nullptr);
 }
 
 void korvel_start(int &argc, char **&argv)
@@ -140,6 +178,7 @@ void korvel_start(int &argc, char **&argv)
     current_model = new VCAMModel;
 
     main_window = create_Korvel();
+    take_quality_from_buttons(main_window);
     // F10 belongs to View > Show / Hide Lines; GTK would otherwise take it
     // first to open the menu bar (its setting exists once a menu bar does).
     g_object_set(gtk_settings_get_default(), "gtk-menu-bar-accel", "", nullptr);

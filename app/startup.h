@@ -41,6 +41,11 @@ const char *korvel_notice_text();
 // context showed).  False when the main window has no status bar.
 bool show_korvel_notice();
 
+// current_qual becomes the quality of the pressed quality button of the
+// window (Q1 as the main window is built), so that new lines get the
+// quality the status bar shows.
+void take_quality_from_buttons(GtkWidget *window);
+
 // Fills the tool selector after its "No Tool" item: "T1" to "T5", and up to
 // "T31" with extended tools; selects T1.
 void fill_tool_combo(GtkWidget *combo, bool extended_tools);

@@ -18,6 +18,7 @@
 #include "support.h"
 #include "tools.h"
 #include "test_display.h"
+#include "tools_draw.h"
 
 using namespace starttest;
 
@@ -158,6 +159,24 @@ TEST(Startup, OpensTheSingleArgumentShowsItAndWritesThePreferencesBack)
     EXPECT_EQ(combo_text(combo, 1), "T1");
     EXPECT_EQ(combo_text(combo, 31), "T31");
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(combo)), 1);
+
+    // New lines get the quality of the pressed quality button: Q1.
+    ASSERT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(lookup_widget(main_window, "qual_1"))));
+    EXPECT_EQ(current_qual, 1);
+
+    // A pick in the tool selector gives the keyboard back to the canvas; a
+    // click on the selector does not keep it.
+    EXPECT_FALSE(gtk_combo_box_get_focus_on_click(GTK_COMBO_BOX(combo)));
+    gtk_widget_grab_focus(combo);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 3);
+    GtkWindow *window = GTK_WINDOW(gtk_widget_get_toplevel(canvas_widget));
+    for (int i = 0; i < 100 && gtk_window_get_focus(window) != canvas_widget; ++i) {
+        while (gtk_events_pending())
+            gtk_main_iteration();
+        g_usleep(1000);
+    }
+    EXPECT_EQ(gtk_window_get_focus(window), canvas_widget);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 1);
 
     // F10 reaches View > Show / Hide Lines, not GTK's menu-bar key.
     gchar *menu_bar_key = nullptr;
