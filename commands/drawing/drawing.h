@@ -101,6 +101,15 @@ int text_lines(VTextFont &font, const char *text, const text_values &v, const po
                int tool, col_list &out);
 // The name the font list shows for the built-in stroke font (translated).
 const char *internal_font_name();
+// A new font of the list's name: the stroke font for the internal entry, an
+// installed font otherwise (invalid when none has that name).
+VTextFont *open_text_font(const char *name);
+// What the preview draws: the outlines of the text in the named font (the
+// internal stroke font, which the dialog starts with, or an installed one),
+// each a polyline in pixels of an area of that height (text_preview_matrix,
+// rounded).  Empty for a blank text or a font that cannot be opened.
+std::vector<std::vector<point3d>> text_preview_strokes(const char *font_name, const char *text,
+                                                       const text_values &v, int area_height);
 
 // ---- rectangles and polygons ------------------------------------------------
 

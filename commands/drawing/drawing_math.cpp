@@ -3,6 +3,7 @@
 // polygon points and the preview scales.
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "drawing.h"
 #include "intl.h"
@@ -157,6 +158,39 @@ matrix4 text_preview_matrix(const text_values &v, double font_height, int area_h
 const char *internal_font_name()
 {
     return _("[Internal Graph Font]");
+}
+
+VTextFont *open_text_font(const char *name)
+{
+    if (name && strcmp(name, internal_font_name()) == 0)
+        return new VGraphTextFont();
+    return new VTextFont(name);
+}
+
+std::vector<std::vector<point3d>> text_preview_strokes(const char *font_name, const char *text,
+                                                       const text_values &v, int area_height)
+{
+    std::vector<std::vector<point3d>> out;
+    if (!text || !*text || !font_name)
+        return out;
+    std::unique_ptr<VTextFont> font(open_text_font(font_name));
+    if (font->invalid)
+        return out;
+    std::unique_ptr<col_list> contours(font->textOutlines(text));
+    if (!contours)
+        return out;
+    matrix4 m = text_preview_matrix(v, font->height(), area_height);
+    while (contours->count > 0) {
+        std::unique_ptr<point3d_array> c(static_cast<point3d_array *>(contours->removeNode(contours->first)));
+        std::vector<point3d> pixels;
+        for (int i = 0; i < c->count; ++i) {
+            point3d p = matrix4_transform(m, c->points[i]);
+            pixels.emplace_back(std::floor(p.x + 0.5), std::floor(p.y + 0.5), 0);
+        }
+        if (pixels.size() >= 2)
+            out.push_back(std::move(pixels));
+    }
+    return out;
 }
 
 int text_lines(VTextFont &font, const char *text, const text_values &v, const point3d_array *curve, int layer,

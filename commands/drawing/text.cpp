@@ -45,14 +45,6 @@ text_values read_text_values()
     return v;
 }
 
-// A new font of the list's name: the stroke font for the internal entry.
-VTextFont *open_font(const char *name)
-{
-    if (strcmp(name, internal_font_name()) == 0)
-        return new VGraphTextFont();
-    return new VTextFont(name);
-}
-
 }  // namespace
 
 void open_text_dialog(const point3d_array *curve)
@@ -118,26 +110,16 @@ gboolean on_text_dialog_preview_drawingarea_expose_event(GtkWidget *area, GdkEve
     const char *text = gtk_entry_get_text(GTK_ENTRY(xw("text_entry")));
     const char *name = gtk_entry_get_text(GTK_ENTRY(xw("font_combo_entry")));
     text_values v = read_text_values();
-    if (!text || !*text || !name || !area->window)
+    if (!area->window)
         return TRUE;
-    // The preview shows the installed outline fonts only.
-    VTextFont font(name);
-    if (font.invalid)
-        return TRUE;
-    std::unique_ptr<col_list> contours(font.textOutlines(text));
-    if (!contours)
-        return TRUE;
-    matrix4 m = text_preview_matrix(v, font.height(), area->allocation.height);
+    // Drawn with the font OK uses, the internal stroke font the dialog
+    // starts with included.
     GdkGC *gc = area->style->fg_gc[GTK_STATE_NORMAL];
-    while (contours->count > 0) {
-        std::unique_ptr<point3d_array> c(static_cast<point3d_array *>(contours->removeNode(contours->first)));
+    for (const std::vector<point3d> &stroke : text_preview_strokes(name, text, v, area->allocation.height)) {
         std::vector<GdkPoint> pixels;
-        for (int i = 0; i < c->count; ++i) {
-            point3d p = matrix4_transform(m, c->points[i]);
-            pixels.push_back(GdkPoint{static_cast<gint>(p.x + 0.5), static_cast<gint>(p.y + 0.5)});
-        }
-        if (pixels.size() >= 2)
-            gdk_draw_lines(area->window, gc, pixels.data(), static_cast<gint>(pixels.size()));
+        for (const point3d &p : stroke)
+            pixels.push_back(GdkPoint{static_cast<gint>(p.x), static_cast<gint>(p.y)});
+        gdk_draw_lines(area->window, gc, pixels.data(), static_cast<gint>(pixels.size()));
     }
     return TRUE;
 }
@@ -160,7 +142,7 @@ void on_text_dialog_ok_button_clicked(GtkButton *, gpointer)
         return;
     if (!current_model || !current_part)
         return;
-    std::unique_ptr<VTextFont> font(open_font(name));
+    std::unique_ptr<VTextFont> font(open_text_font(name));
     if (font->invalid) {
         command_error("Cannot load selected font !");
         return;

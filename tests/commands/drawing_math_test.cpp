@@ -213,6 +213,35 @@ TEST(TextMatrix, SlantThenScaleThenMove)
     EXPECT_TRUE(near(matrix4_transform(preview, {0, 0, 0}), {5, 85, 0})) << "baseline 15 above the bottom";
 }
 
+// The preview draws the text in the font the dialog starts with (the
+// internal stroke font) and in an installed font, within the area, growing
+// as the text is typed; nothing for a blank text or an unknown font.
+TEST(TextPreview, StrokesOfTheTypedText)
+{
+    std::vector<std::string> fonts = {internal_font_name()};
+    if (GList *names = get_text_font_names())
+        fonts.push_back(static_cast<const char *>(names->data));
+    text_values v;
+    for (const std::string &font : fonts) {
+        SCOPED_TRACE(font);
+        size_t last = 0;
+        for (const char *typed : {"H", "Hx", "Hx1"}) {
+            auto strokes = text_preview_strokes(font.c_str(), typed, v, 120);
+            EXPECT_GT(strokes.size(), last) << typed;
+            last = strokes.size();
+            for (const auto &stroke : strokes)
+                for (const point3d &p : stroke) {
+                    EXPECT_GE(p.x, 0);
+                    EXPECT_LE(p.x, 200);
+                    EXPECT_GT(p.y, 80) << "10 mm high on the baseline 105";
+                    EXPECT_LE(p.y, 106);
+                }
+        }
+        EXPECT_TRUE(text_preview_strokes(font.c_str(), "", v, 120).empty());
+    }
+    EXPECT_TRUE(text_preview_strokes("no such font", "Hx1", v, 120).empty());
+}
+
 // Bounding box of the lines of the list.
 void box_of(const col_list &lines, point3d &lo, point3d &hi)
 {
