@@ -251,10 +251,14 @@ void on_part_properites_activate(GtkMenuItem *menuitem, gpointer user_data)
     present_dialog(part_dialog);
 }
 
-void on_part_dialog_apply_button_clicked(GtkButton *button, gpointer user_data)
+namespace {
+
+// Apply's work; false when it was refused and nothing was written, so that
+// OK keeps the dialog open with what was typed.
+bool apply_part_dialog()
 {
     if (!current_model || !current_part || !part_dialog)
-        return;
+        return true;
     part_widgets w = find_widgets();
     VCAMPart *part = current_part;
 
@@ -266,7 +270,7 @@ void on_part_dialog_apply_button_clicked(GtkButton *button, gpointer user_data)
         table = current_model->findLocalGrading(name);
         if (!table) {
             show_message(_("No local grading table of that name !"), 0);
-            return;
+            return false;
         }
         if (table->n_sizes < 1) {
             show_message(_("Warning: Disabling non-initialized grading table !"), 0);
@@ -307,12 +311,19 @@ void on_part_dialog_apply_button_clicked(GtkButton *button, gpointer user_data)
     record_undo_step(_("Part properties"));
     relabel_part_button(part);
     show_part_status();
+    return true;
+}
+
+}  // namespace
+
+void on_part_dialog_apply_button_clicked(GtkButton *button, gpointer user_data)
+{
+    apply_part_dialog();
 }
 
 void on_part_dialog_ok_button_clicked(GtkButton *button, gpointer user_data)
 {
-    on_part_dialog_apply_button_clicked(button, user_data);
-    if (part_dialog)
+    if (apply_part_dialog() && part_dialog)
         gtk_widget_hide(part_dialog);
 }
 

@@ -341,6 +341,17 @@ TEST_F(DialogFixture, UnknownLocalTableRefusesTheApply)
     EXPECT_STREQ(part->part->name, "Vamp");
     EXPECT_EQ(undo_list.count, steps);
     EXPECT_FALSE(current_model->modified);
+    // OK after the refusal refuses again and keeps the dialog with what was
+    // typed.
+    click(part_dialog, "ok_button");
+    ASSERT_EQ(reader.messages.size(), 2u);
+    EXPECT_EQ(reader.messages[1], "No local grading table of that name !");
+    EXPECT_TRUE(gtk_widget_get_visible(part_dialog));
+    EXPECT_EQ(entry_text(pd("name_entry")), "Changed");
+    EXPECT_EQ(entry_text(pd("tables_entry")), "Narow");
+    EXPECT_STREQ(part->part->name, "Vamp");
+    EXPECT_EQ(undo_list.count, steps);
+    reader.messages.pop_back();
 
     // A table without sizes: the warning, then the rest of Apply.
     gtk_entry_set_text(GTK_ENTRY(pd("tables_entry")), "Empty");
