@@ -33,6 +33,13 @@ std::string format(const char *fmt, double v)
     return buf;
 }
 
+// *out becomes the text, which is freed.
+void take_text(std::string *out, gchar *text)
+{
+    *out = text ? text : "";
+    g_free(text);
+}
+
 bool table_defined(const VCAMGrading *t)
 {
     return t && t->n_sizes > 0 && t->last_lengths && t->toe_line_lengths && t->groups;
@@ -439,23 +446,35 @@ bool grade_all_parts(std::string *message)
         *message = _("Global grading table not yet defined !");
         return false;
     }
+    // A part whose local table kept another range (its rebuild for the
+    // main range failed) is graded to that range only: it is named.
+    std::string short_parts;
     col_node *node = current_model->cam_parts.first;
     for (int i = 0; i < current_model->cam_parts.count; ++i, node = node->next) {
         auto *p = static_cast<VCAMPart *>(node->data);
         VCAMGrading *table = p->local_grading ? p->local_grading : global;
+        const char *name = p->part && p->part->name ? p->part->name : "";
         if (!table->gradePart(p)) {
-            gchar *text = g_strdup_printf(_("Error grading part '%s': Please check grading axis / grading table !"),
-                                          p->part && p->part->name ? p->part->name : "");
-            *message = text;
-            g_free(text);
+            take_text(message, g_strdup_printf(_("Error grading part '%s': Please check grading axis / grading table !"),
+                                               name));
             return false;
+        }
+        if (table != global && (compare_sizes(table->min, global->min) != 0 ||
+                                compare_sizes(table->max, global->max) != 0)) {
+            std::string line;
+            take_text(&line, g_strdup_printf(_("Part '%s' was graded from %lg to %lg only (local grading table '%s')."),
+                                              name, table->min, table->max, table->name ? table->name : ""));
+            short_parts += "\n" + line;
         }
     }
     if (current_model->model)
         current_model->model->base_size = global->base;
-    gchar *text = g_strdup_printf(_("Grading successful from %lg to %lg."), global->min, global->max);
-    *message = text;
-    g_free(text);
+    if (!short_parts.empty()) {
+        take_text(message, g_strdup_printf(_("Grading from %lg to %lg not complete !"), global->min, global->max));
+        *message += short_parts;
+        return false;
+    }
+    take_text(message, g_strdup_printf(_("Grading successful from %lg to %lg."), global->min, global->max));
     return true;
 }
 

@@ -166,6 +166,47 @@ TEST_F(GradingDialogs, LocalTablesCreateFillSaveLoadDelete)
     EXPECT_EQ(current_model->findLocalGrading("heel"), nullptr);
 }
 
+// A local table that cannot take the main range keeps its own; grading all
+// parts then names the part that has the shorter range.
+TEST_F(GradingDialogs, GradeAllNamesAPartWhoseLocalTableKeptItsRange)
+{
+    part->base_spart->lines.append(frametest::square(0, 0, 100));
+    part->base_spart->markLargestOutline();
+    part->grading_dir[0] = point3d(0, 50, 0);
+    part->grading_dir[1] = point3d(100, 50, 0);
+    free(part->part->name);
+    part->part->name = strdup("vamp");
+
+    open_sizes(36, 38, 40, 1);
+    on_grading_sizes_dialog_apply_button_clicked(nullptr, nullptr);
+    on_local_grading_tables_activate(nullptr, nullptr);
+    GtkWidget *d = local_grading_dialog;
+    gtk_entry_set_text(GTK_ENTRY(w(d, "tables_combo_entry")), "heel");
+    on_create_table_button_clicked(nullptr, nullptr);
+    VCAMGrading *heel = current_model->findLocalGrading("heel");
+    ASSERT_NE(heel, nullptr);
+    set(d, "base_length_spinbutton", 40);
+    set(d, "base_width_spinbutton", 20);
+    set(d, "length_incr_spinbutton", 6);  // size 30 would be 40 - 8 x 6 long
+    set(d, "width_incr_spinbutton", 0.5);
+    on_fill_table_button_clicked(nullptr, nullptr);
+    ASSERT_EQ(heel->n_sizes, 5);
+    part->local_grading = heel;
+
+    open_sizes(30, 38, 40, 1);
+    on_grading_sizes_dialog_apply_button_clicked(nullptr, nullptr);
+    EXPECT_EQ(user.last_message(),
+              "Error building local grading table 'heel' for the new sizes: it keeps its old sizes !");
+    EXPECT_EQ(heel->min, 36);
+    EXPECT_EQ(current_model->grading_table->min, 30);
+
+    on_all_parts_grading_activate(nullptr, nullptr);
+    EXPECT_EQ(user.last_message(), "Grading from 30 to 40 not complete !\n"
+                                   "Part 'vamp' was graded from 36 to 40 only (local grading table 'heel').");
+    EXPECT_EQ(user.message_infos.back(), 0);
+    EXPECT_EQ(part->part->scaled.count, 5);
+}
+
 // The whole way of a user: a one-size model, a size range set in the
 // grading sizes dialog, every part graded, the model saved; an independent
 // read of the saved file finds every size of every part, each outline's
