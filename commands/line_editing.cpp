@@ -207,11 +207,10 @@ void on_aux_line_togglebutton_toggled(GtkToggleButton *togglebutton, gpointer)
         sync_line_buttons();
         return;
     }
-    if (gtk_toggle_button_get_active(togglebutton))
-        selected_lines_to_aux();
-    else
-        current_part->selectedLinesToPart();
-    commit_undo_step(N_("Aux <---> Part"));
+    bool moved = gtk_toggle_button_get_active(togglebutton) ? selected_lines_to_aux()
+                                                             : current_part->selectedLinesToPart();
+    if (moved)
+        commit_undo_step(N_("Aux <---> Part"));
     queue_canvas_redraw();
 }
 
@@ -219,8 +218,9 @@ void on_aux_to_part_activate(GtkMenuItem *, gpointer)
 {
     if (!current_model || !current_part || !attachments_allow_move())
         return;
-    current_part->selectedLinesToPart();
-    commit_undo_step(N_("Aux <---> Part"));
+    // A selection without aux lines changes nothing and records nothing.
+    if (current_part->selectedLinesToPart())
+        commit_undo_step(N_("Aux <---> Part"));
     sync_line_buttons();
     queue_canvas_redraw();
 }
@@ -229,8 +229,8 @@ void on_part_to_aux_activate(GtkMenuItem *, gpointer)
 {
     if (!current_model || !current_part || !attachments_allow_move())
         return;
-    selected_lines_to_aux();
-    commit_undo_step(N_("Aux <---> Part"));
+    if (selected_lines_to_aux())
+        commit_undo_step(N_("Aux <---> Part"));
     sync_line_buttons();
     queue_canvas_redraw();
 }

@@ -91,14 +91,8 @@ void add_point_pick_cb(int button, int, point3d *point, void *line, int vertex, 
 void remove_point_pick_cb(int button, int, point3d *, void *line, int vertex, int previous, void *)
 {
     VPolyline *l = vertex_press(button, line, vertex, previous);
-    if (l && l->npts >= 2 && vertex < l->npts) {
-        l->snapshotPoints();
-        for (int i = vertex; i + 1 < l->npts; ++i)
-            l->points[i] = l->points[i + 1];
-        --l->npts;
-        l->reanchorAttachments();
+    if (l && l->removePoint(vertex))
         commit_undo_step(N_("Remove Point"));
-    }
     queue_canvas_redraw();
 }
 

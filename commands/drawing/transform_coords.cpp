@@ -257,9 +257,7 @@ void on_coordinates_dialog_remove_button_clicked(GtkButton *, gpointer)
         command_error("Line has less than two points: cannot remove !");
         return;
     }
-    line->snapshotPoints();
-    line->npts -= 1;
-    line->reanchorAttachments();
+    line->removePoint(line->npts - 1);
     anchor_point = line->points[line->npts - 1];
     show_base_point(anchor_point);
     commit_undo_step(N_("Remove exact point"));

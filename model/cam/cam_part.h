@@ -132,8 +132,9 @@ public:
     // Deletes every selected line (with its attachments) from the base and
     // the aux lines; empties the selection and forgets the snap line.
     void deleteSelectedLines();
-    // Moves the selected aux lines to the base's lines.
-    void selectedLinesToPart();
+    // Moves the selected aux lines to the base's lines; false when no line
+    // moved.
+    bool selectedLinesToPart();
 
     // ---- constructions (current_part_ops.cpp)
 

@@ -405,18 +405,21 @@ void VCAMPart::deleteSelectedLines()
     snap_line = nullptr;
 }
 
-void VCAMPart::selectedLinesToPart()
+bool VCAMPart::selectedLinesToPart()
 {
     if (!base_spart)
-        return;
+        return false;
+    bool moved = false;
     col_node *node = selection.first;
     for (int i = 0; i < selection.count; ++i, node = node->next) {
         VPolyline *line = line_at(node);
         if (aux_lines.remove(line)) {
             base_spart->lines.append(line);
             base_spart->markLargestOutline();
+            moved = true;
         }
     }
+    return moved;
 }
 
 void invert_selection()
@@ -439,11 +442,12 @@ void invert_selection()
     part->selection.assign(&chosen);
 }
 
-void selected_lines_to_aux()
+bool selected_lines_to_aux()
 {
     VCAMPart *part = current_part;
     if (!part || !part->base_spart)
-        return;
+        return false;
+    bool moved = false;
     col_node *node = part->selection.first;
     for (int i = 0; i < part->selection.count; ++i, node = node->next) {
         VPolyline *line = line_at(node);
@@ -452,8 +456,10 @@ void selected_lines_to_aux()
         if (part->base_spart->lines.remove(line)) {
             part->base_spart->markLargestOutline();
             part->aux_lines.append(line);
+            moved = true;
         }
     }
+    return moved;
 }
 
 void copy_lines_with_attachments(const col_list &a, const col_list &b, col_list &a_copies, col_list &b_copies)

@@ -27,7 +27,8 @@ class VPolyline;
 // that were not selected.
 void invert_selection();
 // The selected base lines move to the aux lines (the selection is kept).
-void selected_lines_to_aux();
+// False when no line moved.
+bool selected_lines_to_aux();
 // Fills a_copies and b_copies (emptied first; the caller owns the new
 // lines) with copies of the lines of a and of b, and re-creates between the
 // copies the attachments among the source lines, with their options.

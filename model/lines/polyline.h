@@ -175,6 +175,10 @@ public:
     int nearestVertex(const point3d &p) const;
     // Inserts p before vertex i (0 <= i <= npts).
     void insertPoint(int i, const point3d &p);
+    // Removes vertex i (0 <= i < npts) of a line of two points or more.  A
+    // closed line left with fewer than three distinct vertexes is opened:
+    // no closed line of two points.  False when nothing was removed.
+    bool removePoint(int i);
     // Inserts the point halfway by length between vertices a and b.
     void insertMiddlePoint(int a, int b);
     // The point halfway by length between vertices a and b.

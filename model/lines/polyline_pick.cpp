@@ -120,6 +120,20 @@ void VPolyline::insertPoint(int i, const point3d &p)
     reanchorAttachments();
 }
 
+bool VPolyline::removePoint(int i)
+{
+    if (!points || npts < 2 || i < 0 || i >= npts)
+        return false;
+    snapshotPoints();
+    std::copy(points + i + 1, points + npts, points + i);
+    --npts;
+    int distinct = npts > 1 && points_equal(points[npts - 1], points[0]) ? npts - 1 : npts;
+    if (distinct < 3)
+        flags &= ~LINE_CLOSED_BITS;
+    reanchorAttachments();
+    return true;
+}
+
 void VPolyline::insertMiddlePoint(int a, int b)
 {
     if (!points || npts <= 0 || a < 0 || b < 0 || a > npts || b > npts)

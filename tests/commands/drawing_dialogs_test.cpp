@@ -381,6 +381,21 @@ TEST_F(DrawingCommands, CoordinatesDrawALinePointByPoint)
     click(coordinates_dialog, "close_button");
     EXPECT_FALSE(gtk_widget_get_visible(coordinates_dialog));
     EXPECT_FALSE(anchor_visible);
+
+    // Remove P. on a closed line: a closed triangle, then an open line of
+    // two points, never a closed one.
+    VPolyline *closed = frametest::square(0, 0, 10);
+    current_part->base_spart->lines.append(closed);
+    current_part->selection.clear();
+    current_part->selection.append(closed);
+    on_coordinates_activate(nullptr, nullptr);
+    click(coordinates_dialog, "remove_button");
+    EXPECT_EQ(closed->npts, 3);
+    EXPECT_TRUE(closed->isClosed());
+    click(coordinates_dialog, "remove_button");
+    EXPECT_EQ(closed->npts, 2);
+    EXPECT_FALSE(closed->isClosed());
+    click(coordinates_dialog, "close_button");
 }
 
 TEST_F(DrawingCommands, CommandsThatAppendCheckTheBaseSize)

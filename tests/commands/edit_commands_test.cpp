@@ -440,6 +440,31 @@ TEST_F(EditCommands, AuxAndPartMoves)
     on_aux_to_part_activate(nullptr, nullptr);
     EXPECT_TRUE(part->isBaseLine(a));
     EXPECT_EQ(new_steps(), 2);
+
+    // A selection that gives them nothing to move changes nothing and
+    // records nothing: none at all, or lines already where they go.
+    current_model->modified = false;
+    on_aux_to_part_activate(nullptr, nullptr);  // a is a part line already
+    part->selection.clear();
+    on_part_to_aux_activate(nullptr, nullptr);
+    on_aux_to_part_activate(nullptr, nullptr);
+    EXPECT_EQ(new_steps(), 2);
+    EXPECT_FALSE(current_model->modified);
+}
+
+TEST_F(EditCommands, RemovePointOpensAClosedLineBelowThreePoints)
+{
+    VPolyline *l = add(square(0, 0, 10));
+    ASSERT_TRUE(l->isClosed());
+    ASSERT_EQ(l->npts, 4);
+    remove_point_pick_cb(1, 0, nullptr, l, 3, 0, nullptr);
+    EXPECT_EQ(l->npts, 3);
+    EXPECT_TRUE(l->isClosed()) << "a closed triangle";
+    remove_point_pick_cb(1, 0, nullptr, l, 2, 0, nullptr);
+    EXPECT_EQ(l->npts, 2);
+    EXPECT_FALSE(l->isClosed()) << "no closed line of two points";
+    EXPECT_EQ(l->flags & LINE_CLOSED_BITS, 0);
+    EXPECT_EQ(new_steps(), 2);
 }
 
 TEST_F(EditCommands, ToolCommandsCheckFirst)
