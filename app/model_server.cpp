@@ -220,21 +220,61 @@ void set_server_credentials()
     storable_libxml_http::setCredentials(prefs ? prefs->username.c_str() : "", prefs ? prefs->password.c_str() : "");
 }
 
+std::string request_error_text(storable_libxml_http *http)
+{
+    if (!http)
+        return _("No Server Connection");
+    if (http->client && http->client->unreachable) {
+        // The address only: a user or password written into the URL stays
+        // out of the message.
+        gchar *text = g_strdup_printf(_("Cannot connect to the model server %s"),
+                                      minihttp_server_address(http->url()).c_str());
+        std::string out = text;
+        g_free(text);
+        return out;
+    }
+    return http->statusText(nullptr);
+}
+
 std::string server_error_text()
 {
     if (!model_server || !model_server->connection)
         return _("No Server Connection");
     if (!model_server->last_error.empty())
         return model_server->last_error;
-    return model_server->connection->statusText(nullptr);
+    return request_error_text(model_server->connection);
+}
+
+namespace {
+
+// The server's answer as an XML document of objects (root "storable-file"),
+// or null when it is none.  The caller frees it.
+xmlDocPtr read_upload_answer(const std::string &answer)
+{
+    if (answer.empty())
+        return nullptr;
+    xmlDocPtr doc = xmlReadMemory(answer.data(), static_cast<int>(answer.size()), "upload reply", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    if (doc && (!root || xmlStrcmp(root->name, BAD_CAST "storable-file"))) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+}  // namespace
+
+bool upload_answer_readable(const std::string &answer)
+{
+    xmlDocPtr doc = read_upload_answer(answer);
+    xmlFreeDoc(doc);
+    return doc != nullptr;
 }
 
 int uploaded_model_id(const std::string &answer)
 {
-    if (answer.empty())
-        return 0;
-    xmlDocPtr doc = xmlReadMemory(answer.data(), static_cast<int>(answer.size()), "upload reply", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlDocPtr doc = read_upload_answer(answer);
     if (!doc)
         return 0;
     int id = 0;
@@ -454,7 +494,14 @@ bool upload_current_model()
         int id = current_model->server_id;
         std::string url = model_server->uploadUrl(id);
         storable_libxml_http upload(url.c_str());
-        if (write_model_document(&upload) && upload.statusCode() >= 200 && upload.statusCode() <= 299) {
+        bool written = write_model_document(&upload) && upload.statusCode() >= 200 && upload.statusCode() <= 299;
+        if (written && !upload_answer_readable(upload.reply)) {
+            // A reply that is not the server's document: nothing says the
+            // model was stored.
+            written = false;
+            upload.client->status = MINIHTTP_INVALID_REPLY;
+        }
+        if (written) {
             accepted = true;
             if (id <= 0) {
                 // The id under which the server keeps the new model: the one
@@ -472,7 +519,7 @@ bool upload_current_model()
                 model->key = new_id > 0 ? new_id : 0;
             }
         } else {
-            model_server->last_error = upload.statusText(nullptr);
+            model_server->last_error = request_error_text(&upload);
         }
     }
     if (accepted) {

@@ -80,6 +80,14 @@ void set_server_credentials();
 // connection's status text, else "No Server Connection".
 std::string server_error_text();
 
+// The text of a request's failure: "Cannot connect to the model server"
+// with the server's address (never its user or password) when no server
+// was reached, else the status text; "No Server Connection" without one.
+std::string request_error_text(storable_libxml_http *http);
+
+// True when the server's answer to an upload is an object document, the
+// only answer that says the model was stored.
+bool upload_answer_readable(const std::string &answer);
 // The id a new upload got, from the server's answer: the id of the
 // "cg.model" entry the answer names; 0 when it names none.
 int uploaded_model_id(const std::string &answer);

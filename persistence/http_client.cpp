@@ -146,6 +146,22 @@ bool parse_server(const char *url, server_name &out)
     return ok;
 }
 
+}  // namespace
+
+std::string minihttp_server_address(const char *url)
+{
+    server_name name;
+    if (!parse_server(url, name))
+        return std::string();
+    // An IPv6 address keeps its brackets, as a URL writes it.
+    std::string host = name.host;
+    if (host.find(':') != std::string::npos && host[0] != '[')
+        host = "[" + host + "]";
+    return name.scheme + "://" + host + ":" + name.port;
+}
+
+namespace {
+
 bool web_scheme(const char *url)
 {
     server_name name;
@@ -343,7 +359,8 @@ bool minihttp_same_server(const char *a, const char *b)
 // ---------------------------------------------------------------- client
 
 minihttp::minihttp(const char *url_text)
-    : url(copy_text(url_text)), query(nullptr), body(nullptr), body_length(0), status(0), attempts(0)
+    : url(copy_text(url_text)), query(nullptr), body(nullptr), body_length(0), status(0), attempts(0),
+      unreachable(false)
 {
     if (first_construction) {
         first_construction = false;
@@ -454,6 +471,7 @@ int minihttp::fetchToFile(const char *path, int method)
 bool minihttp::request(int method, char **reply, size_t *reply_length)
 {
     attempts = 0;
+    unreachable = false;
     char *pending_query = query;
     query = nullptr;
     struct query_release {
@@ -531,8 +549,10 @@ bool minihttp::request(int method, char **reply, size_t *reply_length)
     }
     if (sink.too_large || sink.out_of_memory || result.code == CURLE_FILESIZE_EXCEEDED)
         status = MINIHTTP_REPLY_TOO_LARGE;
-    else if (not_connected(result) || secure_channel_failed(result.code))
+    else if (not_connected(result) || secure_channel_failed(result.code)) {
         status = MINIHTTP_NO_CONNECTION;
+        unreachable = true;
+    }
     else if (result.code == CURLE_URL_MALFORMAT || result.code == CURLE_UNSUPPORTED_PROTOCOL)
         status = MINIHTTP_BAD_URL;
     else

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 // Request methods by number.
 enum {
@@ -59,6 +60,9 @@ public:
     int status;
     // Connection attempts made by the last request (for diagnostics).
     int attempts;
+    // The last request reached no server at all (its status is then
+    // MINIHTTP_NO_CONNECTION, which a server's own 408 is not).
+    bool unreachable;
 
     explicit minihttp(const char *url);
     ~minihttp();
@@ -108,6 +112,11 @@ const char *url_escape(const char *text);
 const char *base64_encode(const char *text);
 // libxml2's generic error function of every program that talks HTTP.
 void xml_error_handler(void *context, const char *message, ...);
+
+// The server part of a URL as "scheme://host:port" (the default port of the
+// scheme when none is given): no user, password, path or query.  Empty when
+// the URL cannot be parsed.
+std::string minihttp_server_address(const char *url);
 
 // True when both URLs name the same scheme, host and port (the default port
 // of the scheme when none is given); false when either cannot be parsed.

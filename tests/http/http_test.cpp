@@ -267,6 +267,21 @@ TEST_F(Http, SameServerComparesSchemeHostAndPort)
         EXPECT_EQ(minihttp_same_server(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
 
+TEST_F(Http, ServerAddressKeepsNoUserPasswordOrPath)
+{
+    const struct {
+        const char *url, *address;
+    } cases[] = {
+        {"http://anna:secret@Example.COM/base/model?x=1", "http://example.com:80"},
+        {"https://host:8443/m", "https://host:8443"},
+        {"http://[::1]:81/", "http://[::1]:81"},
+        {"", ""},
+        {nullptr, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(minihttp_server_address(c.url), c.address) << (c.url ? c.url : "(null)");
+}
+
 TEST_F(Http, StatusTextsOfTheClient)
 {
     minihttp client("http://127.0.0.1/");
@@ -508,6 +523,7 @@ TEST_F(Http, StatusesOutsideSuccessFailTheReadWithTheirText)
         {404, "Cannot read models list: 404 ERROR - NOT FOUND"},
         {500, "Cannot read models list: 500 ERROR 500"},
         {302, "Cannot read models list: 302 ERROR 302"},
+        {408, "Cannot read models list: 408 ERROR 408"},
     };
     for (const auto &c : cases) {
         storable_libxml_http doc((server.url() + "/test/status").c_str());
@@ -517,6 +533,7 @@ TEST_F(Http, StatusesOutsideSuccessFailTheReadWithTheirText)
         EXPECT_EQ(doc.statusCode(), c.code);
         EXPECT_STREQ(doc.statusText("Cannot read models list: "), c.text);
         EXPECT_EQ(doc.objects_read.count, 0);
+        EXPECT_FALSE(doc.client->unreachable) << "a server answered";
     }
     // A long prefix is cut so that the whole text stays within 255 characters.
     storable_libxml_http doc((server.url() + "/test/status").c_str());
@@ -534,6 +551,7 @@ TEST_F(Http, ClosedPortGivesNoConnectionAndAFailedWrite)
     EXPECT_EQ(doc.statusCode(), MINIHTTP_NO_CONNECTION);
     EXPECT_STREQ(doc.statusText(nullptr), "408 ERROR 408");
     EXPECT_EQ(doc.client->attempts, minihttp_connect_attempts);
+    EXPECT_TRUE(doc.client->unreachable);
 
     TestModel model;
     model.reference = "lost";

@@ -582,10 +582,12 @@ reply upload_request(const request &req, const query_pairs &q, bool update)
         return status_reply(400);
     if (!model_reference(req.body, reference))
         return status_reply(400, "not an object document");
-    // MODEL_SERVER_UPLOAD_STATUS makes every upload fail with that status.
+    // MODEL_SERVER_UPLOAD_STATUS makes every upload fail with that status;
+    // 200 gives a plain-text "OK" that is no answer document and stores
+    // nothing.
     if (const char *forced = getenv("MODEL_SERVER_UPLOAD_STATUS")) {
         int code = atoi(forced);
-        if (code >= 400 && code <= 599)
+        if (code == 200 || (code >= 400 && code <= 599))
             return status_reply(code);
     }
     std::string dir = models_folder(workplace);

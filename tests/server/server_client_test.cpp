@@ -316,20 +316,25 @@ TEST_F(ServerWindowTest, RefusedUploadsAreFailuresAndChangeNothing)
     struct {
         const char *env;      // MODEL_SERVER_UPLOAD_STATUS, or null
         bool wrong_password;  // the server refuses the credentials (401)
-        bool no_listener;
+        const char *no_listener;  // a URL where no server listens, or null
         const char *message;
     } cases[] = {
-        {nullptr, true, false, "Upload error: 401 ERROR - INVALID USER/PASSWORD !"},
-        {"500", false, false, "Upload error: 500"},
-        {nullptr, false, true, "Upload error: "},
+        {nullptr, true, nullptr, "Upload error: 401 ERROR - INVALID USER/PASSWORD !"},
+        {"500", false, nullptr, "Upload error: 500"},
+        {"200", false, nullptr, "Upload error: Invalid reply document !"},
+        {"408", false, nullptr, "Upload error: 408 ERROR 408 !"},  // the server's own time-out
+        {nullptr, false, "http://127.0.0.1:1", "Upload error: Cannot connect to the model server http://127.0.0.1:1 !"},
+        {nullptr, false, "http://anna:secret@127.0.0.1:1/base",
+         "Upload error: Cannot connect to the model server http://127.0.0.1:1 !"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
         if (c.env)
             setenv("MODEL_SERVER_UPLOAD_STATUS", c.env, 1);
         model_server_process server("anna", "pw");
         unsetenv("MODEL_SERVER_UPLOAD_STATUS");
         ASSERT_TRUE(server.running());
-        connect(c.no_listener ? "http://127.0.0.1:1" : server.url());
+        connect(c.no_listener ? c.no_listener : server.url());
         name_model("Derby");
         add(square(0, 0, 10));
         current_model->modified = true;
@@ -343,6 +348,7 @@ TEST_F(ServerWindowTest, RefusedUploadsAreFailuresAndChangeNothing)
         EXPECT_FALSE(upload_current_model());
         ASSERT_EQ(user.messages.size(), 1u);
         EXPECT_EQ(user.messages[0].rfind(c.message, 0), 0u) << user.messages[0];
+        EXPECT_EQ(user.messages[0].find("secret"), std::string::npos);
         EXPECT_TRUE(current_model->modified);
         EXPECT_EQ(current_model->server_id, -1);
     }
