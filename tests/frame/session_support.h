@@ -24,6 +24,9 @@
 
 // The close request of a window manager (x_close_request.cpp).
 bool send_close_request(unsigned long window);
+// True while another client holds the pointer grab, as an open popup menu
+// (a combo box's list) does (x_close_request.cpp).
+bool pointer_grabbed_elsewhere();
 
 namespace sessiontest {
 

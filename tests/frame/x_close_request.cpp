@@ -1,6 +1,6 @@
 // The close request of a window manager (a WM_DELETE_WINDOW client
-// message), kept apart from the test sources because Xlib's macros clash
-// with GoogleTest's names.
+// message) and the test for a popup's pointer grab, kept apart from the
+// test sources because Xlib's macros clash with GoogleTest's names.
 #include <X11/Xlib.h>
 
 bool send_close_request(unsigned long window)
@@ -19,4 +19,18 @@ bool send_close_request(unsigned long window)
     XFlush(dpy);
     XCloseDisplay(dpy);
     return true;
+}
+
+bool pointer_grabbed_elsewhere()
+{
+    Display *dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    int r = XGrabPointer(dpy, DefaultRootWindow(dpy), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                         None, CurrentTime);
+    if (r == GrabSuccess)
+        XUngrabPointer(dpy, CurrentTime);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return r == AlreadyGrabbed;
 }
