@@ -30,18 +30,12 @@ struct saved_points {
 saved_points one_point_lines(const std::string &path)
 {
     saved_points out;
-    storable_libxml_file file(path.c_str());
-    if (file.read() == 0 || file.failed())
-        return out;
-    col_node *node = file.objects_read.first;
-    for (int i = 0; i < file.objects_read.count; ++i, node = node->next) {
-        auto *l = dynamic_cast<VPolyline *>(static_cast<storable *>(node->data));
-        if (l && l->npts == 1) {
+    for_each_saved_line(path, [&](VPolyline *l) {
+        if (l->npts == 1) {
             out.points.push_back(l->points[0]);
             out.tools.push_back(l->tool());
         }
-    }
-    delete_objects(&file.objects_read);
+    });
     return out;
 }
 
@@ -64,14 +58,7 @@ TEST(KorvelKeysSession, ReturnPressesOkAndCtrlZReachesTheCanvasAfterAToolPick)
     prefs = new VPrefs;
     prefs->check_consistency = false;
     ASSERT_TRUE(write_prefs_file(prefs, run.profile() + "/korvel.rc"));
-    {
-        VCAMModel *model = new VCAMModel;
-        VCAMPart *part = VCAMPart::newPart();
-        model->addPart(part);
-        part->base_spart->lines.append(square(0, 0, 100, 0, 1));
-        part->base_spart->markLargestOutline();
-        ASSERT_TRUE(write_model(model, model_path));
-    }
+    ASSERT_TRUE(write_square_part_model(model_path));
 
     ASSERT_TRUE(run.start(model_path, {{"HOME", dir}}));
     unsigned long window = run.main_window();
@@ -110,11 +97,7 @@ TEST(KorvelKeysSession, ReturnPressesOkAndCtrlZReachesTheCanvasAfterAToolPick)
     // dialog (its OK).
     run.xdotool({"windowfocus", "--sync", w});
     run.xdotool({"key", "v"});
-    ASSERT_NE(run.window(":$"), 0u) << "no file chooser";
-    pause_ms(800);
-    run.xdotool({"type", "--delay", "20", dxf_path});
-    pause_ms(500);
-    run.xdotool({"key", "Return"});
+    ASSERT_TRUE(run.choose_file(dxf_path)) << "no file chooser";
     unsigned long import = run.window("^Import DXF File$");
     ASSERT_NE(import, 0u) << "no import dialog";
     pause_ms(500);

@@ -72,19 +72,11 @@ std::vector<point3d> saved_line(const std::string &path, bool &closed, int &line
     std::vector<point3d> out;
     lines = 0;
     closed = false;
-    storable_libxml_file file(path.c_str());
-    if (file.read() == 0 || file.failed())
-        return out;
-    col_node *node = file.objects_read.first;
-    for (int i = 0; i < file.objects_read.count; ++i, node = node->next) {
-        auto *l = dynamic_cast<VPolyline *>(static_cast<storable *>(node->data));
-        if (!l)
-            continue;
+    sessiontest::for_each_saved_line(path, [&](VPolyline *l) {
         ++lines;
         out.assign(l->points, l->points + l->npts);
         closed = l->isClosed();
-    }
-    delete_objects(&file.objects_read);
+    });
     return out;
 }
 

@@ -124,6 +124,33 @@ inline bool write_model(VCAMModel *model, const std::string &path)
     return ok;
 }
 
+// Writes a model of one part whose outline is a 100 mm square at the origin.
+inline bool write_square_part_model(const std::string &path)
+{
+    VCAMModel *model = new VCAMModel;
+    VCAMPart *part = VCAMPart::newPart();
+    model->addPart(part);
+    part->base_spart->lines.append(frametest::square(0, 0, 100, 0, 1));
+    part->base_spart->markLargestOutline();
+    return write_model(model, path);
+}
+
+// Calls `visit` with every line of a saved model file; false when the file
+// does not read.
+template <class Visit>
+bool for_each_saved_line(const std::string &path, Visit visit)
+{
+    storable_libxml_file file(path.c_str());
+    if (file.read() == 0 || file.failed())
+        return false;
+    col_node *node = file.objects_read.first;
+    for (int i = 0; i < file.objects_read.count; ++i, node = node->next)
+        if (auto *l = dynamic_cast<VPolyline *>(static_cast<storable *>(node->data)))
+            visit(l);
+    delete_objects(&file.objects_read);
+    return true;
+}
+
 // The real `korvel` program run on an X server of its own with a profile
 // folder of its own and driven through xdotool; killed at the end of the
 // test unless it ended by itself (before its X server goes).
@@ -230,6 +257,19 @@ public:
         xdotool({"key", key});
         xdotool({"keyup", modifier});
         pause_ms(ms);
+    }
+
+    // Answers the file chooser a step opened (a window whose title ends in
+    // ':') with `path` and Return; false when no chooser came.
+    bool choose_file(const std::string &path)
+    {
+        if (window(":$") == 0)
+            return false;
+        pause_ms(800);
+        xdotool({"type", "--delay", "20", path});
+        pause_ms(500);
+        xdotool({"key", "Return"});
+        return true;
     }
 
     // Closes the message window that tells a step's outcome (Return on it)

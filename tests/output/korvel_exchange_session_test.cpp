@@ -26,14 +26,7 @@ TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
     std::string dir = run.folder("korvel-exchange-session");
     std::string model_path = dir + "/shoe.vmd";
     prefs = new VPrefs;
-    {
-        VCAMModel *model = new VCAMModel;
-        VCAMPart *part = VCAMPart::newPart();
-        model->addPart(part);
-        part->base_spart->lines.append(square(0, 0, 100, 0, 1));
-        part->base_spart->markLargestOutline();
-        ASSERT_TRUE(write_model(model, model_path));
-    }
+    ASSERT_TRUE(write_square_part_model(model_path));
 
     ASSERT_TRUE(run.start(model_path, {{"HOME", dir}}));
 
@@ -52,11 +45,7 @@ TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
             pause_ms(300);
             run.xdotool({"key", key});
         }
-        run.window(":$");  // the file chooser
-        pause_ms(800);
-        run.xdotool({"type", "--delay", "20", name});
-        pause_ms(500);
-        run.xdotool({"key", "Return"});
+        run.choose_file(name);
         pause_ms(800);
     };
     // The sanitized build on a busy machine takes its time over a step:

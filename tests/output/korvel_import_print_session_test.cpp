@@ -67,11 +67,7 @@ TEST(KorvelImportPrintSession, ImportIntoANewProgramSavesCleanlyAndPrintsTheWhol
         pause_ms(300);
         run.xdotool({"key", key});
     }
-    ASSERT_NE(run.window(":$"), 0u) << "no file chooser";
-    pause_ms(800);
-    run.xdotool({"type", "--delay", "20", dxf});
-    pause_ms(500);
-    run.xdotool({"key", "Return"});
+    ASSERT_TRUE(run.choose_file(dxf)) << "no file chooser";
 
     // The import dialog: the generic import of a single part, OK.
     unsigned long dialog = run.window("^Import DXF File$");
@@ -89,11 +85,7 @@ TEST(KorvelImportPrintSession, ImportIntoANewProgramSavesCleanlyAndPrintsTheWhol
     // Save: no file yet, so Save As asks for the name; then nothing else
     // may be asked.
     run.chord(w, "ctrl", "s", 0);
-    ASSERT_NE(run.window(":$"), 0u) << "no file chooser for Save As";
-    pause_ms(800);
-    run.xdotool({"type", "--delay", "20", model_path});
-    pause_ms(500);
-    run.xdotool({"key", "Return"});
+    ASSERT_TRUE(run.choose_file(model_path)) << "no file chooser for Save As";
     file_contents saved;
     for (int i = 0; i < 100; ++i) {
         saved = read_back(model_path);
