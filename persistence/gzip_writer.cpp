@@ -12,15 +12,19 @@ const size_t window = 32768;
 
 }  // namespace
 
-// One deflate state, reset for every block it compresses.
+// One deflate state, made by the thread that makes the compressor and
+// reset for every block it compresses.
 struct gzip_writer::compressor {
     z_stream stream{};
     bool ready = false;
+    explicit compressor(int level) { ready = init(level); }
     ~compressor()
     {
         if (ready)
             deflateEnd(&stream);
     }
+    // zlib's largest hash (memory level 9): the same output format, less time.
+    bool init(int level) { return deflateInit2(&stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK; }
 };
 
 gzip_writer::gzip_writer(int fd, int level) : fd_(fd), level_(std::clamp(level, 1, 9))
@@ -48,8 +52,7 @@ void gzip_writer::compress(compressor &z, block &b, int level)
     b.crc = crc32(0L, reinterpret_cast<const Bytef *>(b.text.data()), static_cast<uInt>(b.text.size()));
     b.ok = false;
     if (!z.ready) {
-        // zlib's largest hash (memory level 9): the same output format, less time.
-        if (deflateInit2(&z.stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (!z.init(level))
             return;
         z.ready = true;
     } else if (deflateReset(&z.stream) != Z_OK) {
@@ -70,9 +73,8 @@ void gzip_writer::compress(compressor &z, block &b, int level)
     b.compressed.resize(b.compressed.size() - z.stream.avail_out);
 }
 
-void gzip_writer::work()
+void gzip_writer::work(compressor *z)
 {
-    compressor z;
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
         work_ready_.wait(hold, [this] { return stopping_ || !waiting_.empty(); });
@@ -81,7 +83,7 @@ void gzip_writer::work()
         block *b = waiting_.front();
         waiting_.pop_front();
         hold.unlock();
-        compress(z, *b, level_);
+        compress(*z, *b, level_);
         hold.lock();
         b->done = true;
         work_done_.notify_all();
@@ -90,8 +92,18 @@ void gzip_writer::work()
 
 void gzip_writer::startWorkers()
 {
-    for (size_t i = 0; i < thread_count_; ++i)
-        workers_.emplace_back(&gzip_writer::work, this);
+    for (size_t i = 0; i < thread_count_; ++i) {
+        compressors_.emplace_back(new compressor(level_));
+        workers_.emplace_back(&gzip_writer::work, this, compressors_.back().get());
+    }
+}
+
+// This thread's own compressor, made on first use.
+gzip_writer::compressor &gzip_writer::own()
+{
+    if (!own_)
+        own_.reset(new compressor(level_));
+    return *own_;
 }
 
 bool gzip_writer::put(const char *data, size_t size)
@@ -111,11 +123,21 @@ bool gzip_writer::put(const char *data, size_t size)
 }
 
 // Waits for the oldest block handed on, writes it and keeps its buffers.
+// While it is not done, the blocks no worker has taken yet are compressed
+// here.
 bool gzip_writer::writeOldest()
 {
     std::unique_ptr<block> b;
     {
         std::unique_lock<std::mutex> hold(lock_);
+        while (!in_order_.front()->done && !waiting_.empty()) {
+            block *next = waiting_.front();
+            waiting_.pop_front();
+            hold.unlock();
+            compress(own(), *next, level_);
+            hold.lock();
+            next->done = true;
+        }
         work_done_.wait(hold, [this] { return in_order_.front()->done; });
         b = std::move(in_order_.front());
         in_order_.pop_front();
@@ -152,10 +174,13 @@ void gzip_writer::submit(bool last)
                 dictionary_.erase(0, dictionary_.size() - window);
         }
     }
+    // The room for the compressed block, made here (see the header).
+    size_t room = deflateBound(&own().stream, static_cast<uLong>(b->text.size())) + 64;
+    if (b->compressed.size() < room)
+        b->compressed.resize(room);
     if (last && workers_.empty()) {
         // The whole text in one block: no threads for it.
-        compressor z;
-        compress(z, *b, level_);
+        compress(own(), *b, level_);
         b->done = true;
         in_order_.push_back(std::move(b));
     } else {

@@ -5,6 +5,11 @@
 // byte boundary).  Any gzip reader reads the result as a single member.
 // The worker threads, their compressors and the block buffers are made
 // once and reused; a text of one block is compressed without threads.
+// Every compressor and buffer is made by the writing thread, so the workers
+// never allocate (a thread that does gets a heap of its own, mapped page by
+// page), and the writing thread compresses the next waiting block itself
+// rather than wait for a worker.  Which thread compresses a block never
+// changes the bytes written.
 #ifndef QUENDAL_PERSISTENCE_GZIP_WRITER_H
 #define QUENDAL_PERSISTENCE_GZIP_WRITER_H
 
@@ -49,7 +54,8 @@ private:
     bool writeOldest();
     bool put(const char *data, size_t size);
     void startWorkers();
-    void work();
+    void work(compressor *z);
+    compressor &own();
     static void compress(compressor &z, block &b, int level);
 
     int fd_;
@@ -63,6 +69,8 @@ private:
     unsigned long long total_ = 0;
 
     size_t thread_count_ = 0;
+    std::vector<std::unique_ptr<compressor>> compressors_;  // one a worker
+    std::unique_ptr<compressor> own_;                       // this thread's
     std::vector<std::thread> workers_;
     std::mutex lock_;
     std::condition_variable work_ready_, work_done_;

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string gunzip_fd_file(const std::string &path, bool *one_member)
+std::string file_bytes(const std::string &path)
 {
     std::string raw;
     FILE *f = std::fopen(path.c_str(), "rb");
@@ -24,6 +24,13 @@ std::string gunzip_fd_file(const std::string &path, bool *one_member)
         raw.append(buf, n);
     if (f)
         std::fclose(f);
+    return raw;
+}
+
+std::string gunzip_fd_file(const std::string &path, bool *one_member)
+{
+    std::string raw = file_bytes(path);
+    char buf[65536];
     z_stream s{};
     inflateInit2(&s, 16 + 15);
     std::string text;
@@ -96,6 +103,31 @@ TEST_F(GzipWriter, ReadsBackAsOneMemberWhateverTheSize)
     long compressed = std::ftell(f);
     std::fclose(f);
     EXPECT_LT(compressed, static_cast<long>(text.size() / 4));
+}
+
+// The compressed bytes are fixed by the text alone: however the blocks are
+// shared out between the threads, and however the text arrives, a model
+// file written again is the same file (the figure is the CRC-32 of the
+// file this writer has always made of this text).
+TEST_F(GzipWriter, SameBytesEveryTime)
+{
+    std::mt19937 random(11);
+    std::string text;
+    while (text.size() < 9 * gzip_writer::block_size + 4321) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.6f", static_cast<double>(random() % 200000) / 100.0);
+        text += "<point3d name=\"p\" x=\"";
+        text += number;
+        text += "\"/>";
+    }
+    for (size_t piece : {size_t(1) << 20, size_t(4099), size_t(9) << 20}) {
+        SCOPED_TRACE(piece);
+        bool one_member = false;
+        ASSERT_TRUE(roundTrip(text, piece, &one_member) == text);
+        std::string raw = file_bytes(path_);
+        unsigned long crc = crc32(0L, reinterpret_cast<const Bytef *>(raw.data()), static_cast<uInt>(raw.size()));
+        EXPECT_EQ(crc, 0x9e48d9ddul) << raw.size() << " bytes";
+    }
 }
 
 TEST_F(GzipWriter, FailedWriteIsReported)
