@@ -92,10 +92,14 @@ std::vector<xmlNodePtr> table_entries(const dxf_document *document, const char *
     return out;
 }
 
-void add_unique(std::vector<std::string> &names, std::set<std::string> &seen, const std::string &name)
+// What the ENTITIES elements use, then what the blocks' elements add.
+dxf_entity_usage used_by_entities_and_blocks(const dxf_document *document)
 {
-    if (seen.insert(name).second)
-        names.push_back(name);
+    dxf_entity_usage usage = dxf_entities_usage(document);
+    for (xmlNodePtr block : document->index->blocks())
+        for (xmlNodePtr e = block->children; e; e = e->next)
+            usage.add(e);
+    return usage;
 }
 
 // The program to start for a command's first word: one of the suite's own
@@ -251,7 +255,9 @@ VDXFFilter::VDXFFilter(const char *path) : text_records(0)
     }
 
     std::string open_error;
-    document = dxf_open_document(temp_path.c_str(), &open_error);
+    // The ENTITIES section, most of a drawing, is read again as a stream by
+    // each readLines instead of being held.
+    document = dxf_open_document(temp_path.c_str(), &open_error, true);
     if (!document) {
         char *text;
         if (open_error.rfind("Cannot find dxf namespace", 0) == 0)
@@ -314,18 +320,8 @@ GList *VDXFFilter::layerNames()
     }
     if (!found) {
         // No layer table: the layers the entities use.
-        std::set<std::string> seen;
-        for (xmlNodePtr e : document->index->entities()) {
-            std::optional<std::string> n = dxf_attribute(e, "layer");
-            if (n)
-                add_unique(names, seen, *n);
-        }
-        for (xmlNodePtr block : document->index->blocks())
-            for (xmlNodePtr e = block->children; e; e = e->next) {
-                std::optional<std::string> n = e->type == XML_ELEMENT_NODE ? dxf_attribute(e, "layer") : std::nullopt;
-                if (n)
-                    add_unique(names, seen, *n);
-            }
+        dxf_entity_usage usage = used_by_entities_and_blocks(document);
+        names = usage.layers;
     }
     return names_to_list(names);
 }
@@ -334,22 +330,10 @@ GList *VDXFFilter::colorNames()
 {
     if (!document)
         return nullptr;
-    bool used[256] = {false};
-    auto mark = [&](xmlNodePtr e) {
-        if (!e || e->type != XML_ELEMENT_NODE)
-            return;
-        double c = getNumberAttr(e, "color", -1);
-        if (c >= 0 && c <= 255)
-            used[static_cast<int>(c)] = true;
-    };
-    for (xmlNodePtr e : document->index->entities())
-        mark(e);
-    for (xmlNodePtr block : document->index->blocks())
-        for (xmlNodePtr e = block->children; e; e = e->next)
-            mark(e);
+    dxf_entity_usage usage = used_by_entities_and_blocks(document);
     std::vector<std::string> names;
     for (int i = 0; i < 256; ++i)
-        if (used[i])
+        if (usage.colors[i])
             names.push_back(dxf_color_name(i));
     return names_to_list(names);
 }
@@ -386,28 +370,46 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
         color_set.insert(std::to_string(dxf_color_number(s.c_str())));
     for (const std::string &s : strings_of(line_types))
         ltype_set.insert(s);
-    std::vector<xmlNodePtr> selected;
-    for (xmlNodePtr e : document->index->select(where)) {
-        if (e->type != XML_ELEMENT_NODE || document->index->isDxfElement(e, "dimension"))
-            continue;
-        if (passes(e, "layer", layers ? &layer_set : nullptr) && passes(e, "color", colors ? &color_set : nullptr) &&
-            passes(e, "line-type", line_types ? &ltype_set : nullptr))
-            selected.push_back(e);
-    }
-
+    // Each selected element is read, and its text kept as a label record,
+    // as it comes: the ENTITIES elements may be streamed from the file and
+    // live only for the call.
     col_list *result = new col_list(0);
-    for (xmlNodePtr e : selected) {
+    col_list records(0);
+    auto take = [&](xmlNodePtr e) {
+        if (e->type != XML_ELEMENT_NODE || document->index->isDxfElement(e, "dimension"))
+            return;
+        if (!passes(e, "layer", layers ? &layer_set : nullptr) || !passes(e, "color", colors ? &color_set : nullptr) ||
+            !passes(e, "line-type", line_types ? &ltype_set : nullptr))
+            return;
         col_list *read = dxf_read_entity(document->context, e, texts);
         if (read) {
             result->appendList(read);
             read->clear();
             delete read;
         }
+        dxf_read_text_nodes(&records, {e});
+    };
+    bool read_all = true;
+    if (where.block) {
+        for (xmlNodePtr e : document->index->select(where))
+            take(e);
+    } else {
+        read_all = dxf_for_each_entity(document, take);
+    }
+    if (!read_all) {
+        // The converter's output no longer reads: nothing of it is used.
+        dxf_free_chains(result);
+        dxf_free_text_records(&records);
+        char *text = g_strdup_printf("Error parsing document '%s' !", dxf_path.c_str());
+        fail(text);
+        g_free(text);
+        return nullptr;
     }
 
     // The label records always describe the last selection, unscaled.
     dxf_free_text_records(&text_records);
-    dxf_read_text_nodes(&text_records, selected);
+    text_records.appendList(&records);
+    records.clear();
 
     double factor = dxf_units_factor(units, document);
     last_factor = factor;

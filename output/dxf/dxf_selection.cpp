@@ -1,5 +1,6 @@
 #include "dxf_selection.h"
 
+#include "dxf_readers.h"
 #include "dxf_tree.h"
 
 #include <libxml/parser.h>
@@ -56,17 +57,72 @@ int dxf_parser_options()
     return XML_PARSE_NONET;
 }
 
-dxf_document *dxf_open_document(const char *file_name, std::string *error)
+dxf_document *dxf_open_document(const char *file_name, std::string *error, bool stream_entities)
 {
     const char *name = file_name ? file_name : "";
+    stream_entities = stream_entities && strcmp(name, "-") != 0;
     dxf_tree *tree = nullptr;
-    xmlDocPtr doc = dxf_read_tree(name, dxf_parser_options(), &tree, true);
+    dxf_entity_usage usage;
+    dxf_tree_stream stream;
+    stream.entity = [&usage](xmlNodePtr e) { usage.add(e); };
+    xmlDocPtr doc = dxf_read_tree(name, dxf_parser_options(), &tree, true, stream_entities ? &stream : nullptr);
     if (!doc) {
         if (error)
             *error = formatted("Error parsing document '%s'\n", name);
         return nullptr;
     }
-    return open_document(doc, tree, name, error);
+    dxf_document *document = open_document(doc, tree, name, error);
+    if (document && stream_entities) {
+        document->streamed = true;
+        document->file_name = name;
+        document->usage = std::move(usage);
+    }
+    return document;
+}
+
+bool dxf_for_each_entity(const dxf_document *document, const std::function<void(xmlNodePtr)> &visit)
+{
+    if (!document || !document->index)
+        return false;
+    if (!document->streamed) {
+        for (xmlNodePtr e : document->index->entities())
+            visit(e);
+        return true;
+    }
+    dxf_tree_stream stream;
+    stream.entity = visit;
+    stream.entities_only = true;
+    dxf_tree *tree = nullptr;
+    if (!dxf_read_tree(document->file_name.c_str(), dxf_parser_options(), &tree, true, &stream))
+        return false;
+    dxf_free_tree(tree);
+    return true;
+}
+
+void dxf_entity_usage::add(xmlNodePtr e)
+{
+    if (!e || e->type != XML_ELEMENT_NODE)
+        return;
+    std::string scratch;
+    if (const char *layer = dxf_attribute_text(e, "layer", scratch))
+        if (layer_set.insert(layer).second)
+            layers.push_back(layer);
+    double c = getNumberAttr(e, "color", -1);
+    if (c >= 0 && c <= 255)
+        colors[static_cast<int>(c)] = true;
+}
+
+dxf_entity_usage dxf_entities_usage(const dxf_document *document)
+{
+    if (!document)
+        return dxf_entity_usage();
+    if (document->streamed)
+        return document->usage;
+    dxf_entity_usage usage;
+    if (document->index)
+        for (xmlNodePtr e : document->index->entities())
+            usage.add(e);
+    return usage;
 }
 
 dxf_document *dxf_open_parsed_document(xmlDocPtr doc, const char *file_name, std::string *error)

@@ -24,7 +24,9 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <optional>
@@ -34,15 +36,31 @@
 class dxf_entity_index;
 struct dxf_tree;
 
+// What the import dialog lists of entity elements: the layers they name
+// (in the order met, each once) and the colours 0 to 255 they use.
+struct dxf_entity_usage {
+    std::vector<std::string> layers;
+    std::set<std::string> layer_set;
+    bool colors[256] = {};
+    // Counts one more element (anything but an element counts nothing).
+    void add(xmlNodePtr element);
+};
+
 // One open document: the tree, its XPath context (namespace dxf only), the
 // namespace record on the root and the entity index, all owned.  A document
 // read from a file is laid out by dxf_read_tree (tree set; read-only).
+// A document opened with streamed entities holds no ENTITIES elements (its
+// index lists none): dxf_for_each_entity reads them from the file again,
+// and usage is what they use, gathered while the file was opened.
 struct dxf_document {
     xmlDocPtr doc = nullptr;
     dxf_tree *tree = nullptr;
     xmlXPathContextPtr context = nullptr;
     xmlNsPtr ns = nullptr;
     dxf_entity_index *index = nullptr;
+    bool streamed = false;
+    std::string file_name;   // streamed: the file read again
+    dxf_entity_usage usage;  // streamed: of the ENTITIES elements
 };
 
 // Parses file_name ("-" is standard input) and prepares the context.  On
@@ -50,7 +68,20 @@ struct dxf_document {
 //   "Error parsing document '%s'\n"
 //   "Cannot find dxf namespace in document '%s'\n"
 //   "Cannot create xpath context for document '%s'\n"
-dxf_document *dxf_open_document(const char *file_name, std::string *error);
+// With stream_entities (a named file only: not standard input), the
+// ENTITIES section is read as a stream and not kept (see dxf_document): a
+// big drawing then costs the memory of its header, tables and blocks.
+dxf_document *dxf_open_document(const char *file_name, std::string *error, bool stream_entities = false);
+
+// Calls visit for every element child of the ENTITIES sections, in
+// document order: from the tree, or for a document with streamed entities
+// by reading its file again, each element released once visit returns.
+// False when the file could no longer be read or is no longer well-formed
+// (visit may have been called for the elements before the fault).
+bool dxf_for_each_entity(const dxf_document *document, const std::function<void(xmlNodePtr)> &visit);
+
+// The layers and colours the ENTITIES elements use.
+dxf_entity_usage dxf_entities_usage(const dxf_document *document);
 // The same for a document already parsed; the document is taken over (and
 // freed on failure).
 dxf_document *dxf_open_parsed_document(xmlDocPtr doc, const char *file_name, std::string *error);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,10 @@ namespace {
 // page faults, not hundreds of thousands.
 class node_arena {
 public:
+    explicit node_arena(size_t block_size = 16u << 20) : block_bytes(block_size) {}
+    node_arena(const node_arena &) = delete;
+    node_arena &operator=(const node_arena &) = delete;
+
     ~node_arena()
     {
         for (const mapping &block : blocks_)
@@ -42,6 +47,11 @@ public:
                 return block;  // a block of its own; the current one goes on
             next_ = block;
             end_ = block + wanted;
+            if (!first_block_) {
+                first_block_ = block;
+                first_end_ = end_;
+                first_index_ = blocks_.size() - 1;
+            }
         }
         char *taken = next_;
         next_ += size;
@@ -65,6 +75,29 @@ public:
             next_ = static_cast<char *>(from);
     }
 
+    // Takes everything back for reuse: the first block stays mapped, zeroed
+    // again where it was used; any other block is released.
+    void reset()
+    {
+        std::vector<mapping> kept;
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            if (first_block_ && i == first_index_)
+                kept.push_back(blocks_[i]);
+            else
+                munmap(blocks_[i].start, blocks_[i].size);
+        }
+        blocks_ = kept;
+        first_index_ = 0;
+        if (!first_block_) {
+            next_ = end_ = nullptr;
+            return;
+        }
+        bool in_first = next_ >= first_block_ && next_ <= first_end_;
+        std::memset(first_block_, 0, static_cast<size_t>((in_first ? next_ : first_end_) - first_block_));
+        next_ = first_block_;
+        end_ = first_end_;
+    }
+
     template <class T>
     T *make()
     {
@@ -80,7 +113,7 @@ public:
     }
 
 private:
-    static constexpr size_t block_bytes = 16u << 20;
+    const size_t block_bytes;
     static constexpr size_t huge_page = 2u << 20;
 
     struct mapping {
@@ -110,6 +143,10 @@ private:
     std::vector<mapping> blocks_;
     char *next_ = nullptr;
     char *end_ = nullptr;
+    // The first block of the standard size: what reset keeps.
+    char *first_block_ = nullptr;
+    char *first_end_ = nullptr;
+    size_t first_index_ = 0;
 };
 
 }  // namespace
@@ -243,8 +280,20 @@ struct tree_builder {
     std::vector<xmlNsPtr> scope;
     std::vector<size_t> scope_marks;
     std::string text;
+    node_arena *target = nullptr;  // where nodes go: the tree's arena, or scratch for a streamed entity
 
-    node_arena &arena() { return tree->arena; }
+    // Reading the ENTITIES sections as a stream (null: not).
+    const dxf_tree_stream *stream = nullptr;
+    int depth = 0;                 // of the current element, the root's 1
+    int skipped = 0;               // open elements being dropped (entities_only)
+    bool root_is_file = false;     // the root is dxf:file
+    xmlNsPtr dxf_ns = nullptr;     // the namespace declared with the prefix dxf on the root
+    xmlNodePtr streamed_section = nullptr;
+    xmlNodePtr streamed_entity = nullptr;
+    std::unique_ptr<node_arena> scratch;
+    std::vector<const unsigned char *> scratch_records;  // namespaced attributes of the streamed entity
+
+    node_arena &arena() { return *target; }
 
     static tree_builder &of(void *context)
     {
@@ -276,7 +325,7 @@ struct tree_builder {
     {
         if (text.empty())
             return;
-        if (current) {
+        if (current && current != streamed_section) {
             xmlNodePtr node = arena().make<xmlNode>();
             node->type = XML_TEXT_NODE;
             node->name = xmlStringText;
@@ -350,8 +399,11 @@ struct tree_builder {
             at = copyValue(at, a[3], a[4]);
             size_t copied = static_cast<size_t>(at - length) - 2;
             *length = static_cast<unsigned char>(copied < 255 ? copied : 255);
-            if (xmlNsPtr ns = a[1] ? findNamespace(a[1]) : nullptr)
+            if (xmlNsPtr ns = a[1] ? findNamespace(a[1]) : nullptr) {
                 tree->attribute_namespaces[record] = ns;
+                if (target == scratch.get())
+                    scratch_records.push_back(record);
+            }
         }
         *at++ = 0;
         arena().giveBack(at, list + bound);
@@ -363,7 +415,15 @@ struct tree_builder {
                              const xmlChar **attributes)
     {
         tree_builder &b = of(context);
+        if (b.skipped > 0 ||
+            (b.stream && b.stream->entities_only && b.depth == 2 && b.current != b.streamed_section)) {
+            ++b.skipped;
+            return;
+        }
         b.flushText();
+        bool entity = b.current && b.current == b.streamed_section;
+        if (entity)
+            b.target = b.scratch.get();
         xmlNodePtr node = b.arena().make<xmlNode>();
         node->type = XML_ELEMENT_NODE;
         node->name = local_name;  // owned by the parser's dictionary, kept
@@ -400,26 +460,90 @@ struct tree_builder {
             }
         }
         b.current = node;
+        ++b.depth;
+        if (b.stream) {
+            if (entity)
+                b.streamed_entity = node;
+            else if (b.depth == 1)
+                b.startRoot(node);
+            else if (b.depth == 2 && b.isEntitiesSection(node, attribute_count, attributes))
+                b.streamed_section = node;
+        }
+    }
+
+    bool isDxf(xmlNodePtr node, const char *local_name) const
+    {
+        return dxf_ns && node->ns && node->ns->href && node->name &&
+               std::strcmp(reinterpret_cast<const char *>(node->name), local_name) == 0 &&
+               xmlStrEqual(node->ns->href, dxf_ns->href);
+    }
+
+    void startRoot(xmlNodePtr root)
+    {
+        for (xmlNsPtr ns = root->nsDef; ns; ns = ns->next)
+            if (ns->prefix && ns->href && std::strcmp(reinterpret_cast<const char *>(ns->prefix), "dxf") == 0) {
+                dxf_ns = ns;
+                break;
+            }
+        root_is_file = isDxf(root, "file");
+    }
+
+    // A dxf:section under the root dxf:file whose attribute name (in no
+    // namespace) is "entities".
+    bool isEntitiesSection(xmlNodePtr node, int attribute_count, const xmlChar **attributes) const
+    {
+        if (!root_is_file || !isDxf(node, "section"))
+            return false;
+        for (int i = 0; i < attribute_count; ++i) {
+            const xmlChar **a = attributes + 5 * i;
+            if (!a[1] && std::strcmp(reinterpret_cast<const char *>(a[0]), "name") == 0)
+                return a[4] - a[3] == 8 && std::memcmp(a[3], "entities", 8) == 0;
+        }
+        return false;
+    }
+
+    // The streamed entity is complete: handed over, then released.
+    void finishEntity(xmlNodePtr element)
+    {
+        streamed_entity = nullptr;
+        if (stream->entity)
+            stream->entity(element);
+        streamed_section->children = streamed_section->last = nullptr;
+        for (const unsigned char *record : scratch_records)
+            tree->attribute_namespaces.erase(record);
+        scratch_records.clear();
+        scratch->reset();
+        target = &tree->arena;
     }
 
     static void endElement(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
     {
         tree_builder &b = of(context);
+        if (b.skipped > 0) {
+            --b.skipped;
+            return;
+        }
         b.flushText();
         if (!b.scope_marks.empty()) {
             b.scope.resize(b.scope_marks.back());
             b.scope_marks.pop_back();
         }
+        xmlNodePtr ended = b.current;
         if (b.current) {
             xmlNodePtr parent = b.current->parent;
             b.current = parent && parent->type == XML_ELEMENT_NODE ? parent : nullptr;
         }
+        --b.depth;
+        if (ended && ended == b.streamed_entity)
+            b.finishEntity(ended);
+        else if (ended && ended == b.streamed_section)
+            b.streamed_section = nullptr;
     }
 
     static void characters(void *context, const xmlChar *characters, int length)
     {
         tree_builder &b = of(context);
-        if (b.current && length > 0)
+        if (b.current && length > 0 && b.skipped == 0 && b.current != b.streamed_section)
             b.text.append(reinterpret_cast<const char *>(characters), static_cast<size_t>(length));
     }
 };
@@ -464,7 +588,8 @@ gzFile open_input(const char *file_name)
 
 }  // namespace
 
-xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tree_out, bool compact_attributes)
+xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tree_out, bool compact_attributes,
+                        const dxf_tree_stream *stream)
 {
     if (tree_out)
         *tree_out = nullptr;
@@ -480,6 +605,11 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
     tree->attribute_nodes = !compact_attributes;
     tree_builder builder;
     builder.tree = tree;
+    builder.target = &tree->arena;
+    if (stream) {
+        builder.stream = stream;
+        builder.scratch.reset(new node_arena(1u << 20));
+    }
     xmlDocPtr doc = tree->arena.make<xmlDoc>();
     doc->type = XML_DOCUMENT_NODE;
     doc->doc = doc;

@@ -24,13 +24,33 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
+
 struct dxf_tree;
+
+// Reading the ENTITIES section as a stream.  The ENTITIES sections are the
+// dxf:section elements named "entities" under the root dxf:file (dxf the
+// namespace declared with that prefix on the root).  Each element child of
+// such a section is built as the rest of the tree is, handed to entity once
+// it is complete, and released after the call: the section stays empty in
+// the tree (text between its children is dropped), and a drawing of any
+// size costs the memory of its largest entity.  The element's parent is
+// the section and its doc the document being read; it must not be kept.
+struct dxf_tree_stream {
+    std::function<void(xmlNodePtr element)> entity;
+    // Build nothing but the root and the sections: the other sections'
+    // contents are parsed (the file must still be well-formed) and dropped.
+    // For a second reading of a file whose other sections are held already.
+    bool entities_only = false;
+};
 
 // The document read from file_name, or null when the file cannot be read
 // or is not well-formed XML with a root element.  *tree receives what owns
-// the document (null on failure).
+// the document (null on failure).  With stream, the ENTITIES sections are
+// read as a stream (above); entity may have been called for elements read
+// before a failure.
 xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tree,
-                        bool compact_attributes = false);
+                        bool compact_attributes = false, const dxf_tree_stream *stream = nullptr);
 
 // Gives every element of a tree read with compact attributes its libxml2
 // attribute nodes (once; later calls and other documents are left as they

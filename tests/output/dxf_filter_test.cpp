@@ -15,10 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "../importers/dxf_test_support.h"
 #include "../support/log_capture.h"
-#include "dxf_filter.h"
-#include "prefs.h"
+#include "dxf_filter_support.h"
 #include "shell.h"
 
 using namespace dxf_test;
@@ -28,15 +26,6 @@ namespace {
 const double kPi = 3.14159265358979323846;
 const std::string kOpenscad = "/usr/share/openscad/testdata/dxf/";
 
-std::vector<std::string> names(GList *list)
-{
-    std::vector<std::string> out;
-    for (GList *l = list; l; l = l->next)
-        out.push_back(static_cast<const char *>(l->data));
-    dxf_free_names(list);
-    return out;
-}
-
 GList *strings(std::initializer_list<const char *> items)
 {
     GList *list = nullptr;
@@ -45,16 +34,8 @@ GList *strings(std::initializer_list<const char *> items)
     return list;
 }
 
-class DxfFilter : public ::testing::Test {
+class DxfFilter : public PlexonFilterTest {
 protected:
-    Folder folder;
-    std::string saved_cmd;
-    void SetUp() override
-    {
-        saved_cmd = prefs->plexon_cmd;
-        prefs->plexon_cmd = std::string(QUENDAL_STAGE_DIR) + "/bin/plexon";
-    }
-    void TearDown() override { prefs->plexon_cmd = saved_cmd; }
     std::unique_ptr<VDXFFilter> filter_of(const std::string &groups)
     {
         return std::make_unique<VDXFFilter>(folder.write("in.dxf", dxf(groups)).c_str());

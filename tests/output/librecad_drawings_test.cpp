@@ -248,7 +248,7 @@ our_drawing import_drawing(const std::string &path)
     out.read_lines = all != nullptr;
     chains_of(all, 1);
     out.factor = dxf_units_factor(0, filter.document);
-    for (xmlNodePtr e : filter.document->index->entities()) {
+    dxf_for_each_entity(filter.document, [&](xmlNodePtr e) {
         our_entity entity;
         entity.type = dxfxml::dxfxml_type_name(reinterpret_cast<const char *>(e->name));
         std::transform(entity.type.begin(), entity.type.end(), entity.type.begin(), ::toupper);
@@ -256,7 +256,7 @@ our_drawing import_drawing(const std::string &path)
         entity.handle = entity.handle.substr(0, entity.handle.find(','));
         entity.chains = chains_of(dxf_read_entity(filter.document->context, e, false), out.factor);
         out.entities.push_back(entity);
-    }
+    });
     return out;
 }
 
