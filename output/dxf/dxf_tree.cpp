@@ -8,16 +8,109 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace {
+
+// Faults the pages of a block in on a thread of its own, a few huge pages
+// ahead of what has been handed out of it, so that the system's zeroing of
+// fresh memory (a good part of reading a big drawing) is not done by the
+// reading thread.  The pages are only faulted in, never written, and no
+// further than that distance past what is used.  Where the system cannot
+// do that (MADV_POPULATE_WRITE is Linux 5.14), the thread stops helping.
+class page_populator {
+public:
+    static constexpr size_t step = 2u << 20;
+    static constexpr size_t ahead = 3 * step;
+
+    page_populator() = default;
+    page_populator(const page_populator &) = delete;
+    page_populator &operator=(const page_populator &) = delete;
+    ~page_populator() { stop(); }
+
+    // The block [start, end) (start a page boundary) is filled from start on.
+    void block(char *start, char *end)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (stopping_)
+            return;
+        if (!thread_.joinable())
+            thread_ = std::thread(&page_populator::run, this);
+        populated_ = frontier_ = start;
+        end_ = end;
+        ++generation_;
+        wake_.notify_one();
+    }
+
+    // What has been handed out of the block has reached at.
+    void reached(char *at)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        frontier_ = at;
+        wake_.notify_one();
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!stopping_) {
+            char *used = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(frontier_) & ~(uintptr_t(step) - 1));
+            char *from = std::max(populated_, used);
+            char *to = end_ && frontier_ ? std::min(frontier_ + ahead, end_) : nullptr;
+            if (failed_ || !to || from >= to) {
+                wake_.wait(hold);
+                continue;
+            }
+            size_t length = std::min(step, static_cast<size_t>(to - from));
+            unsigned generation = generation_;
+            hold.unlock();
+#ifdef MADV_POPULATE_WRITE
+            bool done = madvise(from, length, MADV_POPULATE_WRITE) == 0;
+#else
+            bool done = false;
+#endif
+            hold.lock();
+            if (!done)
+                failed_ = true;
+            else if (generation == generation_)
+                populated_ = from + length;
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    char *populated_ = nullptr;  // faulted in up to here
+    char *frontier_ = nullptr;   // handed out up to here
+    char *end_ = nullptr;
+    unsigned generation_ = 0;
+    bool stopping_ = false;
+    bool failed_ = false;
+};
 
 // Zeroed memory handed out from large blocks, all released at once.  The
 // blocks are mapped straight from the system (zeroed already) and asked to
@@ -31,9 +124,19 @@ public:
 
     ~node_arena()
     {
+        populator_.reset();
         for (const mapping &block : blocks_)
             munmap(block.start, block.size);
     }
+
+    // Has the blocks faulted in ahead of use by a thread of its own (for a
+    // big tree; see page_populator), until stopPopulating.
+    void populateAhead()
+    {
+        if (!populator_)
+            populator_.reset(new page_populator);
+    }
+    void stopPopulating() { populator_.reset(); }
 
     void *take(size_t size)
     {
@@ -47,15 +150,17 @@ public:
                 return block;  // a block of its own; the current one goes on
             next_ = block;
             end_ = block + wanted;
+            if (populator_) {
+                populator_->block(block, end_);
+                report_at_ = block + page_populator::step;
+            }
             if (!first_block_) {
                 first_block_ = block;
                 first_end_ = end_;
                 first_index_ = blocks_.size() - 1;
             }
         }
-        char *taken = next_;
-        next_ += size;
-        return taken;
+        return advance(size);
     }
 
     // Unaligned bytes (for text), from the same blocks.
@@ -63,9 +168,7 @@ public:
     {
         if (size > static_cast<size_t>(end_ - next_))
             return take(size);
-        char *taken = next_;
-        next_ += size;
-        return taken;
+        return advance(size);
     }
 
     // Returns the unused end [from, to) of the last bytes taken.
@@ -79,6 +182,7 @@ public:
     // again where it was used; any other block is released.
     void reset()
     {
+        populator_.reset();
         std::vector<mapping> kept;
         for (size_t i = 0; i < blocks_.size(); ++i) {
             if (first_block_ && i == first_index_)
@@ -116,6 +220,17 @@ private:
     const size_t block_bytes;
     static constexpr size_t huge_page = 2u << 20;
 
+    char *advance(size_t size)
+    {
+        char *taken = next_;
+        next_ += size;
+        if (populator_ && next_ >= report_at_) {
+            populator_->reached(next_);
+            report_at_ = next_ + page_populator::step;
+        }
+        return taken;
+    }
+
     struct mapping {
         void *start;
         size_t size;
@@ -147,6 +262,8 @@ private:
     char *first_block_ = nullptr;
     char *first_end_ = nullptr;
     size_t first_index_ = 0;
+    std::unique_ptr<page_populator> populator_;
+    char *report_at_ = nullptr;  // where the populator next hears of the use
 };
 
 }  // namespace
@@ -601,6 +718,10 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
     gzbuffer(input, 1 << 18);
 
     dxf_tree *tree = new dxf_tree;
+    // The tree of a file of some megabytes takes tens of them.
+    struct stat file {};
+    if (stat(file_name, &file) == 0 && file.st_size >= (4 << 20))
+        tree->arena.populateAhead();
     tree->compact = compact_attributes;
     tree->attribute_nodes = !compact_attributes;
     tree_builder builder;
@@ -657,6 +778,7 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
         xmlFreeParserCtxt(parser);
     }
     gzclose(input);
+    tree->arena.stopPopulating();
     if (!ok || !xmlDocGetRootElement(doc)) {
         delete tree;
         return nullptr;

@@ -147,6 +147,36 @@ TEST_F(DxfTree, SameTreeAsLibxml2ForPlainAndCompressedFiles)
     }
 }
 
+// A file of many megabytes has its tree's pages faulted in ahead by a
+// thread of its own while it is read: the tree is the one libxml2 builds,
+// with compact attributes too.
+TEST_F(DxfTree, BigFileReadsAsLibxml2Reads)
+{
+    std::string text = "<dxf:file xmlns:dxf=\"urn:quendal:dxf-xml:1\"><dxf:section name=\"entities\">";
+    for (int i = 0; text.size() < (9u << 20); ++i)
+        text += "<dxf:line layer=\"Q" + std::to_string(i % 7) + "\" color=\"" + std::to_string(i % 255) + "\" x1=\"" +
+                std::to_string(i) + ".125\" y1=\"-" + std::to_string(i) + "\"/>";
+    text += "</dxf:section></dxf:file>";
+    xmlDocPtr reference = xmlReadMemory(text.data(), static_cast<int>(text.size()), "big", nullptr,
+                                        XML_PARSE_NONET | XML_PARSE_HUGE);
+    ASSERT_NE(reference, nullptr);
+    std::string expected;
+    describe(xmlDocGetRootElement(reference), expected);
+    xmlFreeDoc(reference);
+    std::string path = write_file("big.xml", text);
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "attribute nodes");
+        xmlDocPtr doc = dxf_read_tree(path.c_str(), dxf_parser_options(), &tree, compact);
+        ASSERT_NE(doc, nullptr);
+        dxf_tree_add_attribute_nodes(doc);
+        std::string actual;
+        describe(xmlDocGetRootElement(doc), actual);
+        EXPECT_TRUE(actual == expected) << actual.size() << " characters against " << expected.size();
+        dxf_free_tree(tree);
+        tree = nullptr;
+    }
+}
+
 TEST_F(DxfTree, XPathAnswersAsOnLibxml2sTree)
 {
     const char *expressions[] = {
