@@ -41,11 +41,21 @@ typedef std::map<std::pair<std::string, std::string>, std::vector<xmlNodePtr>> e
 entity_table sort_entities(dxf_document *document)
 {
     entity_table table;
+    // Entities come in runs of one layer and colour: the list of the last
+    // pair is kept at hand, and the texts are compared where they stand.
+    std::string layer_scratch, colour_scratch, last_layer, last_colour;
+    std::vector<xmlNodePtr> *list = nullptr;
     for (xmlNodePtr e : document->index->entities()) {
-        std::optional<std::string> layer = dxf_attribute(e, "layer");
-        std::optional<std::string> colour = dxf_attribute(e, "color");
-        if (layer && colour)
-            table[std::make_pair(*layer, *colour)].push_back(e);
+        const char *layer = dxf_attribute_text(e, "layer", layer_scratch);
+        const char *colour = dxf_attribute_text(e, "color", colour_scratch);
+        if (!layer || !colour)
+            continue;
+        if (!list || last_layer != layer || last_colour != colour) {
+            last_layer = layer;
+            last_colour = colour;
+            list = &table[std::make_pair(last_layer, last_colour)];
+        }
+        list->push_back(e);
     }
     return table;
 }

@@ -81,6 +81,24 @@ TEST_F(Harvune, LayersGivePartsAndSizes)
     EXPECT_EQ(m.application, "trovex.harvune");
 }
 
+// A layer and colour whose entities stand in several runs, between those of
+// other layers and colours, gathers all of them.
+TEST_F(Harvune, EntitiesOfALayerApartAreGathered)
+{
+    std::string entities = rectangle("SOLA_385", 5, 10, 10, 40, 20) + rectangle("TOMAIA_385", 5, 10, 10, 40, 20) +
+                           rectangle("SOLA_385", 1, 15, 15, 3, 3) + rectangle("TOMAIA_385", 1, 15, 15, 3, 3) +
+                           rectangle("SOLA_385", 2, 25, 15, 3, 3) + rectangle("SOLA_385", 1, 30, 15, 4, 4);
+    std::vector<Part> parts = run({"SOLA_385", "TOMAIA_385"}, entities);
+    const Part *sola = find_part(parts, "SOLA");
+    const Part *tomaia = find_part(parts, "TOMAIA");
+    ASSERT_TRUE(sola && tomaia);
+    ASSERT_EQ(sola->sizes.size(), 1u);
+    ASSERT_EQ(tomaia->sizes.size(), 1u);
+    EXPECT_EQ(sola->sizes[0].lines.size(), 3u) << "the outline and both holes";
+    EXPECT_EQ(tomaia->sizes[0].lines.size(), 2u);
+    EXPECT_TRUE(logged("Found 2 drill holes.")) << box.log();
+}
+
 TEST_F(Harvune, TarnelJoinsCloseSegments)
 {
     std::string entities = rectangle("P_40", 1, 0, 0, 200, 100) + line("P_40", 1, 10, 50, 50, 50) +
