@@ -718,9 +718,10 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
     gzbuffer(input, 1 << 18);
 
     dxf_tree *tree = new dxf_tree;
-    // The tree of a file of some megabytes takes tens of them.
+    // The whole tree of a file of some megabytes takes tens of them (a
+    // streamed section is read into small blocks used again and again).
     struct stat file {};
-    if (stat(file_name, &file) == 0 && file.st_size >= (4 << 20))
+    if (!stream && stat(file_name, &file) == 0 && file.st_size >= (4 << 20))
         tree->arena.populateAhead();
     tree->compact = compact_attributes;
     tree->attribute_nodes = !compact_attributes;
