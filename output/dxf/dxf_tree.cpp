@@ -78,9 +78,10 @@ private:
     {
         std::unique_lock<std::mutex> hold(lock_);
         while (!stopping_) {
+            // Whole huge pages: the block starts on one.
             char *used = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(frontier_) & ~(uintptr_t(step) - 1));
             char *from = std::max(populated_, used);
-            char *to = end_ && frontier_ ? std::min(frontier_ + ahead, end_) : nullptr;
+            char *to = end_ && frontier_ ? std::min(used + ahead, end_) : nullptr;
             if (failed_ || !to || from >= to) {
                 wake_.wait(hold);
                 continue;
