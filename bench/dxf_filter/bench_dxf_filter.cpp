@@ -1,7 +1,10 @@
 // The DXF import filter: VDXFFilter (converter run, parse) plus readLines of
 // the ENTITIES section on a drawing of about N MB, against `xmllint --noout`
-// on the converter's output.  Aims: within 6x of xmllint's time, and the
-// process's peak memory within 4 times the drawing's size.
+// on the converter's output.  The filter holds the header, tables and
+// blocks; readLines reads the ENTITIES section again from the converter's
+// output as a stream, so its time includes that second parse and the peak
+// is mostly the chains it returns.  Aims: within 6x of xmllint's time, and
+// the process's peak memory within 4 times the drawing's size.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

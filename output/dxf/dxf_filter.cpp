@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 #include "platform.h"
@@ -113,6 +113,14 @@ std::string program_for(const std::string &word)
     }
     return word;
 }
+
+// The first step of the cleaning, for one chain: spikes and points that
+// keep the line within the tolerance filtered out.
+double cleaning_tolerance();
+void simplify_chain(point3d_array *chain, double tolerance);
+// The rest, on the list of chains: chains that meet joined, points too
+// close dropped; the chains left are appended to list.
+void join_and_clean(std::vector<point3d_array *> &chains, col_list *list);
 
 }  // namespace
 
@@ -372,8 +380,12 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
         ltype_set.insert(s);
     // Each selected element is read, and its text kept as a label record,
     // as it comes: the ENTITIES elements may be streamed from the file and
-    // live only for the call.
-    col_list *result = new col_list(0);
+    // live only for the call.  Its chains are scaled, flattened and cleaned
+    // at once (each chain on its own), so that only the cleaned points are
+    // held until the joining.
+    double factor = dxf_units_factor(units, document);
+    double tolerance = cleaning_tolerance();
+    std::vector<point3d_array *> chains;
     col_list records(0);
     auto take = [&](xmlNodePtr e) {
         if (e->type != XML_ELEMENT_NODE || document->index->isDxfElement(e, "dimension"))
@@ -382,8 +394,20 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
             !passes(e, "line-type", line_types ? &ltype_set : nullptr))
             return;
         col_list *read = dxf_read_entity(document->context, e, texts);
+        col_node *node = read ? read->first : nullptr;
+        for (int i = 0; read && i < read->count; ++i, node = node->next) {
+            point3d_array *chain = static_cast<point3d_array *>(node->data);
+            for (int k = 0; k < chain->count; ++k) {
+                point3d &p = chain->points[k];
+                if (factor != 1)
+                    p = point3d(p.x * factor, p.y * factor, p.z * factor);
+                if (flatten)
+                    p.z = 0;
+            }
+            simplify_chain(chain, tolerance);
+            chains.push_back(chain);
+        }
         if (read) {
-            result->appendList(read);
             read->clear();
             delete read;
         }
@@ -398,7 +422,8 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
     }
     if (!read_all) {
         // The converter's output no longer reads: nothing of it is used.
-        dxf_free_chains(result);
+        for (point3d_array *chain : chains)
+            delete chain;
         dxf_free_text_records(&records);
         char *text = g_strdup_printf("Error parsing document '%s' !", dxf_path.c_str());
         fail(text);
@@ -411,20 +436,9 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
     text_records.appendList(&records);
     records.clear();
 
-    double factor = dxf_units_factor(units, document);
     last_factor = factor;
-    col_node *node = result->first;
-    for (int i = 0; i < result->count; ++i, node = node->next) {
-        point3d_array *chain = static_cast<point3d_array *>(node->data);
-        for (int k = 0; k < chain->count; ++k) {
-            point3d &p = chain->points[k];
-            if (factor != 1)
-                p = point3d(p.x * factor, p.y * factor, p.z * factor);
-            if (flatten)
-                p.z = 0;
-        }
-    }
-    simplify_and_join_lines(result);
+    col_list *result = new col_list(0);
+    join_and_clean(chains, result);
     return result;
 }
 
@@ -445,13 +459,21 @@ bool plane_near(const point3d &a, const point3d &b, double d)
 }
 
 // Chain ends on a grid of 0.25 mm cells, so that joining looks only at the
-// chains whose ends lie near.  The ends the chains start with are one
-// vector sorted by cell (a few bytes an end, for a drawing of a million);
-// the ends of chains grown by joins since are kept by cell beside it.
+// chains whose ends lie near: one vector of the ends the chains start
+// with, sorted by cell (8 bytes an end: a cell's key is a 32-bit hash, and
+// chains of another cell that share it are only looked at in vain).
+// A join puts two chains' far ends together, so the ends of a chain grown
+// by joins are always ends it or the chains it took started with: those
+// are found through the chain each taken chain went into.
 struct end_grid {
-    std::vector<std::pair<unsigned long long, int>> first_ends;
-    std::unordered_map<unsigned long long, std::vector<int>> grown_ends;
-    bool sorted = false;
+    std::vector<std::pair<uint32_t, int>> ends;
+    std::vector<int> owner;  // by chain: itself, or the chain it was joined into
+
+    explicit end_grid(size_t chains) : owner(chains)
+    {
+        for (size_t i = 0; i < chains; ++i)
+            owner[i] = static_cast<int>(i);
+    }
     static long long cell(double v)
     {
         double c = std::floor(v / 0.25);
@@ -459,77 +481,86 @@ struct end_grid {
             return 0;
         return static_cast<long long>(c);
     }
-    static unsigned long long key(long long x, long long y)
+    static uint32_t key(long long x, long long y)
     {
-        return (static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ull) ^ static_cast<unsigned long long>(y);
+        unsigned long long h = static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ull ^
+                               static_cast<unsigned long long>(y) * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
     }
-    void add(const point3d &p, int id)
+    // Every end is added before the ends are sorted and looked up.
+    void add(const point3d &p, int id) { ends.emplace_back(key(cell(p.x), cell(p.y)), id); }
+    void sort() { std::sort(ends.begin(), ends.end()); }
+    // The chain now holding what chain id started with.
+    int holder(int id)
     {
-        unsigned long long k = key(cell(p.x), cell(p.y));
-        if (sorted)
-            grown_ends[k].push_back(id);
-        else
-            first_ends.emplace_back(k, id);
+        int root = id;
+        while (owner[root] != root)
+            root = owner[root];
+        while (owner[id] != root) {
+            int next = owner[id];
+            owner[id] = root;
+            id = next;
+        }
+        return root;
     }
-    // Ends the chains start with are all added before the first look-up.
+    void joined(int taken, int into) { owner[taken] = into; }
+    // The chains with an end in the cell of p or around it (or that once
+    // had one there; some more than once).
     void near(const point3d &p, std::vector<int> &out)
     {
-        if (!sorted) {
-            std::sort(first_ends.begin(), first_ends.end());
-            sorted = true;
-        }
         long long cx = cell(p.x), cy = cell(p.y);
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy) {
-                unsigned long long k = key(cx + dx, cy + dy);
-                auto at = std::lower_bound(first_ends.begin(), first_ends.end(),
+                uint32_t k = key(cx + dx, cy + dy);
+                auto at = std::lower_bound(ends.begin(), ends.end(),
                                            std::make_pair(k, std::numeric_limits<int>::min()));
-                for (; at != first_ends.end() && at->first == k; ++at)
-                    out.push_back(at->second);
-                auto it = grown_ends.find(k);
-                if (it != grown_ends.end())
-                    out.insert(out.end(), it->second.begin(), it->second.end());
+                for (; at != ends.end() && at->first == k; ++at)
+                    out.push_back(holder(at->second));
             }
     }
 };
 
-}  // namespace
-
-void simplify_and_join_lines(col_list *list)
+double cleaning_tolerance()
 {
-    if (!list)
+#ifndef QUENDAL_IMPORTER_BUILD
+    return (prefs ? prefs->filter_dist : 0.1) * 0.25;
+#else
+    return 0.1 * 0.25;
+#endif
+}
+
+void simplify_chain(point3d_array *c, double tolerance)
+{
+    if (c->count <= 1)
         return;
+    int read = c->count;
+    filter_spikes(c->count, c->points, tolerance, false);
 #ifndef QUENDAL_IMPORTER_BUILD
-    double tolerance = (prefs ? prefs->filter_dist : 0.1) * 0.25;
+    simplify_points(c->count, c->points, tolerance, 0.8830222216, 1e12);
 #else
-    double tolerance = 0.1 * 0.25;
+    simplify_points(c->count, c->points, tolerance, 0.8830222216);
 #endif
-    std::vector<point3d_array *> chains;
-    col_node *node = list->first;
-    for (int i = 0; i < list->count; ++i, node = node->next)
-        chains.push_back(static_cast<point3d_array *>(node->data));
-    list->clear();
+    if (c->count < read)
+        c->assign(c->count, c->points);  // only the points kept stay held
+}
 
-    for (point3d_array *c : chains) {
-        if (c->count > 1) {
-            filter_spikes(c->count, c->points, tolerance, false);
-#ifndef QUENDAL_IMPORTER_BUILD
-            simplify_points(c->count, c->points, tolerance, 0.8830222216, 1e12);
-#else
-            simplify_points(c->count, c->points, tolerance, 0.8830222216);
-#endif
-        }
-    }
-
+// Joining, in list order: a joined chain's place becomes null.
+void join_chains(std::vector<point3d_array *> &chains)
+{
     // Joining, in list order: a chain takes the first other open chain one
     // of whose ends lies within 0.25 of one of its ends, again and again.
     auto joinable = [&](int i) { return chains[i] && chains[i]->count > 1 && ends_differ(chains[i]); };
-    end_grid grid;
+    end_grid grid(chains.size());
+    size_t open_chains = 0;
+    for (int i = 0; i < static_cast<int>(chains.size()); ++i)
+        open_chains += joinable(i);
+    grid.ends.reserve(2 * open_chains);
     for (int i = 0; i < static_cast<int>(chains.size()); ++i)
         if (joinable(i)) {
             grid.add(chains[i]->points[0], i);
             grid.add(chains[i]->points[chains[i]->count - 1], i);
         }
+    grid.sort();
     std::vector<int> candidates;
     for (int q = 0; q < static_cast<int>(chains.size()); ++q) {
         bool joined = true;
@@ -553,18 +584,23 @@ void simplify_and_join_lines(col_list *list)
                 if (Q->joinNearestEnds(*S, 0.25)) {
                     delete S;
                     chains[s] = nullptr;
-                    grid.add(Q->points[0], q);
-                    grid.add(Q->points[Q->count - 1], q);
+                    grid.joined(s, q);
                     joined = true;
                     break;
                 }
             }
         }
     }
+}
 
+void join_and_clean(std::vector<point3d_array *> &chains, col_list *list)
+{
+    // The grid is gone and the places of the joined chains given back
+    // before the result list is made: they are not held beside it.
+    join_chains(chains);
+    chains.erase(std::remove(chains.begin(), chains.end(), nullptr), chains.end());
+    chains.shrink_to_fit();
     for (point3d_array *c : chains) {
-        if (!c)
-            continue;
         if (c->count > 1) {
             int kept = 1;
             for (int i = 1; i < c->count; ++i)
@@ -574,4 +610,21 @@ void simplify_and_join_lines(col_list *list)
         }
         list->append(c);
     }
+}
+
+}  // namespace
+
+void simplify_and_join_lines(col_list *list)
+{
+    if (!list)
+        return;
+    double tolerance = cleaning_tolerance();
+    std::vector<point3d_array *> chains;
+    col_node *node = list->first;
+    for (int i = 0; i < list->count; ++i, node = node->next)
+        chains.push_back(static_cast<point3d_array *>(node->data));
+    list->clear();
+    for (point3d_array *c : chains)
+        simplify_chain(c, tolerance);
+    join_and_clean(chains, list);
 }

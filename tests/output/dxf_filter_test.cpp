@@ -172,6 +172,29 @@ TEST_F(DxfFilter, JoiningCleaningAndLabelRecords)
         << "unscaled even when the chains were scaled";
 }
 
+// A chain takes the first chain (in drawing order) at one of its free ends;
+// an end that a join made inner is free no more.
+TEST_F(DxfFilter, JoinsTakeTheFirstChainAtAFreeEnd)
+{
+    auto filter = filter_of(kEntities +
+                            "0|LINE|8|0|10|0|20|0|11|1|21|0|"
+                            "0|LINE|8|0|10|5|20|0|11|1|21|0|"
+                            "0|LINE|8|0|10|1|20|0|11|1|21|5|"
+                            "0|LINE|8|0|10|1|20|0|11|1|21|-5|" + kEnd);
+    ASSERT_FALSE(filter->error) << filter->error_text;
+    auto read = take(filter->readLines("Entities Section", nullptr, nullptr, nullptr, 1, false, true));
+    ASSERT_EQ(read.size(), 2u);
+    auto xy = [](const std::vector<point3d> &chain) {
+        std::vector<std::pair<double, double>> out;
+        for (const point3d &p : chain)
+            out.emplace_back(p.x, p.y);
+        return out;
+    };
+    using points = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(xy(read[0]), (points{{5, 0}, {1, 0}, {0, 0}}));
+    EXPECT_EQ(xy(read[1]), (points{{1, 5}, {1, 0}, {1, -5}}));
+}
+
 TEST_F(DxfFilter, AConverterThatCannotRunIsExplainedInTheLogAndOnStandardError)
 {
     struct failure_case {
