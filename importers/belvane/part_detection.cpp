@@ -518,13 +518,8 @@ public:
             return false;
         bool inside = false;
         for (int i : bands_[static_cast<size_t>(band(q.y))]) {
-            const point3d &a = p_[i > 0 ? i - 1 : n_ - 1];  // the edge runs from a to b
-            const point3d &b = p_[i];
-            if ((a.y < q.y) == (b.y < q.y))
-                continue;
-            double x = a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y);
-            bool left = b.y < a.y ? x <= q.x : x < q.x;
-            if (left)
+            // The edge runs from the point before i to point i.
+            if (edge_crosses_left_ray(q, p_[i > 0 ? i - 1 : n_ - 1], p_[i]))
                 inside = !inside;
         }
         return inside;

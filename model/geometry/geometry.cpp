@@ -931,14 +931,7 @@ bool point_in_polygon(const point3d &q, int n, const point3d *p)
         return false;
     bool inside = false;
     for (int i = 0, j = n - 1; i < n; j = i++) {
-        const point3d &a = p[j];  // the edge runs from a to b
-        const point3d &b = p[i];
-        if ((a.y < q.y) == (b.y < q.y))
-            continue;
-        double x = a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y);
-        // At or left for edges running downwards, strictly left otherwise.
-        bool left = b.y < a.y ? x <= q.x : x < q.x;
-        if (left)
+        if (edge_crosses_left_ray(q, p[j], p[i]))
             inside = !inside;
     }
     return inside;

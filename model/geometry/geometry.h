@@ -188,6 +188,17 @@ double signed_area(int n, const point3d *points);
 
 // Even-odd test in the plane over all n edges; false for n < 3.
 bool point_in_polygon(const point3d &p, int n, const point3d *points);
+// Whether the edge from a to b crosses the ray from q to the left, the one
+// test of point_in_polygon: an edge counts when one end is below q and the
+// other not, at or left of q for edges running downwards, strictly left
+// otherwise.
+inline bool edge_crosses_left_ray(const point3d &q, const point3d &a, const point3d &b)
+{
+    if ((a.y < q.y) == (b.y < q.y))
+        return false;
+    double x = a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y);
+    return b.y < a.y ? x <= q.x : x < q.x;
+}
 
 // The plane distance from p to the nearest edge of the closed polygon
 // (HUGE_VAL without points).

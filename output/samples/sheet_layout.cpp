@@ -190,6 +190,13 @@ bool boxes_overlap(const point3d &amin, const point3d &amax, const point3d &bmin
     return amin.x < bmax.x && bmin.x < amax.x && amin.y < bmax.y && bmin.y < amax.y;
 }
 
+// Whether the box of the segment a..b meets the box lo..hi (edges included).
+bool segment_meets_box(const point3d &a, const point3d &b, const point3d &lo, const point3d &hi)
+{
+    return !((a.x < lo.x && b.x < lo.x) || (a.x > hi.x && b.x > hi.x) || (a.y < lo.y && b.y < lo.y) ||
+             (a.y > hi.y && b.y > hi.y));
+}
+
 // The segments of a line moved by d (the closing one of a closed line
 // included) whose boxes meet the box lo..hi.
 struct segment {
@@ -206,10 +213,8 @@ void segments_in(std::vector<segment> &out, const VPolyline &line, const point3d
     for (int i = 0; i < count; ++i) {
         point3d a = line.points[i] + d;
         point3d b = line.points[(i + 1) % n] + d;
-        if ((a.x < lo.x && b.x < lo.x) || (a.x > hi.x && b.x > hi.x) || (a.y < lo.y && b.y < lo.y) ||
-            (a.y > hi.y && b.y > hi.y))
-            continue;
-        out.push_back({a, b});
+        if (segment_meets_box(a, b, lo, hi))
+            out.push_back({a, b});
     }
 }
 
@@ -340,10 +345,8 @@ void moved_segments_in(std::vector<segment> &out, const VPolyline &line, const p
         for (int i = start; i < end; ++i) {
             point3d a = line.points[i] + d;
             point3d b = line.points[(i + 1) % n] + d;
-            if ((a.x < lo.x && b.x < lo.x) || (a.x > hi.x && b.x > hi.x) || (a.y < lo.y && b.y < lo.y) ||
-                (a.y > hi.y && b.y > hi.y))
-                continue;
-            out.push_back({a, b});
+            if (segment_meets_box(a, b, lo, hi))
+                out.push_back({a, b});
         }
     }
 }

@@ -64,6 +64,17 @@ protected:
         return out;
     }
     void select(VPolyline *l) { tp.part->selection.append(l); }
+    // A fresh start for one case: no undo steps, the model unmodified, and
+    // line added to the part as the only selected line.
+    VPolyline *add_selected_afresh(VPolyline *line)
+    {
+        clear_undo_list();
+        model->modified = false;
+        tp.part->selection.clear();
+        VPolyline *l = tp.add(line);
+        select(l);
+        return l;
+    }
     // Press, motions in n steps along a straight line, release.
     static void drag(VEventHandler &tool, int button, int modifiers, const point3d &from, const point3d &to,
                      int steps)
@@ -478,11 +489,7 @@ TEST_F(CanvasTools, WheelStepsInADragKeepItsOneUndoStep)
                           {"rotate", true}, {"scale", false}, {"scale", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.tool << (c.wheel_last ? ", wheel before the release" : ""));
-        clear_undo_list();
-        model->modified = false;
-        tp.part->selection.clear();
-        VPolyline *l = tp.add(comb(10));
-        select(l);
+        VPolyline *l = add_selected_afresh(comb(10));
         std::vector<point3d> before(l->points, l->points + l->npts);
         VMoveLineEventHandler move;
         VRotateLineEventHandler rotate;
@@ -544,11 +551,7 @@ TEST_F(CanvasTools, RangeAcrossTheStartIsCommittedByTheLeftButtonOnly)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        clear_undo_list();
-        model->modified = false;
-        tp.part->selection.clear();
-        VPolyline *l = tp.add(ring(40));
-        select(l);
+        VPolyline *l = add_selected_afresh(ring(40));
         std::vector<point3d> before(l->points, l->points + l->npts);
         int calls = 0;
         VEditLineEventHandler tool;
@@ -579,11 +582,7 @@ TEST_F(CanvasTools, RangeAcrossTheStartIsCommittedByTheLeftButtonOnly)
         current_handler = nullptr;
     }
     // A right click in state 1 of the move tool discards its range.
-    clear_undo_list();
-    model->modified = false;
-    tp.part->selection.clear();
-    VPolyline *l = tp.add(ring(40));
-    select(l);
+    VPolyline *l = add_selected_afresh(ring(40));
     std::vector<point3d> before(l->points, l->points + l->npts);
     VMoveLineEventHandler move;
     click(move, 1, 0, before[35]);
