@@ -6,16 +6,11 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include "importer_config.h"
 #include "model.h"
@@ -96,67 +91,6 @@ namespace {
 // given back when freed), so that those objects cost a few hundred page
 // faults instead of tens of thousands.  Nothing is touched here: the
 // memory is only used as the objects come.
-//
-// While the inputs are read, a thread of its own faults the reserved heap's
-// huge pages in a few ahead of where the heap's free top begins, so that
-// the system's zeroing of fresh memory is not done by the reading thread.
-// It looks every few milliseconds; the pages are only faulted in, never
-// written.  Where the system cannot do that (MADV_POPULATE_WRITE is Linux
-// 5.14), it stops.
-class heap_populator {
-public:
-    heap_populator(char *start, char *end) : start_(start), end_(end), populated_(start)
-    {
-        thread_ = std::thread(&heap_populator::run, this);
-    }
-    ~heap_populator()
-    {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-    }
-
-private:
-    static constexpr size_t huge_page = static_cast<size_t>(2) << 20;
-    static constexpr size_t ahead = 3 * huge_page;
-
-    void run()
-    {
-#ifdef MADV_POPULATE_WRITE
-        std::unique_lock<std::mutex> hold(lock_);
-        while (!stopping_) {
-            hold.unlock();
-            // The main heap's free top runs from there to the break.
-            struct mallinfo2 info = mallinfo2();
-            uintptr_t top = reinterpret_cast<uintptr_t>(sbrk(0)) - info.keepcost;
-            char *used = reinterpret_cast<char *>(top & ~(uintptr_t(huge_page) - 1));
-            // Nothing for a heap that has not grown past its first page.
-            char *from = std::max(populated_, used);
-            char *to = used > start_ ? std::min(used + ahead, end_) : nullptr;
-            bool ok = from >= to || madvise(from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE) == 0;
-            if (from < to && ok)
-                populated_ = to;
-            hold.lock();
-            if (!ok)
-                break;
-            wake_.wait_for(hold, std::chrono::milliseconds(4), [this] { return stopping_; });
-        }
-#endif
-    }
-
-    char *const start_, *const end_;
-    char *populated_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    std::thread thread_;
-};
-
-std::unique_ptr<heap_populator> populator;
-
 void reserve_heap_in_huge_pages()
 {
 #ifdef MADV_HUGEPAGE
@@ -170,8 +104,6 @@ void reserve_heap_in_huge_pages()
         if (end > start)
             madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
         free(block);
-        if (end > start)
-            populator.reset(new heap_populator(reinterpret_cast<char *>(start), reinterpret_cast<char *>(end)));
     }
     // Large blocks are mapped on their own again, as by default.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
@@ -306,7 +238,6 @@ int run_frame(int argc, char **argv, const importer_program &program, importer_r
         return 1;
     if (hooks.inputs_read)
         hooks.inputs_read(run);
-    populator.reset();
     return write_output(run) ? 0 : 3;
 }
 
@@ -367,7 +298,6 @@ int importer_main(int argc, char **argv, const importer_program &program, import
     log_file = log ? log : stderr;
     keep_log_on_fatal_signals();
     int status = run_frame(argc, argv, program, std::move(reader), hooks);
-    populator.reset();
     fflush(stdout);
     if (log)
         fclose(log);
