@@ -121,15 +121,17 @@ bool point3d_array::joinNearestEnds(const point3d_array &other, double tolerance
         return false;
     bool skip = d[best] <= 1e-6;  // the joint point is left out of the second list placed
 
-    std::vector<point3d> joined;
-    joined.reserve(static_cast<size_t>(count + other.count));
+    // Written straight into the new array: the chains joined are held once
+    // more, never twice.
+    point3d *joined = new point3d[static_cast<size_t>(count) + static_cast<size_t>(other.count) - (skip ? 1 : 0)];
+    int n = 0;
     auto add_this = [&](bool reversed, bool drop_first) {
         for (int i = drop_first ? 1 : 0; i < count; ++i)
-            joined.push_back(reversed ? points[count - 1 - i] : points[i]);
+            joined[n++] = reversed ? points[count - 1 - i] : points[i];
     };
     auto add_other = [&](bool drop_first) {
         for (int i = drop_first ? 1 : 0; i < other.count; ++i)
-            joined.push_back(other.points[i]);
+            joined[n++] = other.points[i];
     };
     switch (best) {
     case 0:  // this reversed, then other
@@ -149,7 +151,9 @@ bool point3d_array::joinNearestEnds(const point3d_array &other, double tolerance
         add_this(true, skip);
         break;
     }
-    assign(static_cast<int>(joined.size()), joined.data());
+    delete[] points;
+    points = joined;
+    count = n;
     return true;
 }
 
