@@ -95,12 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     fuzz::new_document();
     {
-        // The filter as the converter left it: its DXF-XML file opened.
+        // The filter as the converter left it: its DXF-XML file opened as
+        // the filter opens it, the ENTITIES section streamed.
         VDXFFilter filter(nullptr);
         filter.error = false;
         filter.error_text.clear();
         std::string error;
-        filter.document = dxf_open_document(input.c_str(), &error);
+        filter.document = dxf_open_document(input.c_str(), &error, true);
         if (filter.document) {
             // The units the user may choose: the document's, then inches
             // with the 2D flattening.
