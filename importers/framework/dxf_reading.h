@@ -1,8 +1,8 @@
 // DXF-XML reading in the importer programs: opening a document, the units
 // of the drawing, collecting the chains of selected entities and the text
 // records.  The entity readers themselves are the shared ones
-// (output/dxf/dxf_readers.h, importer form); the document opening and the
-// entity selection are output/dxf/dxf_selection.h.
+// (dxfxml/dxf_readers.h, importer form); the document opening and the
+// entity selection are dxfxml/dxf_selection.h.
 //
 // A reader program does:
 //     std::string error;
