@@ -3,7 +3,7 @@
 // line's own coordinates (millimetres), inside the caller's projection; the
 // GDK form draws a pixel preview into a drawable.  None of them changes the
 // line.  Only the main program draws: the definitions live with the shell
-// (app/polyline_draw.cpp), the importer programs have none of this.
+// (app/canvas/polyline_draw.cpp), the importer programs have none of this.
 // No include guard: this file is part of one class definition.
 
 #ifndef QUENDAL_IMPORTER_BUILD
