@@ -291,10 +291,14 @@ TEST_F(ReportCommands, ExportReportData)
     run_tool({"xmllint", "--html", "--noout", html});
 
     // Replaced only after the question.  A file that cannot be made (a
-    // folder of that name) and one whose writes fail (/dev/full) are
-    // reported, not passed over as written.
-    quendal::make_folders(dir + "/sub");
-    chooser.names = {html, dir + "/sub", "/dev/full"};
+    // link into a folder that does not exist) and one whose writes fail
+    // (/dev/full) are reported, not passed over as written.  Both are
+    // links in the test's folder: given a folder's name, the save chooser
+    // may go into the folder instead of answering, and it reads a folder
+    // as large as /dev too slowly to be answered in time.
+    ASSERT_EQ(symlink((dir + "/missing/report.html").c_str(), (dir + "/nowhere").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", (dir + "/full").c_str()), 0);
+    chooser.names = {html, dir + "/nowhere", dir + "/full"};
     user.question_answers = {QUESTION_NO, QUESTION_YES, QUESTION_YES};
     write_file(html, "old");
     activate("export_report_data");
