@@ -11,107 +11,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "page_populator.h"
+
 namespace {
-
-// Faults the pages of a block in on a thread of its own, a few huge pages
-// ahead of what has been handed out of it, so that the system's zeroing of
-// fresh memory (a good part of reading a big drawing) is not done by the
-// reading thread.  The pages are only faulted in, never written, and no
-// further than that distance past what is used.  Where the system cannot
-// do that (MADV_POPULATE_WRITE is Linux 5.14), the thread stops helping.
-class page_populator {
-public:
-    static constexpr size_t step = 2u << 20;
-    static constexpr size_t ahead = 3 * step;
-
-    page_populator() = default;
-    page_populator(const page_populator &) = delete;
-    page_populator &operator=(const page_populator &) = delete;
-    ~page_populator() { stop(); }
-
-    // The block [start, end) (start a page boundary) is filled from start on.
-    void block(char *start, char *end)
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (stopping_)
-            return;
-        if (!thread_.joinable())
-            thread_ = std::thread(&page_populator::run, this);
-        populated_ = frontier_ = start;
-        end_ = end;
-        ++generation_;
-        wake_.notify_one();
-    }
-
-    // What has been handed out of the block has reached at.
-    void reached(char *at)
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        frontier_ = at;
-        wake_.notify_one();
-    }
-
-    void stop()
-    {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock<std::mutex> hold(lock_);
-        while (!stopping_) {
-            // Whole huge pages: the block starts on one.
-            char *used = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(frontier_) & ~(uintptr_t(step) - 1));
-            char *from = std::max(populated_, used);
-            char *to = end_ && frontier_ ? std::min(used + ahead, end_) : nullptr;
-            if (failed_ || !to || from >= to) {
-                wake_.wait(hold);
-                continue;
-            }
-            size_t length = std::min(step, static_cast<size_t>(to - from));
-            unsigned generation = generation_;
-            hold.unlock();
-#ifdef MADV_POPULATE_WRITE
-            bool done = madvise(from, length, MADV_POPULATE_WRITE) == 0;
-#else
-            bool done = false;
-#endif
-            hold.lock();
-            if (!done)
-                failed_ = true;
-            else if (generation == generation_)
-                populated_ = from + length;
-        }
-    }
-
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::thread thread_;
-    char *populated_ = nullptr;  // faulted in up to here
-    char *frontier_ = nullptr;   // handed out up to here
-    char *end_ = nullptr;
-    unsigned generation_ = 0;
-    bool stopping_ = false;
-    bool failed_ = false;
-};
 
 // Zeroed memory handed out from large blocks, all released at once.  The
 // blocks are mapped straight from the system (zeroed already) and asked to
@@ -135,7 +45,7 @@ public:
     void populateAhead()
     {
         if (!populator_)
-            populator_.reset(new page_populator);
+            populator_.reset(new quendal::page_populator);
     }
     void stopPopulating() { populator_.reset(); }
 
@@ -152,8 +62,8 @@ public:
             next_ = block;
             end_ = block + wanted;
             if (populator_) {
-                populator_->block(block, end_);
-                report_at_ = block + page_populator::step;
+                populator_->region(block, end_);
+                report_at_ = block + quendal::page_populator::step;
             }
             if (!first_block_) {
                 first_block_ = block;
@@ -227,7 +137,7 @@ private:
         next_ += size;
         if (populator_ && next_ >= report_at_) {
             populator_->reached(next_);
-            report_at_ = next_ + page_populator::step;
+            report_at_ = next_ + quendal::page_populator::step;
         }
         return taken;
     }
@@ -263,7 +173,7 @@ private:
     char *first_block_ = nullptr;
     char *first_end_ = nullptr;
     size_t first_index_ = 0;
-    std::unique_ptr<page_populator> populator_;
+    std::unique_ptr<quendal::page_populator> populator_;
     char *report_at_ = nullptr;  // where the populator next hears of the use
 };
 

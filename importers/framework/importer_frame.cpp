@@ -1,7 +1,5 @@
 #include "importer_frame.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <libxml/parser.h>
 
@@ -13,6 +11,7 @@
 #include <ctime>
 
 #include "importer_config.h"
+#include "importer_heap.h"
 #include "model.h"
 #include "model_building.h"
 #include "platform.h"
@@ -85,30 +84,6 @@ std::string importer_url_for_log(const std::string &url)
 }
 
 namespace {
-
-// A big drawing becomes hundreds of megabytes of small objects.  The heap
-// is grown once up front, asked to be backed by huge pages and kept (not
-// given back when freed), so that those objects cost a few hundred page
-// faults instead of tens of thousands.  Nothing is touched here: the
-// memory is only used as the objects come.
-void reserve_heap_in_huge_pages()
-{
-#ifdef MADV_HUGEPAGE
-    const size_t reserve = static_cast<size_t>(256) << 20, huge_page = static_cast<size_t>(2) << 20;
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * reserve));
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * reserve));
-    void *block = malloc(reserve);
-    if (block) {
-        uintptr_t start = (reinterpret_cast<uintptr_t>(block) + huge_page - 1) & ~(huge_page - 1);
-        uintptr_t end = (reinterpret_cast<uintptr_t>(block) + reserve) & ~(huge_page - 1);
-        if (end > start)
-            madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-        free(block);
-    }
-    // Large blocks are mapped on their own again, as by default.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
-}
 
 void write_usage(const importer_program &program, const std::string &name)
 {
@@ -285,7 +260,7 @@ void keep_log_on_fatal_signals()
 int importer_main(int argc, char **argv, const importer_program &program, importer_reader reader,
                   const importer_hooks &hooks)
 {
-    reserve_heap_in_huge_pages();
+    reserve_importer_heap();
     LIBXML_TEST_VERSION
     quendal::use_c_numbers();
     // A closed pipe on the output is a failed write (status 3), not a signal.
@@ -298,6 +273,7 @@ int importer_main(int argc, char **argv, const importer_program &program, import
     log_file = log ? log : stderr;
     keep_log_on_fatal_signals();
     int status = run_frame(argc, argv, program, std::move(reader), hooks);
+    stop_heap_populator();
     fflush(stdout);
     if (log)
         fclose(log);
