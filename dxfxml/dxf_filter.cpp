@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "dxf_chain_store.h"
 #include "platform.h"
 #include "shell.h"
 #ifndef QUENDAL_IMPORTER_BUILD
@@ -118,9 +119,6 @@ std::string program_for(const std::string &word)
 // keep the line within the tolerance filtered out.
 double cleaning_tolerance();
 void simplify_chain(point3d_array *chain, double tolerance);
-// The rest, on the list of chains: chains that meet joined, points too
-// close dropped; the chains left are appended to list.
-void join_and_clean(std::vector<point3d_array *> &chains, col_list *list);
 
 }  // namespace
 
@@ -381,11 +379,11 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
     // Each selected element is read, and its text kept as a label record,
     // as it comes: the ENTITIES elements may be streamed from the file and
     // live only for the call.  Its chains are scaled, flattened and cleaned
-    // at once (each chain on its own), so that only the cleaned points are
-    // held until the joining.
+    // at once (each chain on its own), and only their cleaned points are
+    // held, in the store, until the joining.
     double factor = dxf_units_factor(units, document);
     double tolerance = cleaning_tolerance();
-    std::vector<point3d_array *> chains;
+    dxf_chain_store store;
     col_list records(0);
     auto take = [&](xmlNodePtr e) {
         if (e->type != XML_ELEMENT_NODE || document->index->isDxfElement(e, "dimension"))
@@ -405,12 +403,9 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
                     p.z = 0;
             }
             simplify_chain(chain, tolerance);
-            chains.push_back(chain);
+            store.add(chain->points, chain->count, chain->kind);
         }
-        if (read) {
-            read->clear();
-            delete read;
-        }
+        dxf_free_chains(read);
         dxf_read_text_nodes(&records, {e});
     };
     bool read_all = true;
@@ -422,8 +417,6 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
     }
     if (!read_all) {
         // The converter's output no longer reads: nothing of it is used.
-        for (point3d_array *chain : chains)
-            delete chain;
         dxf_free_text_records(&records);
         char *text = g_strdup_printf("Error parsing document '%s' !", dxf_path.c_str());
         fail(text);
@@ -438,87 +431,13 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
 
     last_factor = factor;
     col_list *result = new col_list(0);
-    join_and_clean(chains, result);
+    store.join_into(result);
     return result;
 }
 
 // ---------------------------------------------------------------- cleaning
 
 namespace {
-
-bool ends_differ(const point3d_array *c)
-{
-    const point3d &a = c->points[0], &b = c->points[c->count - 1];
-    return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) >= 1e-6;
-}
-
-bool plane_near(const point3d &a, const point3d &b, double d)
-{
-    double dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy <= d * d;
-}
-
-// Chain ends on a grid of 0.25 mm cells, so that joining looks only at the
-// chains whose ends lie near: one vector of the ends the chains start
-// with, sorted by cell (8 bytes an end: a cell's key is a 32-bit hash, and
-// chains of another cell that share it are only looked at in vain).
-// A join puts two chains' far ends together, so the ends of a chain grown
-// by joins are always ends it or the chains it took started with: those
-// are found through the chain each taken chain went into.
-struct end_grid {
-    std::vector<std::pair<uint32_t, int>> ends;
-    std::vector<int> owner;  // by chain: itself, or the chain it was joined into
-
-    explicit end_grid(size_t chains) : owner(chains)
-    {
-        for (size_t i = 0; i < chains; ++i)
-            owner[i] = static_cast<int>(i);
-    }
-    static long long cell(double v)
-    {
-        double c = std::floor(v / 0.25);
-        if (!(c > -1e15 && c < 1e15))
-            return 0;
-        return static_cast<long long>(c);
-    }
-    static uint32_t key(long long x, long long y)
-    {
-        unsigned long long h = static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ull ^
-                               static_cast<unsigned long long>(y) * 0xC2B2AE3D27D4EB4Full;
-        return static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
-    }
-    // Every end is added before the ends are sorted and looked up.
-    void add(const point3d &p, int id) { ends.emplace_back(key(cell(p.x), cell(p.y)), id); }
-    void sort() { std::sort(ends.begin(), ends.end()); }
-    // The chain now holding what chain id started with.
-    int holder(int id)
-    {
-        int root = id;
-        while (owner[root] != root)
-            root = owner[root];
-        while (owner[id] != root) {
-            int next = owner[id];
-            owner[id] = root;
-            id = next;
-        }
-        return root;
-    }
-    void joined(int taken, int into) { owner[taken] = into; }
-    // The chains with an end in the cell of p or around it (or that once
-    // had one there; some more than once).
-    void near(const point3d &p, std::vector<int> &out)
-    {
-        long long cx = cell(p.x), cy = cell(p.y);
-        for (long long dx = -1; dx <= 1; ++dx)
-            for (long long dy = -1; dy <= 1; ++dy) {
-                uint32_t k = key(cx + dx, cy + dy);
-                auto at = std::lower_bound(ends.begin(), ends.end(),
-                                           std::make_pair(k, std::numeric_limits<int>::min()));
-                for (; at != ends.end() && at->first == k; ++at)
-                    out.push_back(holder(at->second));
-            }
-    }
-};
 
 double cleaning_tolerance()
 {
@@ -533,83 +452,12 @@ void simplify_chain(point3d_array *c, double tolerance)
 {
     if (c->count <= 1)
         return;
-    int read = c->count;
     filter_spikes(c->count, c->points, tolerance, false);
 #ifndef QUENDAL_IMPORTER_BUILD
     simplify_points(c->count, c->points, tolerance, 0.8830222216, 1e12);
 #else
     simplify_points(c->count, c->points, tolerance, 0.8830222216);
 #endif
-    if (c->count < read)
-        c->assign(c->count, c->points);  // only the points kept stay held
-}
-
-// Joining, in list order: a joined chain's place becomes null.
-void join_chains(std::vector<point3d_array *> &chains)
-{
-    // Joining, in list order: a chain takes the first other open chain one
-    // of whose ends lies within 0.25 of one of its ends, again and again.
-    auto joinable = [&](int i) { return chains[i] && chains[i]->count > 1 && ends_differ(chains[i]); };
-    end_grid grid(chains.size());
-    size_t open_chains = 0;
-    for (int i = 0; i < static_cast<int>(chains.size()); ++i)
-        open_chains += joinable(i);
-    grid.ends.reserve(2 * open_chains);
-    for (int i = 0; i < static_cast<int>(chains.size()); ++i)
-        if (joinable(i)) {
-            grid.add(chains[i]->points[0], i);
-            grid.add(chains[i]->points[chains[i]->count - 1], i);
-        }
-    grid.sort();
-    std::vector<int> candidates;
-    for (int q = 0; q < static_cast<int>(chains.size()); ++q) {
-        bool joined = true;
-        while (joined && joinable(q)) {
-            joined = false;
-            point3d_array *Q = chains[q];
-            candidates.clear();
-            grid.near(Q->points[0], candidates);
-            grid.near(Q->points[Q->count - 1], candidates);
-            std::sort(candidates.begin(), candidates.end());
-            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-            for (int s : candidates) {
-                if (s == q || !joinable(s))
-                    continue;
-                point3d_array *S = chains[s];
-                const point3d &q0 = Q->points[0], &q1 = Q->points[Q->count - 1];
-                const point3d &s0 = S->points[0], &s1 = S->points[S->count - 1];
-                if (!(plane_near(q0, s0, 0.25) || plane_near(q0, s1, 0.25) || plane_near(q1, s0, 0.25) ||
-                      plane_near(q1, s1, 0.25)))
-                    continue;
-                if (Q->joinNearestEnds(*S, 0.25)) {
-                    delete S;
-                    chains[s] = nullptr;
-                    grid.joined(s, q);
-                    joined = true;
-                    break;
-                }
-            }
-        }
-    }
-}
-
-void join_and_clean(std::vector<point3d_array *> &chains, col_list *list)
-{
-    // The grid is gone and the places of the joined chains given back
-    // before the result list is made: they are not held beside it.
-    join_chains(chains);
-    chains.erase(std::remove(chains.begin(), chains.end(), nullptr), chains.end());
-    chains.shrink_to_fit();
-    for (point3d_array *c : chains) {
-        if (c->count > 1) {
-            int kept = 1;
-            for (int i = 1; i < c->count; ++i)
-                if (length3(c->points[i] - c->points[kept - 1]) >= 0.002)
-                    c->points[kept++] = c->points[i];
-            c->count = kept;
-        }
-        list->append(c);
-    }
 }
 
 }  // namespace
@@ -619,12 +467,14 @@ void simplify_and_join_lines(col_list *list)
     if (!list)
         return;
     double tolerance = cleaning_tolerance();
-    std::vector<point3d_array *> chains;
+    dxf_chain_store store;
     col_node *node = list->first;
-    for (int i = 0; i < list->count; ++i, node = node->next)
-        chains.push_back(static_cast<point3d_array *>(node->data));
+    for (int i = 0; i < list->count; ++i, node = node->next) {
+        point3d_array *chain = static_cast<point3d_array *>(node->data);
+        simplify_chain(chain, tolerance);
+        store.add(chain->points, chain->count, chain->kind);
+        delete chain;
+    }
     list->clear();
-    for (point3d_array *c : chains)
-        simplify_chain(c, tolerance);
-    join_and_clean(chains, list);
+    store.join_into(list);
 }

@@ -103,23 +103,29 @@ void point3d_array::assign(int n, const point3d *source)
     count = n;
 }
 
-bool point3d_array::joinNearestEnds(const point3d_array &other, double tolerance)
+int nearest_ends_pairing(const point3d &s1, const point3d &e1, const point3d &s2, const point3d &e2, double tolerance,
+                         bool *skip)
 {
-    if (count < 2 || other.count < 2 || !points || !other.points)
-        return false;
-    const point3d &s1 = points[0];
-    const point3d &e1 = points[count - 1];
-    const point3d &s2 = other.points[0];
-    const point3d &e2 = other.points[other.count - 1];
-    // Ties keep the earlier pairing: start-start, end-start, start-end, end-end.
     double d[4] = {distance3(s1, s2), distance3(e1, s2), distance3(s1, e2), distance3(e1, e2)};
     int best = 0;
     for (int k = 1; k < 4; ++k)
         if (d[k] < d[best])
             best = k;
     if (d[best] > tolerance + 1e-6)
+        return -1;
+    *skip = d[best] <= 1e-6;
+    return best;
+}
+
+bool point3d_array::joinNearestEnds(const point3d_array &other, double tolerance)
+{
+    if (count < 2 || other.count < 2 || !points || !other.points)
         return false;
-    bool skip = d[best] <= 1e-6;  // the joint point is left out of the second list placed
+    bool skip = false;
+    int best = nearest_ends_pairing(points[0], points[count - 1], other.points[0], other.points[other.count - 1],
+                                    tolerance, &skip);
+    if (best < 0)
+        return false;
 
     // Written straight into the new array: the chains joined are held once
     // more, never twice.

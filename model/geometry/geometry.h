@@ -67,6 +67,17 @@ inline point3d plane_normalized(const point3d &v)
 
 // ---------------------------------------------------------------- point lists
 
+// How two point lists, the first from s1 to e1 and the second from s2 to e2,
+// join at their nearest ends (3D distances): 0 start to start (the first
+// list reversed, then the second), 1 end to start (the first, then the
+// second), 2 start to end (the second, then the first), 3 end to end (the
+// second, then the first reversed); ties keep the earlier pairing.  -1 when
+// the nearest ends are more than tolerance + 1e-6 apart.  skip tells whether
+// they are one point (at most 1e-6 apart), given once in the joined list:
+// the second list placed then starts with its next point.
+int nearest_ends_pairing(const point3d &s1, const point3d &e1, const point3d &s2, const point3d &e2, double tolerance,
+                         bool *skip);
+
 // An owned list of points.  kind is a tag the drawing readers set to the
 // kind of the entity the points came from; 0 otherwise.
 class point3d_array {
