@@ -57,7 +57,7 @@ double direction_measure(const point3d &u, const point3d &v, bool quality)
 
 // The chain being joined: points kept in a deque with a direction flag, so
 // that reversing, appending and prepending cost nothing per point already
-// there.  join() follows point3d_array::joinNearestEnds exactly.
+// there.  join() pairs the ends as point3d_array::joinNearestEnds does.
 class growing_chain {
 public:
     explicit growing_chain(const point3d_array &c) : points_(c.points, c.points + c.count) {}
@@ -70,16 +70,11 @@ public:
     {
         if (size() < 2 || other.count < 2 || !other.points)
             return false;
-        const point3d &s2 = other.points[0];
-        const point3d &e2 = other.points[other.count - 1];
-        double d[4] = {distance3(first(), s2), distance3(last(), s2), distance3(first(), e2), distance3(last(), e2)};
-        int best = 0;
-        for (int k = 1; k < 4; ++k)
-            if (d[k] < d[best])
-                best = k;
-        if (d[best] > tolerance + 1e-6)
+        bool skip = false;
+        int best = nearest_ends_pairing(first(), last(), other.points[0], other.points[other.count - 1], tolerance,
+                                        &skip);
+        if (best < 0)
             return false;
-        bool skip = d[best] <= 1e-6;
         switch (best) {
         case 0:  // this reversed, then other
             reversed_ = !reversed_;
