@@ -11,18 +11,6 @@
 
 #include "page_populator.h"
 
-// The sanitizers bring allocators of their own: the heap is theirs.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUENDAL_OWN_HEAP 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define QUENDAL_OWN_HEAP 0
-#endif
-#endif
-#ifndef QUENDAL_OWN_HEAP
-#define QUENDAL_OWN_HEAP 1
-#endif
-
 namespace {
 
 const size_t huge_page = quendal::page_populator::step;
@@ -64,9 +52,10 @@ inline void note_allocation(void *block, size_t size)
 
 }  // namespace
 
-#if QUENDAL_OWN_HEAP
+#ifndef QUENDAL_SANITIZED
 // Every C++ allocation (operator new[] and the nothrow forms come here too)
 // reports how far it reaches, as the standard operator new does otherwise.
+// A sanitized build keeps its sanitizer's allocator, and no heap of ours.
 void *operator new(std::size_t size)
 {
     for (;;) {
@@ -84,7 +73,7 @@ void *operator new(std::size_t size)
 
 void reserve_importer_heap()
 {
-#if defined(MADV_HUGEPAGE) && QUENDAL_OWN_HEAP
+#if defined(MADV_HUGEPAGE) && !defined(QUENDAL_SANITIZED)
     const size_t reserve = static_cast<size_t>(256) << 20;
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * reserve));
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * reserve));

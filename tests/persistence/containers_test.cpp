@@ -1,7 +1,8 @@
 // Containers: cursor rules during walks and removals, sorted insertion ties,
-// the binary search and the array's capacity steps.
+// the binary search and the array's capacity steps, lists on several threads.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "containers.h"
@@ -331,3 +332,42 @@ TEST(CompareByName, UnsignedByteOrder)
 }
 
 }  // namespace
+
+// Nodes a thread gives back serve its own next lists: lists built on several
+// threads at once, and lists built on one thread and emptied on another,
+// keep exactly their own elements.
+TEST(ColList, ListsOnSeveralThreadsKeepTheirOwnElements)
+{
+    const int rounds = 2000, threads = 4;
+    std::vector<col_list *> handed(threads * rounds, nullptr);
+    std::vector<int> wrong(threads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t, &handed, &wrong] {
+            for (int r = 0; r < rounds; ++r) {
+                col_list mine(0);
+                for (int i = 0; i < 1 + (r + t) % 19; ++i)
+                    mine.append(V(i));
+                col_node *node = mine.first;
+                for (int i = 0; i < mine.count; ++i, node = node->next)
+                    wrong[t] += node->data != V(i);
+                mine.clear();
+                col_list *kept = new col_list(0);
+                kept->append(V(t));
+                kept->append(V(r % 20));
+                handed[t * rounds + r] = kept;
+            }
+        });
+    for (std::thread &w : workers)
+        w.join();
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(wrong[t], 0);
+        for (int r = 0; r < rounds; ++r) {
+            col_list *kept = handed[t * rounds + r];
+            ASSERT_EQ(kept->count, 2);
+            EXPECT_EQ(kept->first->data, V(t));
+            EXPECT_EQ(kept->first->next->data, V(r % 20));
+            delete kept;
+        }
+    }
+}
