@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dxf_selection.h"
+#include "dxf_tree.h"
 #include "dxfxml_names.h"
 #include "shell.h"
 #include "text_font.h"
@@ -43,8 +44,14 @@ std::string type_name(xmlNodePtr element)
     return name;
 }
 
+double number_text(const char *text, double default_value);
+
 point3d attr_point(xmlNodePtr e, const char *x, const char *y, const char *z, const point3d &def = point3d(0, 0, 0))
 {
+    // The three texts in one walk of a compact tree's attributes.
+    const char *names[3] = {x, y, z}, *texts[3];
+    if (dxf_tree_attributes(e, names, 3, texts))
+        return point3d(number_text(texts[0], def.x), number_text(texts[1], def.y), number_text(texts[2], def.z));
     return point3d(getNumberAttr(e, x, def.x), getNumberAttr(e, y, def.y), getNumberAttr(e, z, def.z));
 }
 
@@ -238,7 +245,15 @@ double getNumberAttr(xmlNodePtr node, const char *name, double default_value)
         return 0;
     }
     std::string scratch;
-    const char *text = dxf_attribute_text(node, name, scratch);
+    return number_text(dxf_attribute_text(node, name, scratch), default_value);
+}
+
+namespace {
+
+// The number an attribute's text gives (default_value for none, or for one
+// that is not a finite number).
+double number_text(const char *text, double default_value)
+{
     if (!text)
         return default_value;
     double value = 0;
@@ -256,6 +271,8 @@ double getNumberAttr(xmlNodePtr node, const char *name, double default_value)
         return default_value;
     return value;
 }
+
+}  // namespace
 
 #ifdef QUENDAL_IMPORTER_BUILD
 const char *dxf_stroke_font_path()

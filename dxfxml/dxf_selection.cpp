@@ -205,6 +205,15 @@ const dxf_entity_index *dxf_index_of(xmlXPathContextPtr context)
     return found == open_indexes().end() ? nullptr : found->second;
 }
 
+void dxf_attribute_texts(xmlNodePtr node, const char *const *names, int count, const char **values,
+                         std::string *scratch)
+{
+    if (node && node->type == XML_ELEMENT_NODE && dxf_tree_attributes(node, names, count, values))
+        return;
+    for (int i = 0; i < count; ++i)
+        values[i] = dxf_attribute_text(node, names[i], scratch[i]);
+}
+
 const char *dxf_attribute_text(xmlNodePtr node, const char *name, std::string &scratch)
 {
     if (!node || node->type != XML_ELEMENT_NODE || !name)
@@ -314,23 +323,26 @@ const std::vector<dxf_entity_index::entity_keys> *dxf_entity_index::keysOf(xmlNo
         return &list.keys;
     if (++list.selections < 2)
         return nullptr;
-    std::string scratch;
     bool held = true;
     // A text read into scratch is not the document's: no keys then.
-    auto text = [&](xmlNodePtr e, const char *name) -> unsigned {
-        const char *value = dxf_attribute_text(e, name, scratch);
+    static const char *const key_names[4] = {"layer", "color", "line-type", "block-name"};
+    std::string scratch[4];
+    const char *values[4];
+    auto number = [&](int i) -> unsigned {
+        const char *value = values[i];
         if (!value)
             return 0;
-        if (value == scratch.c_str()) {
+        if (value == scratch[i].c_str()) {
             held = false;
             return 0;
         }
         return interned_.emplace(std::string_view(value), static_cast<unsigned>(interned_.size() + 1)).first->second;
     };
     auto add = [&](xmlNodePtr e) {
-        if (e->type == XML_ELEMENT_NODE)
-            list.keys.push_back(entity_keys{e, text(e, "layer"), text(e, "color"), text(e, "line-type"),
-                                            text(e, "block-name"), isDxfElement(e, "attdef")});
+        if (e->type != XML_ELEMENT_NODE)
+            return;
+        dxf_attribute_texts(e, key_names, 4, values, scratch);
+        list.keys.push_back(entity_keys{e, number(0), number(1), number(2), number(3), isDxfElement(e, "attdef")});
     };
     if (!block) {
         list.keys.reserve(entities_.size());

@@ -174,6 +174,10 @@ std::optional<std::string> dxf_attribute(xmlNodePtr node, const char *name);
 // The same without a copy where it can: the text (held by the document, or
 // by scratch), null when absent.
 const char *dxf_attribute_text(xmlNodePtr node, const char *name, std::string &scratch);
+// The texts of count attributes at once (values[i] that of names[i], held by
+// the document or by scratch[i]); one walk of a compact tree's list.
+void dxf_attribute_texts(xmlNodePtr node, const char *const *names, int count, const char **values,
+                         std::string *scratch);
 
 // Evaluates an XPath expression on a DXF-XML document's context.  A
 // document opened here keeps its attributes compactly; they are made

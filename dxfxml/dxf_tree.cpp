@@ -739,22 +739,31 @@ void dxf_tree_add_attribute_nodes(xmlDocPtr doc)
 
 bool dxf_tree_attribute(xmlNodePtr element, const char *name, const char **value)
 {
+    return dxf_tree_attributes(element, &name, 1, value);
+}
+
+bool dxf_tree_attributes(xmlNodePtr element, const char *const *names, int count, const char **values)
+{
     if (!element || element->type != XML_ELEMENT_NODE)
         return false;
     dxf_tree *tree = tree_of(element->doc);
     if (!tree || !tree->compact)
         return false;
-    *value = nullptr;
+    for (int i = 0; i < count; ++i)
+        values[i] = nullptr;
     const unsigned char *record = static_cast<const unsigned char *>(element->psvi);
     if (!record)
         return true;
-    while (*record) {
+    int missing = count;
+    while (*record && missing > 0) {
         const xmlChar *attribute, *text;
         const unsigned char *next = tree->readRecord(record, &attribute, &text);
-        if (attribute[0] == static_cast<unsigned char>(name[0]) &&
-            std::strcmp(reinterpret_cast<const char *>(attribute), name) == 0 && !tree->namespaceOf(record)) {
-            *value = reinterpret_cast<const char *>(text);
-            break;
+        for (int i = 0; i < count; ++i) {
+            if (values[i] || attribute[0] != static_cast<unsigned char>(names[i][0]) ||
+                std::strcmp(reinterpret_cast<const char *>(attribute), names[i]) != 0 || tree->namespaceOf(record))
+                continue;
+            values[i] = reinterpret_cast<const char *>(text);
+            --missing;
         }
         record = next;
     }

@@ -63,6 +63,10 @@ void dxf_tree_add_attribute_nodes(xmlDocPtr doc);
 // for any other node: the caller asks libxml2.
 bool dxf_tree_attribute(xmlNodePtr element, const char *name, const char **value);
 
+// The same for count names at once (one walk of the element's list):
+// values[i] is the text of names[i], or null.
+bool dxf_tree_attributes(xmlNodePtr element, const char *const *names, int count, const char **values);
+
 // Releases a document read by dxf_read_tree.  Null is allowed.
 void dxf_free_tree(dxf_tree *tree);
 

@@ -108,11 +108,14 @@ corlith_block::corlith_block(dxf_document *doc, const std::string &block_name) :
     filter.skip_attdef = true;
     // Entities come in runs of one layer and colour: the lists of the last
     // one are kept at hand.
-    std::string colour_scratch, layer_scratch;
+    static const char *const names[2] = {"color", "layer"};
+    std::string scratch[2];
+    const char *texts[2];
     std::string last_colour, last_layer;
     std::vector<xmlNodePtr> *colour_list = nullptr, *layer_colour_list = nullptr;
     for (xmlNodePtr element : document->index->select(filter)) {
-        const char *colour = dxf_attribute_text(element, "color", colour_scratch);
+        dxf_attribute_texts(element, names, 2, texts, scratch);
+        const char *colour = texts[0], *layer = texts[1];
         if (!colour)
             continue;
         if (!colour_list || last_colour != colour) {
@@ -121,7 +124,6 @@ corlith_block::corlith_block(dxf_document *doc, const std::string &block_name) :
             layer_colour_list = nullptr;
         }
         colour_list->push_back(element);
-        const char *layer = dxf_attribute_text(element, "layer", layer_scratch);
         if (!layer)
             continue;
         if (!layer_colour_list || last_layer != layer) {

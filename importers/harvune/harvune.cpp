@@ -43,11 +43,13 @@ entity_table sort_entities(dxf_document *document)
     entity_table table;
     // Entities come in runs of one layer and colour: the list of the last
     // pair is kept at hand, and the texts are compared where they stand.
-    std::string layer_scratch, colour_scratch, last_layer, last_colour;
+    static const char *const names[2] = {"layer", "color"};
+    std::string scratch[2], last_layer, last_colour;
+    const char *texts[2];
     std::vector<xmlNodePtr> *list = nullptr;
     for (xmlNodePtr e : document->index->entities()) {
-        const char *layer = dxf_attribute_text(e, "layer", layer_scratch);
-        const char *colour = dxf_attribute_text(e, "color", colour_scratch);
+        dxf_attribute_texts(e, names, 2, texts, scratch);
+        const char *layer = texts[0], *colour = texts[1];
         if (!layer || !colour)
             continue;
         if (!list || last_layer != layer || last_colour != colour) {

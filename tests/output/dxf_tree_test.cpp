@@ -209,7 +209,8 @@ TEST_F(DxfTree, XPathAnswersAsOnLibxml2sTree)
 }
 
 // Compact attributes read as libxml2 reads the attributes (no namespace,
-// references resolved), before and after they are made nodes.
+// references resolved), before and after they are made nodes, one by one
+// and all at once.
 TEST_F(DxfTree, CompactAttributesReadAsLibxml2Reads)
 {
     xmlDocPtr reference = xmlReadMemory(sample, static_cast<int>(strlen(sample)), "sample", nullptr, XML_PARSE_NONET);
@@ -243,6 +244,21 @@ TEST_F(DxfTree, CompactAttributesReadAsLibxml2Reads)
                 }
                 xmlFree(expected);
             }
+        const int count = static_cast<int>(sizeof names / sizeof *names);
+        for (size_t i = 0; i < ours.size(); ++i) {
+            const char *values[count];
+            ASSERT_TRUE(dxf_tree_attributes(ours[i], names, count, values));
+            for (int k = 0; k < count; ++k) {
+                xmlChar *expected = xmlGetNoNsProp(theirs[i], BAD_CAST names[k]);
+                SCOPED_TRACE(std::string(reinterpret_cast<const char *>(theirs[i]->name)) + "@" + names[k] +
+                             " of all at once");
+                EXPECT_EQ(values[k] != nullptr, expected != nullptr);
+                if (expected && values[k]) {
+                    EXPECT_STREQ(values[k], reinterpret_cast<const char *>(expected));
+                }
+                xmlFree(expected);
+            }
+        }
         dxf_tree_add_attribute_nodes(doc);
     }
     std::string expected, actual;
