@@ -30,8 +30,10 @@ struct gzip_writer::compressor {
 gzip_writer::gzip_writer(int fd, int level) : fd_(fd), level_(std::clamp(level, 1, 9))
 {
     unsigned n = std::thread::hardware_concurrency();
-    // Two workers keep up with the text being made; more only contend.
-    thread_count_ = std::clamp<size_t>(n, 1, 2);
+    // Three workers keep up with the text as fast as it is made now (with
+    // two, the writing thread compressed every tenth block itself); more
+    // only contend.
+    thread_count_ = std::clamp<size_t>(n, 1, 3);
     filling_.reset(new block);
     filling_->text.reserve(block_size);
 }
