@@ -737,6 +737,21 @@ void dxf_tree_add_attribute_nodes(xmlDocPtr doc)
     }
 }
 
+namespace {
+
+// The names are a few characters: compared here, without a call.
+inline bool same_name(const xmlChar *attribute, const char *name)
+{
+    const unsigned char *a = attribute, *b = reinterpret_cast<const unsigned char *>(name);
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+}  // namespace
+
 bool dxf_tree_attribute(xmlNodePtr element, const char *name, const char **value)
 {
     return dxf_tree_attributes(element, &name, 1, value);
@@ -759,8 +774,7 @@ bool dxf_tree_attributes(xmlNodePtr element, const char *const *names, int count
         const xmlChar *attribute, *text;
         const unsigned char *next = tree->readRecord(record, &attribute, &text);
         for (int i = 0; i < count; ++i) {
-            if (values[i] || attribute[0] != static_cast<unsigned char>(names[i][0]) ||
-                std::strcmp(reinterpret_cast<const char *>(attribute), names[i]) != 0 || tree->namespaceOf(record))
+            if (values[i] || !same_name(attribute, names[i]) || tree->namespaceOf(record))
                 continue;
             values[i] = reinterpret_cast<const char *>(text);
             --missing;
