@@ -664,34 +664,158 @@ size_t coordinate_length(const char *p)
 // The coordinates of a "(x,y,z)" value written as the library writes them:
 // x="..." y="..." and z="..." unless z is 0.  False when the value is not of
 // that exact form (the caller then takes the general way).
-bool append_plain_point(std::string &out, const char *value)
+struct plain_point {
+    const char *x, *y, *z;
+    size_t nx, ny, nz;
+    bool zero_z;
+};
+
+bool read_plain_point(const char *value, plain_point &p)
 {
     if (*value != '(')
         return false;
-    const char *x = value + 1;
-    size_t nx = coordinate_length(x);
-    if (!nx || x[nx] != ',')
+    p.x = value + 1;
+    p.nx = coordinate_length(p.x);
+    if (!p.nx || p.x[p.nx] != ',')
         return false;
-    const char *y = x + nx + 1;
-    size_t ny = coordinate_length(y);
-    if (!ny || y[ny] != ',')
+    p.y = p.x + p.nx + 1;
+    p.ny = coordinate_length(p.y);
+    if (!p.ny || p.y[p.ny] != ',')
         return false;
-    const char *z = y + ny + 1;
-    size_t nz = coordinate_length(z);
-    if (!nz || z[nz] != ')' || z[nz + 1] != '\0')
+    p.z = p.y + p.ny + 1;
+    p.nz = coordinate_length(p.z);
+    if (!p.nz || p.z[p.nz] != ')' || p.z[p.nz + 1] != '\0')
+        return false;
+    p.zero_z = std::strncmp(p.z, "0.000000", p.nz) == 0 || std::strncmp(p.z, "-0.000000", p.nz) == 0;
+    return true;
+}
+
+bool append_plain_point(std::string &out, const char *value)
+{
+    plain_point p;
+    if (!read_plain_point(value, p))
         return false;
     out += " x=\"";
-    out.append(x, nx);
+    out.append(p.x, p.nx);
     out += "\" y=\"";
-    out.append(y, ny);
+    out.append(p.y, p.ny);
     out += '"';
-    bool zero = std::strncmp(z, "0.000000", nz) == 0 || std::strncmp(z, "-0.000000", nz) == 0;
-    if (!zero) {
+    if (!p.zero_z) {
         out += " z=\"";
-        out.append(z, nz);
+        out.append(p.z, p.nz);
         out += '"';
     }
     return true;
+}
+
+// One attribute's element made on the stack and appended at once: for the
+// attributes nearly every document is made of, whose name, type and value
+// are characters the document holds as they are.  Overflowing (a long
+// value) marks it unusable.
+class element_text {
+public:
+    void add(char c)
+    {
+        if (size_ < sizeof data_)
+            data_[size_++] = c;
+        else
+            overflow_ = true;
+    }
+    void add(const char *text, size_t length)
+    {
+        if (length > sizeof data_ - size_) {
+            overflow_ = true;
+            return;
+        }
+        std::memcpy(data_ + size_, text, length);
+        size_ += length;
+    }
+    template <size_t N> void add(const char (&text)[N]) { add(text, N - 1); }
+    // Text written as it is (printable ASCII but for & < > and ").
+    bool addVerbatim(const char *text)
+    {
+        const char *end = text;
+        for (unsigned char c; (c = static_cast<unsigned char>(*end)) != 0; ++end)
+            if (c < 0x20 || c >= 0x7f || c == '&' || c == '<' || c == '>' || c == '"')
+                return false;
+        add(text, static_cast<size_t>(end - text));
+        return true;
+    }
+    void addNumber(long value)
+    {
+        char buf[24];
+        std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+        add(buf, static_cast<size_t>(r.ptr - buf));
+    }
+    bool usable() const { return !overflow_; }
+    const char *data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    char data_[480];
+    size_t size_ = 0;
+    bool overflow_ = false;
+};
+
+// The element of the attribute as the general way writes it, when all of
+// it is such characters; false (nothing made) otherwise.
+bool make_plain_element(element_text &e, const storable_attr *attribute, const char *type, bool close_object)
+{
+    if (close_object)
+        e.add('>');
+    e.add('<');
+    if (!e.addVerbatim(type))
+        return false;
+    e.add(" name=\"");
+    if (!e.addVerbatim(attribute->name ? attribute->name : ""))
+        return false;
+    e.add('"');
+    if (attribute->index >= 0) {
+        e.add(" index=\"");
+        e.addNumber(attribute->index);
+        e.add('"');
+        if (attribute->subindex >= 0) {
+            e.add(" subindex=\"");
+            e.addNumber(attribute->subindex);
+            e.add('"');
+        }
+    }
+    const char *value = attribute->value ? attribute->value : "";
+    if (!std::strcmp(type, "pointer")) {
+        e.add(" idref=\"");
+        if (!e.addVerbatim(value))
+            return false;
+        e.add("\"/>");
+        return e.usable();
+    }
+    if (!std::strcmp(type, "point3d")) {
+        plain_point p;
+        if (!read_plain_point(value, p))
+            return false;
+        e.add(" x=\"");
+        e.add(p.x, p.nx);
+        e.add("\" y=\"");
+        e.add(p.y, p.ny);
+        e.add('"');
+        if (!p.zero_z) {
+            e.add(" z=\"");
+            e.add(p.z, p.nz);
+            e.add('"');
+        }
+        e.add("/>");
+        return e.usable();
+    }
+    if (!*value) {
+        e.add("/>");
+        return e.usable();
+    }
+    e.add('>');
+    if (!e.addVerbatim(value))
+        return false;
+    e.add("</");
+    e.addVerbatim(type);
+    e.add('>');
+    return e.usable();
 }
 
 void append_number(std::string &out, long value)
@@ -856,6 +980,12 @@ void storable_libxml_file::writeAttribute(storable_attr *attribute)
         return;
     }
     std::string &out = output->text;
+    element_text plain;
+    if (make_plain_element(plain, attribute, type, output->object_open)) {
+        out.append(plain.data(), plain.size());
+        output->object_open = false;
+        return;
+    }
     if (output->object_open) {
         out += '>';
         output->object_open = false;

@@ -149,6 +149,13 @@ TEST_F(DocumentTest, FileTextIsTheSerialisedTree)
     a.add("p2", "(1.000000,2.000000,-0.000000)", "point3d");
     a.add("ptr", "12\"<", "pointer");
     a.add("custom", "a &lt; b", "my-type");
+    // Around the short way of plain attributes: one longer than it holds,
+    // a character it leaves to the long way, plain ones with indexes.
+    a.addString("long", std::string(600, 'v').c_str(), 4, 1);
+    a.add("del", "x\x7fy", "string");
+    a.addString("gt", "a > b");
+    a.add("ptr2", "77", "pointer", 1);
+    a.addPoint3d("ctl", point3d(1.5, -2.25, 3), 7);
     raw->id = 5;
     TestNode *node = new TestNode;
     node->text = "a\nb";
