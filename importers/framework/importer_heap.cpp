@@ -11,6 +11,14 @@
 
 #include "page_populator.h"
 
+#ifdef QUENDAL_SANITIZED
+
+// A sanitized build keeps its sanitizer's allocator, and no heap of ours.
+void reserve_importer_heap() {}
+void stop_heap_populator() {}
+
+#else
+
 namespace {
 
 const size_t huge_page = quendal::page_populator::step;
@@ -52,10 +60,8 @@ inline void note_allocation(void *block, size_t size)
 
 }  // namespace
 
-#ifndef QUENDAL_SANITIZED
 // Every C++ allocation (operator new[] and the nothrow forms come here too)
 // reports how far it reaches, as the standard operator new does otherwise.
-// A sanitized build keeps its sanitizer's allocator, and no heap of ours.
 void *operator new(std::size_t size)
 {
     for (;;) {
@@ -69,11 +75,10 @@ void *operator new(std::size_t size)
         handler();
     }
 }
-#endif
 
 void reserve_importer_heap()
 {
-#if defined(MADV_HUGEPAGE) && !defined(QUENDAL_SANITIZED)
+#ifdef MADV_HUGEPAGE
     const size_t reserve = static_cast<size_t>(256) << 20;
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * reserve));
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * reserve));
@@ -105,3 +110,5 @@ void stop_heap_populator()
     if (populating.exchange(false))
         populator().stop();
 }
+
+#endif
