@@ -25,26 +25,6 @@ double plane_distance(const point3d &a, const point3d &b)
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-matrix4 translation(double x, double y, double z)
-{
-    matrix4 m = matrix4::identity();
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
-}
-
-matrix4 rotation(double t)
-{
-    // Counter-clockwise by t for row vectors.
-    matrix4 m = matrix4::identity();
-    m[0] = std::cos(t);
-    m[1] = std::sin(t);
-    m[4] = -std::sin(t);
-    m[5] = std::cos(t);
-    return m;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- orientation
@@ -168,10 +148,10 @@ matrix4 mirror_matrix(const point3d &a, const point3d &b)
     matrix4 flip = matrix4::identity();
     flip[5] = -1;
     matrix4 m;
-    matrix4_multiply(translation(-a.x, -a.y, -a.z), m, rotation(-t));
+    matrix4_multiply(matrix4::translation(-a.x, -a.y, -a.z), m, matrix4::rotation_z(-t));
     matrix4_multiply(m, m, flip);
-    matrix4_multiply(m, m, rotation(t));
-    matrix4_multiply(m, m, translation(a.x, a.y, a.z));
+    matrix4_multiply(m, m, matrix4::rotation_z(t));
+    matrix4_multiply(m, m, matrix4::translation(a.x, a.y, a.z));
     return m;
 }
 

@@ -22,21 +22,12 @@ int selected_line_count()
 
 namespace {
 
-matrix4 translation(double x, double y, double z)
-{
-    matrix4 m = matrix4::identity();
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
-}
-
 // T(-c) x m x T(c): m about the point c.
 matrix4 about_point(const point3d &c, const matrix4 &m)
 {
     matrix4 out;
-    matrix4_multiply(translation(-c.x, -c.y, -c.z), out, m);
-    matrix4_multiply(out, out, translation(c.x, c.y, c.z));
+    matrix4_multiply(matrix4::translation(-c.x, -c.y, -c.z), out, m);
+    matrix4_multiply(out, out, matrix4::translation(c.x, c.y, c.z));
     return out;
 }
 
@@ -200,7 +191,7 @@ bool VMoveLineEventHandler::release(int button, int modifiers, const point3d &p)
 
 matrix4 VMoveLineEventHandler::transformMatrix(const point3d &q)
 {
-    return translation(q.x - last_tool_point.x, q.y - last_tool_point.y, q.z - last_tool_point.z);
+    return matrix4::translation(q.x - last_tool_point.x, q.y - last_tool_point.y, q.z - last_tool_point.z);
 }
 
 // ---------------------------------------------------------------- rotate

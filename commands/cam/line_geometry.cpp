@@ -32,15 +32,6 @@ std::vector<VPolyline *> list_of(const col_list &list)
     return out;
 }
 
-matrix4 translation(double dx, double dy, double dz)
-{
-    matrix4 m = matrix4::identity();
-    m.m[12] = dx;
-    m.m[13] = dy;
-    m.m[14] = dz;
-    return m;
-}
-
 // The segment of the line nearest to p, as start minus end.
 bool nearest_segment(const VPolyline *line, const point3d &p, point3d &v)
 {
@@ -224,7 +215,7 @@ void center_on_curve_pick_cb(int button, int, point3d *point, void *, int, int, 
         bounding_box(l->npts, l->points, lo, hi);
         point3d c((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
         curve->nearestPoint(c, q);
-        l->transform(translation(q.x - c.x, q.y - c.y, 0));
+        l->transform(matrix4::translation(q.x - c.x, q.y - c.y, 0));
         // Only the line's own attachments go: those of lines attached to
         // it stay.
         if (l->atts)

@@ -17,31 +17,11 @@ namespace {
 
 const double deg = M_PI / 180;
 
-matrix4 translation(double x, double y)
-{
-    matrix4 m = matrix4::identity();
-    m[12] = x;
-    m[13] = y;
-    return m;
-}
-
 matrix4 scaling(double sx, double sy)
 {
     matrix4 m = matrix4::identity();
     m[0] = sx;
     m[5] = sy;
-    return m;
-}
-
-// Counter-clockwise for row vectors: x' = x cos - y sin, y' = x sin + y cos.
-matrix4 rotation(double radians)
-{
-    matrix4 m = matrix4::identity();
-    double c = std::cos(radians), s = std::sin(radians);
-    m[0] = c;
-    m[1] = s;
-    m[4] = -s;
-    m[5] = c;
     return m;
 }
 
@@ -76,8 +56,9 @@ const char *transformation_matrix(const transform_values &v, bool inverse, matri
         sx = -sx;
     if (v.flip_y)
         sy = -sy;
-    matrix4 m = then(then(then(translation(-v.centre_x, -v.centre_y), scaling(sx, sy)), rotation(v.rotation * deg)),
-                     translation(v.centre_x + v.move_x, v.centre_y + v.move_y));
+    matrix4 m = then(then(then(matrix4::translation(-v.centre_x, -v.centre_y), scaling(sx, sy)),
+                          matrix4::rotation_z(v.rotation * deg)),
+                     matrix4::translation(v.centre_x + v.move_x, v.centre_y + v.move_y));
     if (inverse)
         matrix4_invert(out, m);
     else
@@ -144,7 +125,7 @@ matrix4 text_matrix(const text_values &v, double font_height, bool translate)
     double h = font_height > 0 ? font_height : 1;
     matrix4 m = then(shear_x(std::sin(v.inclination * deg)), scaling(v.height / h * v.factor, v.height / h));
     if (translate)
-        m = then(m, translation(v.pos_x, v.pos_y));
+        m = then(m, matrix4::translation(v.pos_x, v.pos_y));
     return m;
 }
 
@@ -152,7 +133,7 @@ matrix4 text_preview_matrix(const text_values &v, double font_height, int area_h
 {
     double h = font_height > 0 ? font_height : 1;
     return then(then(shear_x(std::sin(v.inclination * deg)), scaling(v.height / h * v.factor, -v.height / h)),
-                translation(5, area_height - 15));
+                matrix4::translation(5, area_height - 15));
 }
 
 const char *internal_font_name()
@@ -250,7 +231,7 @@ std::vector<point3d> rectangle_points(double L, double W, double rotation_deg, d
 {
     std::vector<point3d> pts = {{0, 0, 0},     {L / 2, 0, 0}, {L, 0, 0},     {L, W / 2, 0},
                                 {L, W, 0},     {L / 2, W, 0}, {0, W, 0},     {0, W / 2, 0}};
-    matrix4 m = then(rotation(rotation_deg * deg), translation(pos_x, pos_y));
+    matrix4 m = then(matrix4::rotation_z(rotation_deg * deg), matrix4::translation(pos_x, pos_y));
     for (point3d &p : pts)
         p = matrix4_transform(m, p);
     return pts;

@@ -60,26 +60,6 @@ void copy_cam_values(VPolyline *to, const VPolyline *from)
     to->tool_comp = from->tool_comp;
 }
 
-matrix4 translation(const point3d &t)
-{
-    matrix4 m = matrix4::identity();
-    m[12] = t.x;
-    m[13] = t.y;
-    m[14] = t.z;
-    return m;
-}
-
-matrix4 rotation_z(double angle)
-{
-    matrix4 m = matrix4::identity();
-    double c = std::cos(angle), s = std::sin(angle);
-    m[0] = c;
-    m[1] = s;
-    m[4] = -s;
-    m[5] = c;
-    return m;
-}
-
 // The current part when the line is one of its base or aux lines.
 VCAMPart *part_of(const VPolyline *line)
 {
@@ -280,7 +260,7 @@ void VCAMPart::moveToOrigin()
         return;
     point3d min, max;
     base_spart->bounds(min, max);
-    base_spart->transform(translation(-min));
+    base_spart->transform(matrix4::translation(-min.x, -min.y, -min.z));
 }
 
 void VCAMPart::viewBounds(point3d &min, point3d &max, bool with_aux)
@@ -758,9 +738,9 @@ void VCAMPart::placePatternCopy(VPolyline *guide, const point3d &place_at, const
         min = max = point3d(0, 0, 0);
     point3d centre((min.x + max.x) / 2, (min.y + max.y) / 2, 0);
     double angle = turn && (direction.x != 0 || direction.y != 0) ? std::atan2(direction.y, direction.x) : 0;
-    matrix4 m = translation(-centre);
-    matrix4_multiply(m, m, rotation_z(angle));
-    matrix4_multiply(m, m, translation(place_at));
+    matrix4 m = matrix4::translation(-centre.x, -centre.y, -centre.z);
+    matrix4_multiply(m, m, matrix4::rotation_z(angle));
+    matrix4_multiply(m, m, matrix4::translation(place_at.x, place_at.y, place_at.z));
     node = clipboard.first;
     for (int i = 0; i < clipboard.count; ++i, node = node->next) {
         VPolyline *copy = new VPolyline(0, 0, nullptr);

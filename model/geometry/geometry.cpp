@@ -211,6 +211,26 @@ matrix4 matrix4::identity()
     return r;
 }
 
+matrix4 matrix4::translation(double x, double y, double z)
+{
+    matrix4 r = identity();
+    r.m[12] = x;
+    r.m[13] = y;
+    r.m[14] = z;
+    return r;
+}
+
+matrix4 matrix4::rotation_z(double radians)
+{
+    matrix4 r = identity();
+    double c = std::cos(radians), s = std::sin(radians);
+    r.m[0] = c;
+    r.m[1] = s;
+    r.m[4] = -s;
+    r.m[5] = c;
+    return r;
+}
+
 matrix4 &matrix4_multiply(const matrix4 &a, matrix4 &out, const matrix4 &b)
 {
     matrix4 r;

@@ -144,6 +144,11 @@ struct matrix4 {
     double &operator[](int i) { return m[i]; }
     const double &operator[](int i) const { return m[i]; }
     static matrix4 identity();
+    // The move by (x, y, z).
+    static matrix4 translation(double x, double y, double z = 0);
+    // The turn by radians about the z axis, counter-clockwise for row
+    // vectors: x' = x cos - y sin, y' = x sin + y cos.
+    static matrix4 rotation_z(double radians);
 };
 
 // out = a * b: a point transformed by out is transformed by a first and b

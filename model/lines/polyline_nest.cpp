@@ -14,15 +14,6 @@ namespace {
 // away.  Pattern parts are far smaller.
 const double kMaxNestingDiagonal = 5000;
 
-matrix4 translation(double x, double y, double z)
-{
-    matrix4 m = matrix4::identity();
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
-}
-
 // The rotation of a trial angle K (degrees): (x, y) goes to
 // (x cos K + y sin K, -x sin K + y cos K), a clockwise turn by K.
 matrix4 trial_rotation(double degrees)
@@ -95,7 +86,7 @@ VPolyline *VPolyline::nestPair(matrix4 &first, matrix4 &second)
     if (!(diagonal <= kMaxNestingDiagonal))
         return nullptr;
     const point3d C((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z);
-    const matrix4 T0 = translation(-C.x, -C.y, -C.z);
+    const matrix4 T0 = matrix4::translation(-C.x, -C.y, -C.z);
 
     placement best;
     std::vector<point3d> work(static_cast<size_t>(n));
@@ -189,10 +180,10 @@ VPolyline *VPolyline::nestPair(matrix4 &first, matrix4 &second)
         return nullptr;
 
     const double half = (best.L + 2) / 2;
-    const matrix4 m1 = product(product(T0, trial_rotation(best.angle)), translation(-half, -best.shift, 0));
+    const matrix4 m1 = product(product(T0, trial_rotation(best.angle)), matrix4::translation(-half, -best.shift, 0));
     const matrix4 m2 = best.turned
-                           ? product(product(T0, trial_rotation(best.angle + 180)), translation(half, 2 * best.y_mid, 0))
-                           : product(product(T0, trial_rotation(best.angle)), translation(half, 0, 0));
+                           ? product(product(T0, trial_rotation(best.angle + 180)), matrix4::translation(half, 2 * best.y_mid, 0))
+                           : product(product(T0, trial_rotation(best.angle)), matrix4::translation(half, 0, 0));
     std::vector<point3d> copy1(static_cast<size_t>(n)), copy2(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         copy1[i] = matrix4_transform(m1, points[i]);

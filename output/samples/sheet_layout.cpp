@@ -34,14 +34,6 @@ namespace {
 
 // ---------------------------------------------------------------- matrices
 
-matrix4 translation(double dx, double dy)
-{
-    matrix4 m = matrix4::identity();
-    m[12] = dx;
-    m[13] = dy;
-    return m;
-}
-
 // A clockwise turn about the origin by degrees.
 matrix4 clockwise(double degrees)
 {
@@ -624,7 +616,7 @@ void move_box_min_to(VScaledPart *copy, double x, double y)
 {
     point3d min, max;
     copy_bounds(copy, min, max);
-    transform_copy(copy, translation(x - min.x, y - min.y));
+    transform_copy(copy, matrix4::translation(x - min.x, y - min.y));
 }
 
 // The turn that makes copies of a part narrow for the strips: 2-degree
@@ -885,7 +877,7 @@ void VCutList::fillStrip(double x0, double x1, double y0, double y1)
                 tries.failed(k);
                 continue;
             }
-            transform_copy(k.copy, translation(dx, dy));
+            transform_copy(k.copy, matrix4::translation(dx, dy));
             place(this, k.copy);
             k.gone = true;
             break;
@@ -938,7 +930,7 @@ void VCutList::fillGaps(double y, bool turned)
             VScaledPart *c = k.copy;
             if (turned)
                 transform_copy(c, quarter);
-            transform_copy(c, translation(dx, dy));
+            transform_copy(c, matrix4::translation(dx, dy));
             place(this, c);
             k.gone = true;
             x -= std::max(c->bbox_max.x - c->bbox_min.x + p.gap, 1.0);
@@ -1030,7 +1022,7 @@ bool layout_cut_page(bool remake, bool mirrored)
             }
             VScaledPart *chosen = score2 < score1 ? c2 : c1;
             double gap = score2 < score1 ? gap2 : gap1;
-            transform_copy(chosen, translation(p.gap - gap, 0));
+            transform_copy(chosen, matrix4::translation(p.gap - gap, 0));
             // The slide is measured on whole rows against the left
             // neighbour only: a slide that would run into any placed copy
             // is taken back.

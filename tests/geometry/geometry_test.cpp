@@ -702,25 +702,6 @@ TEST(PointBuffer, FittedReleaseKeepsEveryPoint)
 
 // ---------------------------------------------------------------- matrices
 
-matrix4 rotation_z(double angle)
-{
-    matrix4 m = matrix4::identity();
-    m[0] = std::cos(angle);
-    m[1] = std::sin(angle);
-    m[4] = -std::sin(angle);
-    m[5] = std::cos(angle);
-    return m;
-}
-
-matrix4 translation(double x, double y, double z)
-{
-    matrix4 m = matrix4::identity();
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
-}
-
 void expect_identity(const matrix4 &m, double tol)
 {
     for (int i = 0; i < 16; ++i)
@@ -729,8 +710,8 @@ void expect_identity(const matrix4 &m, double tol)
 
 TEST(Matrix4, MultiplyAppliesTheLeftMatrixFirst)
 {
-    matrix4 t = translation(10, 0, 0);
-    matrix4 r = rotation_z(M_PI / 2);
+    matrix4 t = matrix4::translation(10, 0, 0);
+    matrix4 r = matrix4::rotation_z(M_PI / 2);
     matrix4 tr;
     matrix4_multiply(t, tr, r);  // translate, then turn
     EXPECT_POINT_NEAR(matrix4_transform(tr, point3d(0, 0)), point3d(0, 10), 1e-12);
@@ -762,14 +743,14 @@ TEST(Matrix4, InverseUndoesQuarterTurnsAndGeneralTransforms)
     scale[5] = 250;
     scale[10] = -4;
     matrix4 turned;
-    matrix4_multiply(rotation_z(M_PI / 2), turned, translation(5, -3, 2));
+    matrix4_multiply(matrix4::rotation_z(M_PI / 2), turned, matrix4::translation(5, -3, 2));
     const Case cases[] = {
-        {"quarter turn", rotation_z(M_PI / 2)},
-        {"half turn", rotation_z(M_PI)},
-        {"three quarters", rotation_z(3 * M_PI / 2)},
+        {"quarter turn", matrix4::rotation_z(M_PI / 2)},
+        {"half turn", matrix4::rotation_z(M_PI)},
+        {"three quarters", matrix4::rotation_z(3 * M_PI / 2)},
         {"quarter turn and translation", turned},
         {"mirror", mirror},
-        {"translation", translation(3, 4, 5)},
+        {"translation", matrix4::translation(3, 4, 5)},
         {"scaling", scale},
         {"general", general},
     };
@@ -785,15 +766,15 @@ TEST(Matrix4, InverseUndoesQuarterTurnsAndGeneralTransforms)
     }
     // The inverse of a quarter turn is the reverse turn.
     matrix4 inv;
-    matrix4_invert(inv, rotation_z(M_PI / 2));
-    matrix4 back = rotation_z(-M_PI / 2);
+    matrix4_invert(inv, matrix4::rotation_z(M_PI / 2));
+    matrix4 back = matrix4::rotation_z(-M_PI / 2);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(inv[i], back[i], 1e-15);
 }
 
 TEST(Matrix4, SingularMatricesGiveFiniteResults)
 {
-    matrix4 affine = translation(1, 2, 3);
+    matrix4 affine = matrix4::translation(1, 2, 3);
     affine[15] = 0;  // the unused fourth column all zero
     matrix4 inv;
     matrix4_invert(inv, affine);
@@ -805,9 +786,9 @@ TEST(Matrix4, SingularMatricesGiveFiniteResults)
     for (int i = 0; i < 16; ++i)
         EXPECT_TRUE(std::isfinite(inv[i]));
     // and in place
-    matrix4 m = rotation_z(0.3);
+    matrix4 m = matrix4::rotation_z(0.3);
     matrix4_invert(m, m);
-    EXPECT_POINT_NEAR(matrix4_transform(m, matrix4_transform(rotation_z(0.3), point3d(4, 5))), point3d(4, 5), 1e-12);
+    EXPECT_POINT_NEAR(matrix4_transform(m, matrix4_transform(matrix4::rotation_z(0.3), point3d(4, 5))), point3d(4, 5), 1e-12);
 }
 
 }  // namespace
