@@ -57,6 +57,21 @@ bool VTransfLineEventHandler::wheelStep(int button)
     return button > 3;
 }
 
+bool VTransfLineEventHandler::pressAt(int button, int modifiers, const point3d &p, int several_lines_state)
+{
+    if (state < several_lines_state && selected_line_count() > 1)
+        state = several_lines_state;
+    if (button == 1) {
+        if (state == 2)
+            reference_point = p;
+        else if (state == 3)
+            drag_start = p;
+    }
+    moved = false;
+    anchor_point = p;
+    return motion(button, modifiers, p);
+}
+
 bool VTransfLineEventHandler::snapToSelectedLines()
 {
     return !moved;
@@ -160,17 +175,7 @@ bool VMoveLineEventHandler::press(int button, int modifiers, const point3d &p)
 {
     if (wheelStep(button))
         return false;
-    if (state < 3 && selected_line_count() > 1)
-        state = 3;
-    if (button == 1) {
-        if (state == 2)
-            reference_point = p;
-        else if (state == 3)
-            drag_start = p;
-    }
-    moved = false;
-    anchor_point = p;
-    return motion(button, modifiers, p);
+    return pressAt(button, modifiers, p, 3);
 }
 
 bool VMoveLineEventHandler::motion(int button, int modifiers, const point3d &p)
@@ -204,17 +209,7 @@ bool VRotateLineEventHandler::press(int button, int modifiers, const point3d &p)
         return false;
     point3d q = state == 3 && modifiers == 1 ? snap_direction_15deg(p) : p;
     angle = 0;
-    if (state < 2 && selected_line_count() > 1)
-        state = 2;
-    if (button == 1) {
-        if (state == 2)
-            reference_point = q;
-        else if (state == 3)
-            drag_start = q;
-    }
-    moved = false;
-    anchor_point = q;
-    return motion(button, modifiers, q);
+    return pressAt(button, modifiers, q, 2);
 }
 
 bool VRotateLineEventHandler::motion(int button, int modifiers, const point3d &p)
@@ -263,17 +258,7 @@ bool VScaleLineEventHandler::press(int button, int modifiers, const point3d &p)
 {
     if (wheelStep(button))
         return false;
-    if (state < 2 && selected_line_count() > 1)
-        state = 2;
-    if (button == 1) {
-        if (state == 2)
-            reference_point = p;
-        else if (state == 3)
-            drag_start = p;
-    }
-    moved = false;
-    anchor_point = p;
-    return motion(button, modifiers, p);
+    return pressAt(button, modifiers, p, 2);
 }
 
 matrix4 VScaleLineEventHandler::transformMatrix(const point3d &q)

@@ -37,6 +37,11 @@ protected:
     // True for a wheel step (buttons 4 and 5): its press and release change
     // nothing, neither the lines nor the tool's state.
     static bool wheelStep(int button);
+    // A press's start of a step at p: with several lines selected the tool
+    // goes straight to state several_lines_state (the reference point, 2,
+    // or the drag, 3); button 1 takes p as the reference point in state 2
+    // and as the drag's start in state 3.  Then the motion to p.
+    bool pressAt(int button, int modifiers, const point3d &p, int several_lines_state);
 };
 
 class VMoveLineEventHandler : public VTransfLineEventHandler {
