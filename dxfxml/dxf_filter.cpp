@@ -4,14 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <set>
-#include <utility>
 
 #include "dxf_chain_store.h"
 #include "platform.h"

@@ -87,9 +87,10 @@ double dxf_unit_factor(int code);
 // $INSUNITS read when the choice is not 1, 2 or 3 (null document: 1).
 double dxf_units_factor(int units, const dxf_document *document);
 
-// Cleans a list of point3d_array chains in place: spikes and redundant
-// points filtered, chains that meet within 0.25 mm joined, points nearer
-// than 0.002 mm to the last kept point dropped.
+// Cleans a list of point3d_array chains: spikes and redundant points
+// filtered, chains that meet within 0.25 mm joined, points nearer than
+// 0.002 mm to the last kept point dropped.  The list then holds new chains
+// in place of its own, which are freed.
 void simplify_and_join_lines(col_list *chains);
 
 // Frees a GList of owned strings.
