@@ -457,12 +457,13 @@ storable_attr::storable_attr(const storable_attr &other)
 }
 
 storable_attr::storable_attr(inline_names, const char *n, size_t name_size, const char *t, size_t type_size,
-                             const char *v, int i, int s)
-    : name(inlineNames()), type(inlineNames() + name_size), value(nullptr), index(i), subindex(s)
+                             const char *v, size_t value_size, int i, int s)
+    : name(inlineNames()), type(inlineNames() + name_size), value(inlineNames() + name_size + type_size), index(i),
+      subindex(s)
 {
     memcpy(name, n, name_size);
     memcpy(type, t, type_size);
-    value = copy_text(v);
+    memcpy(value, v, value_size);
 }
 
 storable_attr *storable_attr::make(const char *n, const char *v, const char *t, int i, int s)
@@ -471,8 +472,11 @@ storable_attr *storable_attr::make(const char *n, const char *v, const char *t, 
         n = "";
     if (!t)
         t = "";
-    size_t name_size = strlen(n) + 1, type_size = strlen(t) + 1;
-    return new (name_size + type_size) storable_attr(inline_names{}, n, name_size, t, type_size, v, i, s);
+    if (!v)
+        v = "";
+    size_t name_size = strlen(n) + 1, type_size = strlen(t) + 1, value_size = strlen(v) + 1;
+    return new (name_size + type_size + value_size)
+        storable_attr(inline_names{}, n, name_size, t, type_size, v, value_size, i, s);
 }
 
 void *storable_attr::operator new(size_t size)
@@ -504,9 +508,10 @@ storable_attr &storable_attr::operator=(const storable_attr &other)
         char *t = nullptr;
         char *n = pack_name_and_type(other.name, other.type, &t);
         char *v = copy_text(other.value);
+        if (!valueInline())
+            free(value);
         if (name != inlineNames())
             free(name);
-        free(value);
         name = n;
         type = t;
         value = v;
@@ -518,9 +523,23 @@ storable_attr &storable_attr::operator=(const storable_attr &other)
 
 storable_attr::~storable_attr()
 {
+    if (!valueInline())
+        free(value);
     if (name != inlineNames())
         free(name);
-    free(value);
+}
+
+bool storable_attr::valueInline()
+{
+    return name == inlineNames() && value == type + strlen(type) + 1;
+}
+
+void storable_attr::setValue(const char *text)
+{
+    char *copy = copy_text(text);
+    if (!valueInline())
+        free(value);
+    value = copy;
 }
 
 storable_attr_list::storable_attr_list(const storable_attr_list &other) : col_list(0)
@@ -603,7 +622,7 @@ void storable_attr_list::addPoint3d(const char *name, const point3d &value, int 
 void storable_attr_list::addPointer(const char *name, const storable *value, int index, int subindex)
 {
     char buf[32];
-    snprintf(buf, sizeof buf, "%ld", value ? static_cast<long>(value->id) : 0L);
+    *std::to_chars(buf, buf + sizeof buf - 1, value ? static_cast<long>(value->id) : 0L).ptr = '\0';
     add(name, buf, "pointer", index, subindex);
 }
 

@@ -126,8 +126,13 @@ public:
     storable_attr &operator=(const storable_attr &other);
     ~storable_attr();
 
-    // A new attribute (delete frees it) holding its name and type itself:
-    // one allocation fewer for the many attributes a document is made of.
+    // Replaces the value by a copy of text (null: empty).
+    void setValue(const char *text);
+
+    // A new attribute (delete frees it) holding its name, type and value
+    // itself: one allocation for each of the many attributes a document is
+    // made of, where the constructor makes three.  Its value is then no
+    // block of its own: setValue replaces a value.
     static storable_attr *make(const char *name, const char *value, const char *type, int index = -1,
                                int subindex = -1);
 
@@ -139,8 +144,10 @@ public:
 private:
     struct inline_names {};
     storable_attr(inline_names, const char *name, size_t name_size, const char *type, size_t type_size,
-                  const char *value, int index, int subindex);
+                  const char *value, size_t value_size, int index, int subindex);
     char *inlineNames() { return reinterpret_cast<char *>(this + 1); }
+    // Whether the value is still the one make put after the names.
+    bool valueInline();
 };
 
 // The owned list of attributes through which an object saves and loads.

@@ -380,8 +380,7 @@ void set_attr(storable_attr_list *list, const char *name, const char *value, int
 {
     storable_attr *a = list->find(name, index);
     if (a) {
-        free(a->value);
-        a->value = strdup(value);
+        a->setValue(value);
     } else {
         list->add(name, value, "double", index);
     }

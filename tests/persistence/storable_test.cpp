@@ -233,8 +233,8 @@ TEST(AttrList, NumbersUseTheirFixedForms)
     EXPECT_DOUBLE_EQ(huge, 1e300);
 }
 
-// An attribute made by a list keeps its name and type in its own block:
-// copies, assignments both ways and a replaced value stay whole.
+// An attribute made by a list keeps its name, type and value in its own
+// block: copies, assignments both ways and a replaced value stay whole.
 TEST(AttrList, AttributesCopyAndAssignWhereverTheirNamesLive)
 {
     storable_attr_list list;
@@ -252,14 +252,24 @@ TEST(AttrList, AttributesCopyAndAssignWhereverTheirNamesLive)
     EXPECT_STREQ(plain.name, "a-rather-long-attribute-name");
     EXPECT_EQ(plain.subindex, 3);
     storable_attr *other = list.add("", nullptr, nullptr);
-    free(other->value);
-    other->value = strdup("replaced");
+    other->setValue("replaced");
     storable_attr_list copied(list);
     ASSERT_EQ(copied.count, 2);
     EXPECT_STREQ(static_cast<storable_attr *>(copied.first->next->data)->value, "replaced");
     EXPECT_STREQ(static_cast<storable_attr *>(copied.first->next->data)->type, "");
     list.removeAttribute(other);
     EXPECT_EQ(list.count, 1);
+    // Replaced more than once, then assigned to: each block is freed once
+    // (the sanitized build checks).
+    storable_attr *twice = list.add("t", "first", "string");
+    twice->setValue("second, longer than the first");
+    EXPECT_STREQ(twice->value, "second, longer than the first");
+    twice->setValue(nullptr);
+    EXPECT_STREQ(twice->value, "");
+    copy.setValue("copied");
+    *twice = copy;
+    EXPECT_STREQ(twice->value, "copied");
+    EXPECT_STREQ(twice->name, "a-rather-long-attribute-name");
 }
 
 // Stored files keep their exact text: a double is written character for
