@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -124,7 +125,7 @@ std::vector<xmlNodePtr> find_blocks(xmlXPathContextPtr context, const std::strin
 // Entities drawn in their object coordinate system, whose x flips with an
 // extrusion direction of -z (the main program also flips the texts and
 // what a block reference places).
-bool uses_object_coordinates(const std::string &type, xmlNodePtr element)
+bool uses_object_coordinates(std::string_view type, xmlNodePtr element)
 {
     if (type == "arc" || type == "circle" || type == "solid" || type == "lwpolyline")
         return true;
@@ -258,6 +259,9 @@ double number_text(const char *text, double default_value)
         return default_value;
     double value = 0;
     // A plain decimal ("-12.5") the quick way, anything else as scanf reads it.
+    const char *quick_end = nullptr;
+    if (quendal::read_short_decimal(text, &value, &quick_end) && *quick_end == '\0')
+        return std::isfinite(value) ? value : default_value;
     const char *end = text;
     while (*end == '-' || *end == '.' || (*end >= '0' && *end <= '9'))
         ++end;
@@ -697,14 +701,16 @@ col_list *dxf_read_entity(xmlXPathContextPtr context, xmlNodePtr e, bool texts)
     if (!e || e->type != XML_ELEMENT_NODE)
         return nullptr;
     std::string type = type_name(e);
-    if (type == "insert") {
+    // Compared as views: the length first, then the characters, inline.
+    const std::string_view t(type);
+    if (t == "insert") {
 #ifdef QUENDAL_IMPORTER_BUILD
         return dxf_read_insert(context, e, texts, records);
 #else
         return apply_extrusion(type, e, dxf_read_insert(context, e, texts));
 #endif
     }
-    if (type == "text" || type == "mtext") {
+    if (t == "text" || t == "mtext") {
 #ifdef QUENDAL_IMPORTER_BUILD
         dxf_add_text_record(e, records);
         return texts ? dxf_read_text(e) : nullptr;
@@ -713,23 +719,23 @@ col_list *dxf_read_entity(xmlXPathContextPtr context, xmlNodePtr e, bool texts)
 #endif
     }
     point3d_array *chain = nullptr;
-    if (type == "polyline" || type == "lwpolyline")
+    if (t == "polyline" || t == "lwpolyline")
         chain = dxf_read_polyline(e);
-    else if (type == "line")
+    else if (t == "line")
         chain = dxf_read_line(e);
-    else if (type == "spline")
+    else if (t == "spline")
         chain = dxf_read_spline(e);
-    else if (type == "arc")
+    else if (t == "arc")
         chain = dxf_read_arc(e);
-    else if (type == "circle")
+    else if (t == "circle")
         chain = dxf_read_circle(e);
-    else if (type == "ellipse")
+    else if (t == "ellipse")
         chain = dxf_read_ellipse(e);
-    else if (type == "point")
+    else if (t == "point")
         chain = dxf_read_point(e);
-    else if (type == "3dface" || type == "solid")
+    else if (t == "3dface" || t == "solid")
         chain = dxf_read_face(e);
-    else if (type == "xline" || type == "ray")
+    else if (t == "xline" || t == "ray")
         chain = dxf_read_xline(e);
     else {
         log_printf("Warning: DXF entity not supported: %s !\n", reinterpret_cast<const char *>(e->name));

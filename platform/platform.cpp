@@ -356,35 +356,52 @@ void use_c_numbers()
     setlocale(LC_NUMERIC, "C");
 }
 
+bool read_short_decimal(const char *text, double *value, const char **end)
+{
+    const char *p = text;
+    const char *digits = *p == '-' ? p + 1 : p;
+    if (*digits == '.')
+        ++digits;
+    if (*digits < '0' || *digits > '9')
+        return false;
+    // The digits over a power of ten: both exact, one division rounds
+    // correctly.
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *at = *p == '-' ? p + 1 : p;
+    unsigned long long mantissa = 0;
+    int count = 0, decimals = 0;
+    for (; *at >= '0' && *at <= '9'; ++at, ++count)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+    if (*at == '.')
+        for (++at; *at >= '0' && *at <= '9'; ++at, ++count, ++decimals)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+    if (count > 19 || mantissa > (1ull << 53) || decimals > 22 || *at == 'e' || *at == 'E' || *at == 'x' ||
+        *at == 'X')
+        return false;
+    double magnitude = static_cast<double>(mantissa) / powers[decimals];
+    *value = *p == '-' ? -magnitude : magnitude;
+    *end = at;
+    return true;
+}
+
 double read_double(const char *text, char **end)
 {
     const char *p = text;
+    double quick = 0;
+    const char *quick_end = nullptr;
+    if (read_short_decimal(p, &quick, &quick_end)) {
+        if (end)
+            *end = const_cast<char *>(quick_end);
+        return quick;
+    }
     // Only a number that starts with a digit, or with '-' or '.' and a digit,
-    // goes the quick way; blanks, '+', hexadecimal, infinities and NaNs go
+    // goes the quicker ways; blanks, '+', hexadecimal, infinities and NaNs go
     // to strtod.
     const char *digits = *p == '-' ? p + 1 : p;
     if (*digits == '.')
         ++digits;
     if (*digits >= '0' && *digits <= '9') {
-        // A short decimal ("-123.456") is its digits over a power of ten:
-        // both exact, one division rounds correctly.
-        static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const char *at = *p == '-' ? p + 1 : p;
-        unsigned long long mantissa = 0;
-        int count = 0, decimals = 0;
-        for (; *at >= '0' && *at <= '9'; ++at, ++count)
-            mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
-        if (*at == '.')
-            for (++at; *at >= '0' && *at <= '9'; ++at, ++count, ++decimals)
-                mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
-        if (count <= 19 && mantissa <= (1ull << 53) && decimals <= 22 && *at != 'e' && *at != 'E' && *at != 'x' &&
-            *at != 'X') {
-            double value = static_cast<double>(mantissa) / powers[decimals];
-            if (end)
-                *end = const_cast<char *>(at);
-            return *p == '-' ? -value : value;
-        }
         const char *limit = p;
         while ((*limit >= '0' && *limit <= '9') || *limit == '.' || *limit == '-' || *limit == '+' || *limit == 'e' ||
                *limit == 'E')

@@ -89,6 +89,10 @@ void use_c_numbers();
 // strtod in the "C" locale: the same value and the same end for every text,
 // plain decimals ("-12.5", "3e-2") read without strtod's machinery.
 double read_double(const char *text, char **end);
+// The quick way of read_double: a short decimal ("-123.456", at most 19
+// digits, nothing after them that could continue a number) read into value,
+// end set after it; false (nothing set) for any other text.
+bool read_short_decimal(const char *text, double *value, const char **end);
 
 }  // namespace quendal
 

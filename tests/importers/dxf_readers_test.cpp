@@ -298,6 +298,31 @@ TEST_F(DxfReaders, NumberAttributes)
     EXPECT_EQ(log.text(), "Asserion node!=0 failed on getNumberAttr(0,radius) !\n");
 }
 
+// Any text gives what sscanf's "%lf" reads of it when that is a finite
+// number, else the default: the plain decimals the converter writes and
+// everything around them.
+TEST_F(DxfReaders, NumberAttributesReadAsScanfReadsThem)
+{
+    const char *texts[] = {"58.000", "-12.5", "-.5", ".5", "5.", ".", "-", "--5", "-0", "-0.000", "1.2.3", "5-3",
+                           "007.50", "1234567890123456789", "12345678901234567890.5", "9007199254740993",
+                           "0.0000000000000000000001", "0.00000000000000000000001", "1e-5", "2.5E3", "0x10",
+                           " 7", "7 ", "+5", "1e999", "abc", "", "4.9e-324"};
+    std::string element = "<dxf:point";
+    for (size_t i = 0; i < sizeof texts / sizeof *texts; ++i)
+        element += " a" + std::to_string(i) + "=\"" + texts[i] + "\"";
+    element += "/>";
+    std::unique_ptr<Doc> doc(open(entities(element)));
+    xmlNodePtr p = doc->get()->index->entities()[0];
+    for (size_t i = 0; i < sizeof texts / sizeof *texts; ++i) {
+        SCOPED_TRACE(texts[i]);
+        double scanned = 0, expected = -7;
+        if (sscanf(texts[i], "%lf", &scanned) == 1 && std::isfinite(scanned))
+            expected = scanned;
+        double value = getNumberAttr(p, ("a" + std::to_string(i)).c_str(), -7);
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " " << expected;
+    }
+}
+
 TEST_F(DxfReaders, LabelRecords)
 {
     std::unique_ptr<Doc> doc(open(entities(
