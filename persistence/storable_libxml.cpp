@@ -712,6 +712,19 @@ bool append_plain_point(std::string &out, const char *value)
 // attributes nearly every document is made of, whose name, type and value
 // are characters the document holds as they are.  Overflowing (a long
 // value) marks it unusable.
+// The characters an element's text holds as they are, by their code
+// (printable ASCII but for & < > and "; the zero ends a text).
+struct verbatim_table {
+    bool is[256] = {};
+    constexpr verbatim_table()
+    {
+        for (int c = 0x20; c < 0x7f; ++c)
+            is[c] = c != '&' && c != '<' && c != '>' && c != '"';
+    }
+    bool operator[](unsigned char c) const { return is[c]; }
+};
+constexpr verbatim_table verbatim;
+
 class element_text {
 public:
     void add(char c)
@@ -735,9 +748,10 @@ public:
     bool addVerbatim(const char *text)
     {
         const char *end = text;
-        for (unsigned char c; (c = static_cast<unsigned char>(*end)) != 0; ++end)
-            if (c < 0x20 || c >= 0x7f || c == '&' || c == '<' || c == '>' || c == '"')
-                return false;
+        for (; verbatim[static_cast<unsigned char>(*end)]; ++end) {
+        }
+        if (*end)
+            return false;
         add(text, static_cast<size_t>(end - text));
         return true;
     }
@@ -781,14 +795,14 @@ bool make_plain_element(element_text &e, const storable_attr *attribute, const c
         }
     }
     const char *value = attribute->value ? attribute->value : "";
-    if (!std::strcmp(type, "pointer")) {
+    if (type[0] == 'p' && !std::strcmp(type, "pointer")) {
         e.add(" idref=\"");
         if (!e.addVerbatim(value))
             return false;
         e.add("\"/>");
         return e.usable();
     }
-    if (!std::strcmp(type, "point3d")) {
+    if (type[0] == 'p' && !std::strcmp(type, "point3d")) {
         plain_point p;
         if (!read_plain_point(value, p))
             return false;
