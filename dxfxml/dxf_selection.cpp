@@ -314,13 +314,13 @@ const std::vector<xmlNodePtr> &dxf_entity_index::blocksNamed(const std::string &
     return found == by_name_.end() ? none : found->second;
 }
 
-const std::vector<dxf_entity_index::entity_keys> *dxf_entity_index::keysOf(xmlNodePtr block) const
+const dxf_entity_index::list_keys *dxf_entity_index::keysOf(xmlNodePtr block) const
 {
     if (!keys_usable_)
         return nullptr;
     list_keys &list = keys_[block];
     if (list.made)
-        return &list.keys;
+        return &list;
     if (++list.selections < 2)
         return nullptr;
     bool held = true;
@@ -361,8 +361,11 @@ const std::vector<dxf_entity_index::entity_keys> *dxf_entity_index::keysOf(xmlNo
         keys_.clear();
         return nullptr;
     }
+    for (size_t i = 0; i < list.keys.size(); ++i)
+        if (list.keys[i].block_name)
+            list.by_block_name[list.keys[i].block_name].push_back(i);
     list.made = true;
-    return &list.keys;
+    return &list;
 }
 
 std::vector<xmlNodePtr> dxf_entity_index::select(const dxf_entity_filter &filter) const
@@ -394,16 +397,27 @@ std::vector<xmlNodePtr> dxf_entity_index::select(const dxf_entity_filter &filter
     };
     auto is = [](unsigned actual, unsigned wanted) { return !wanted || actual == wanted; };
     auto from_list = [&](xmlNodePtr block) {
-        if (const std::vector<entity_keys> *keys = keysOf(block)) {
+        if (const list_keys *list = keysOf(block)) {
             unsigned layer, color, line_type, block_name;
             if (!interned(filter.layer, &layer) || !interned(filter.color, &color) ||
                 !interned(filter.line_type, &line_type) || !interned(filter.block_name, &block_name))
                 return;
-            for (const entity_keys &k : *keys)
+            auto take = [&](const entity_keys &k) {
                 if ((!filter.element || isDxfElement(k.element, filter.element->c_str())) &&
                     !(filter.skip_attdef && k.attdef) && is(k.layer, layer) && is(k.color, color) &&
                     is(k.line_type, line_type) && is(k.block_name, block_name))
                     result.push_back(k.element);
+            };
+            if (block_name) {
+                // Only the elements that name that block.
+                auto named = list->by_block_name.find(block_name);
+                if (named != list->by_block_name.end())
+                    for (size_t i : named->second)
+                        take(list->keys[i]);
+                return;
+            }
+            for (const entity_keys &k : list->keys)
+                take(k);
             return;
         }
         if (!block) {

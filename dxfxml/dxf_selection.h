@@ -149,10 +149,13 @@ private:
         int selections = 0;
         bool made = false;
         std::vector<entity_keys> keys;
+        // The places in keys of the elements naming each block (inserts), in
+        // order: a reader selects the inserts of every block in turn.
+        std::unordered_map<unsigned, std::vector<size_t>> by_block_name;
     };
     // The keys of the list once it has been selected from before; null the
     // first time, or when the texts are not held by the document.
-    const std::vector<entity_keys> *keysOf(xmlNodePtr block) const;
+    const list_keys *keysOf(xmlNodePtr block) const;
     mutable std::map<xmlNodePtr, list_keys> keys_;
     mutable std::unordered_map<std::string_view, unsigned> interned_;
     mutable bool keys_usable_ = true;

@@ -191,6 +191,52 @@ TEST(DxfReading, OneSelectionForEveryReader)
 
 }  // namespace
 
+// The elements naming a block, selected block by block as the readers do
+// (the first selections walk the elements, the later ones use their keys):
+// what XPath selects, in document order, other filters applied too.
+TEST(DxfReading, ElementsNamingEachBlockAsXPathSelectsThem)
+{
+    Folder folder;
+    std::string entities;
+    const char *names[] = {"A", "B", "A", "C&amp;", "A", "B"};
+    for (int i = 0; i < 6; ++i)
+        entities += std::string("<dxf:insert block-name=\"") + names[i] + "\" layer=\"" + (i % 2 ? "Q1" : "Q2") + "\"/>";
+    entities += "<dxf:dimension block-name=\"A\" layer=\"Q2\"/><dxf:line layer=\"Q2\"/><dxf:insert layer=\"Q2\"/>";
+    std::string path = folder.write("inserts.xml", dxfxml("<dxf:section name=\"entities\">" + entities + "</dxf:section>"));
+    std::string error;
+    dxf_document *document = dxf_open_document(path.c_str(), &error);
+    ASSERT_NE(document, nullptr) << error;
+    auto xpath = [&](const std::string &expression) {
+        xmlXPathObjectPtr r = dxf_xpath(document->context, expression.c_str());
+        std::vector<xmlNodePtr> nodes;
+        if (r && r->nodesetval)
+            nodes.assign(r->nodesetval->nodeTab, r->nodesetval->nodeTab + r->nodesetval->nodeNr);
+        xmlXPathFreeObject(r);
+        return nodes;
+    };
+    const std::string section = "/dxf:file/dxf:section[@name=\"entities\"]/";
+    for (int round = 0; round < 3; ++round) {
+        for (const char *name : {"A", "B", "C&", "D"}) {
+            SCOPED_TRACE(std::string(name) + " round " + std::to_string(round));
+            std::string quoted = std::string("\"") + name + "\"";
+            dxf_entity_filter inserts;
+            inserts.element = "insert";
+            inserts.block_name = name;
+            EXPECT_EQ(document->index->select(inserts), xpath(section + "dxf:insert[@block-name=" + quoted + "]"));
+            dxf_entity_filter any;
+            any.block_name = name;
+            EXPECT_EQ(document->index->select(any), xpath(section + "*[@block-name=" + quoted + "]"));
+            any.layer = "Q2";
+            EXPECT_EQ(document->index->select(any), xpath(section + "*[@block-name=" + quoted + " and @layer=\"Q2\"]"));
+        }
+    }
+    dxf_entity_filter inserts;
+    inserts.element = "insert";
+    inserts.block_name = "A";
+    EXPECT_EQ(document->index->select(inserts).size(), 3u);
+    dxf_close_document(document);
+}
+
 // The layer table through the index: what the XPath selection of the table's
 // children gives, in the same order, tables of other names left out.
 TEST(DxfReading, LayerTableEntriesAsXPathSelectsThem)
