@@ -47,10 +47,7 @@ void align_selected_lines(align_mode mode)
         case ALIGN_MIDDLE: dy = (lo.y + hi.y) / 2 - (l0.y + l1.y) / 2; break;
         case ALIGN_NONE: break;
         }
-        matrix4 move = matrix4::identity();
-        move.m[12] = dx;
-        move.m[13] = dy;
-        line->transform(move);
+        line->transform(matrix4::translation(dx, dy));
     }
     selection.clear();
 }

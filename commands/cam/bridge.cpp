@@ -249,10 +249,7 @@ void join_bridge_pick_cb(int button, int, point3d *point, void *, int, int, void
 
     col_list all;
     current_part->allLines(all);
-    matrix4 move = matrix4::identity();
-    move.m[12] = m.x;
-    move.m[13] = m.y;
-    move.m[14] = m.z;
+    const matrix4 move = matrix4::translation(m.x, m.y, m.z);
     col_node *node = all.first;
     for (int i = 0; i < all.count; ++i, node = node->next) {
         auto *l = static_cast<VPolyline *>(node->data);

@@ -390,23 +390,16 @@ col_list *read_marker(col_list *out, const char *href, const char *transform, de
     transform_numbers(transform, "skewX", &skew_x, 1);
     transform_numbers(transform, "skewY", &skew_y, 1);
     const double degree = M_PI / 180;
-    matrix4 mx = matrix4::identity(), my = matrix4::identity(), mr = matrix4::identity(), ms = matrix4::identity(),
-            mt = matrix4::identity();
+    matrix4 mx = matrix4::identity(), my = matrix4::identity(), ms = matrix4::identity();
     mx[4] = std::tan(skew_x * degree);
     my[1] = std::tan(skew_y * degree);
-    mr[0] = std::cos(rotate * degree);
-    mr[1] = std::sin(rotate * degree);
-    mr[4] = -std::sin(rotate * degree);
-    mr[5] = std::cos(rotate * degree);
     ms[0] = s[0];
     ms[5] = s[1];
-    mt[12] = t[0];
-    mt[13] = t[1];
     matrix4 m = mx;
     matrix4_multiply(m, m, my);
-    matrix4_multiply(m, m, mr);
+    matrix4_multiply(m, m, matrix4::rotation_z(rotate * degree));
     matrix4_multiply(m, m, ms);
-    matrix4_multiply(m, m, mt);
+    matrix4_multiply(m, m, matrix4::translation(t[0], t[1]));
     transform_chains(m, &collected);
     move_chains(out, &collected);
     return out;

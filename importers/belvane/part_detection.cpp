@@ -621,21 +621,11 @@ void filter_text_line(VPolyline *line)
 
 matrix4 name_transform(double o, double t, double scale, double degrees, const point3d &at)
 {
-    matrix4 move = matrix4::identity(), size = matrix4::identity(), turn = matrix4::identity(),
-            place = matrix4::identity(), m;
-    move[12] = -o;
-    move[13] = -t;
+    matrix4 size = matrix4::identity(), m;
     size[0] = size[5] = scale;
-    double a = degrees * M_PI / 180.0;
-    turn[0] = std::cos(a);
-    turn[1] = std::sin(a);
-    turn[4] = -std::sin(a);
-    turn[5] = std::cos(a);
-    place[12] = at.x;
-    place[13] = at.y;
-    matrix4_multiply(move, m, size);
-    matrix4_multiply(m, m, turn);
-    matrix4_multiply(m, m, place);
+    matrix4_multiply(matrix4::translation(-o, -t), m, size);
+    matrix4_multiply(m, m, matrix4::rotation_z(degrees * M_PI / 180.0));
+    matrix4_multiply(m, m, matrix4::translation(at.x, at.y));
     return m;
 }
 

@@ -61,11 +61,7 @@ VPart *place_template(VModel *model, VPart *tmpl, VScaledPart *tmpl_size, xmlNod
     double angle = getNumberAttr(insert, "rotation", 0) * M_PI / 180.0;
     // Row vectors: the turn about z (counter-clockwise for a positive
     // angle), then the move.
-    matrix4 m = matrix4::identity();
-    m[0] = std::cos(angle);
-    m[1] = std::sin(angle);
-    m[4] = -std::sin(angle);
-    m[5] = std::cos(angle);
+    matrix4 m = matrix4::rotation_z(angle);
     m[12] = x;
     m[13] = y;
     m[14] = z;

@@ -363,29 +363,13 @@ bool VPolyline::closeWithMirror()
     const point3d chord = points[npts - 1] - points[0];
     const double alpha = length2(chord) > 0 ? std::atan2(chord.y, chord.x) : 0;
 
-    auto translation = [](const point3d &t) {
-        matrix4 m = matrix4::identity();
-        m[12] = t.x;
-        m[13] = t.y;
-        m[14] = t.z;
-        return m;
-    };
-    // Counter-clockwise about z by angle (row vectors).
-    auto rotation = [](double angle) {
-        matrix4 m = matrix4::identity();
-        m[0] = std::cos(angle);
-        m[1] = std::sin(angle);
-        m[4] = -std::sin(angle);
-        m[5] = std::cos(angle);
-        return m;
-    };
     matrix4 mirror = matrix4::identity();
     mirror[5] = -1;
-    matrix4 m = translation(-P0);
-    matrix4_multiply(m, m, rotation(-alpha));
+    matrix4 m = matrix4::translation(-P0.x, -P0.y, -P0.z);
+    matrix4_multiply(m, m, matrix4::rotation_z(-alpha));
     matrix4_multiply(m, m, mirror);
-    matrix4_multiply(m, m, rotation(alpha));
-    matrix4_multiply(m, m, translation(P0));
+    matrix4_multiply(m, m, matrix4::rotation_z(alpha));
+    matrix4_multiply(m, m, matrix4::translation(P0.x, P0.y, P0.z));
 
     VPolyline *copy = working_copy(this);
     copy->transform(m);

@@ -48,21 +48,9 @@ void VPolyline::fitTextAlong(col_list &text) const
         // curve.
         matrix4 m = matrix4::identity();
         m[0] = stretch;
-        matrix4 step = matrix4::identity();
-        step[12] = -at;
-        matrix4_multiply(m, m, step);
-        step = matrix4::identity();
-        double co = std::cos(angle), si = std::sin(angle);
-        step[0] = co;
-        step[1] = si;
-        step[4] = -si;
-        step[5] = co;
-        matrix4_multiply(m, m, step);
-        step = matrix4::identity();
-        step[12] = place.x;
-        step[13] = place.y;
-        step[14] = place.z;
-        matrix4_multiply(m, m, step);
+        matrix4_multiply(m, m, matrix4::translation(-at, 0));
+        matrix4_multiply(m, m, matrix4::rotation_z(angle));
+        matrix4_multiply(m, m, matrix4::translation(place.x, place.y, place.z));
         glyph->transform(m);
     }
 }

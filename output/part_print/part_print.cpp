@@ -28,14 +28,6 @@ matrix4 scale_xy(double sx, double sy)
     return m;
 }
 
-matrix4 move_xy(double dx, double dy)
-{
-    matrix4 m = matrix4::identity();
-    m[12] = dx;
-    m[13] = dy;
-    return m;
-}
-
 // A quarter turn counter-clockwise about the origin: (x, y) to (-y, x).
 matrix4 quarter_turn()
 {
@@ -72,7 +64,7 @@ matrix4 placement(VCAMPart *part, const VPrefs &p, const matrix4 &scale, const m
     }
     matrix4 turned_scaled, out;
     matrix4_multiply(turn, turned_scaled, scale);
-    return matrix4_multiply(turned_scaled, out, move_xy(p.left_margin - min.x, p.bottom_margin - min.y));
+    return matrix4_multiply(turned_scaled, out, matrix4::translation(p.left_margin - min.x, p.bottom_margin - min.y));
 }
 
 // The box of every point of the part's lines under the transform; false
@@ -122,7 +114,7 @@ bool placed_on_page(VCAMPart *part, const VPrefs &p, const matrix4 &scale, bool 
     double dy = min.y < 0 ? std::fmax(0, p.bottom_margin) - min.y : 0;
     if (dx > 0 || dy > 0) {
         matrix4 moved;
-        m = matrix4_multiply(m, moved, move_xy(dx, dy));
+        m = matrix4_multiply(m, moved, matrix4::translation(dx, dy));
     }
     extent = point3d(max.x + dx, max.y + dy, 0);
     return true;
