@@ -20,11 +20,6 @@ const uint32_t kEnd = 0xFFFFFFFEu;
 const double kJoinGap = 0.25;
 const double kCloseGap = 0.002;
 
-bool ends_differ(const point3d &a, const point3d &b)
-{
-    return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) >= 1e-6;
-}
-
 bool plane_near(const point3d &a, const point3d &b, double d)
 {
     double dx = a.x - b.x, dy = a.y - b.y;
@@ -143,14 +138,14 @@ struct dxf_chain_store::block {
     uint32_t live = 0;  // chains not yet made into the result
     bool released = false;
     // By chain: where its points start, its kind tag; once joined, the
-    // first chain it took (kEnd: none), the next chain taken by the one
-    // that took it (kHolder: not taken), and how it was put to that one
-    // (the pairing, and 4 when the joint point was given once).
+    // first chain it took (kEnd: none) and the next chain taken by the one
+    // that took it (kHolder: not taken).  How a chain taken is put to the
+    // other is found again from their ends when the chains are made: they
+    // are then the ends they were at the joining.
     std::vector<uint32_t> offsets;
     std::vector<int> kinds;
     std::vector<uint32_t> first_taken;
     std::vector<uint32_t> next_taken;
-    std::vector<uint8_t> joint;
 };
 
 dxf_chain_store::~dxf_chain_store()
@@ -230,7 +225,6 @@ void dxf_chain_store::release(size_t b)
     std::vector<int>().swap(k.kinds);
     std::vector<uint32_t>().swap(k.first_taken);
     std::vector<uint32_t>().swap(k.next_taken);
-    std::vector<uint8_t>().swap(k.joint);
 }
 
 void dxf_chain_store::join()
@@ -239,7 +233,6 @@ void dxf_chain_store::join()
         size_t n = b->offsets.size();
         b->first_taken.assign(n, kEnd);
         b->next_taken.assign(n, kHolder);
-        b->joint.assign(n, 0);
         b->live = static_cast<uint32_t>(n);
     }
     // The ends a chain started with; false when it has fewer than two points.
@@ -262,10 +255,10 @@ void dxf_chain_store::join()
     size_t open_chains = 0;
     uint64_t first = 0, last = 0;
     for (uint32_t c = 0; c < chains_; ++c)
-        open_chains += original_ends(c, first, last) && ends_differ(point_at(first), point_at(last));
+        open_chains += original_ends(c, first, last) && !points_equal(point_at(first), point_at(last));
     grid.ends.reserve(2 * open_chains);
     for (uint32_t c = 0; c < chains_; ++c)
-        if (original_ends(c, first, last) && ends_differ(point_at(first), point_at(last))) {
+        if (original_ends(c, first, last) && !points_equal(point_at(first), point_at(last))) {
             grid.add(point_at(first), c);
             grid.add(point_at(last), c);
         }
@@ -294,11 +287,11 @@ void dxf_chain_store::join()
             } else if (!original_ends(s, s_first, s_last)) {
                 return false;
             }
-            return ends_differ(point_at(s_first), point_at(s_last));
+            return !points_equal(point_at(s_first), point_at(s_last));
         };
         uint32_t tail = kEnd;
         bool joined = true;
-        while (joined && ends_differ(point_at(q_first), point_at(q_last))) {
+        while (joined && !points_equal(point_at(q_first), point_at(q_last))) {
             joined = false;
             candidates.clear();
             grid.near(point_at(q_first), candidates);
@@ -320,7 +313,6 @@ void dxf_chain_store::join()
                     continue;
                 auto [sb, sl] = record(s);
                 sb->next_taken[sl] = kEnd;
-                sb->joint[sl] = static_cast<uint8_t>(pairing | (skip ? 4 : 0));
                 if (tail == kEnd) {
                     qb->first_taken[ql] = s;
                 } else {
@@ -400,7 +392,12 @@ void dxf_chain_store::make_chains(col_list *list)
                 block &k = *blocks_[block_of(taken.chain)];
                 uint32_t local_taken = taken.chain - k.first_chain;
                 frame &into = stack[depth - 2];
-                put_together(into.points, taken.points, k.joint[local_taken] & 3, (k.joint[local_taken] & 4) != 0);
+                // The chains are as they were when one took the other: the
+                // same ends, the same pairing.
+                bool skip = false;
+                int pairing = nearest_ends_pairing(into.points.front(), into.points.back(), taken.points.front(),
+                                                   taken.points.back(), kJoinGap, &skip);
+                put_together(into.points, taken.points, pairing, skip);
                 into.next = k.next_taken[local_taken];
                 --depth;
             }
