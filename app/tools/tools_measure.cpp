@@ -141,20 +141,6 @@ bool clamp_direction_handles(VCAMPart *part, bool nesting)
 
 // ---------------------------------------------------------------- mirror
 
-matrix4 mirror_matrix(const point3d &a, const point3d &b)
-{
-    double dx = b.x - a.x, dy = b.y - a.y;
-    double t = dx == 0 && dy == 0 ? 0 : std::atan2(dy, dx);
-    matrix4 flip = matrix4::identity();
-    flip[5] = -1;
-    matrix4 m;
-    matrix4_multiply(matrix4::translation(-a.x, -a.y, -a.z), m, matrix4::rotation_z(-t));
-    matrix4_multiply(m, m, flip);
-    matrix4_multiply(m, m, matrix4::rotation_z(t));
-    matrix4_multiply(m, m, matrix4::translation(a.x, a.y, a.z));
-    return m;
-}
-
 VMirrorEventHandler::VMirrorEventHandler() : VEventHandler(GDK_DOUBLE_ARROW) {}
 
 bool VMirrorEventHandler::motion(int button, int modifiers, const point3d &p)
@@ -200,7 +186,7 @@ bool VMirrorEventHandler::release(int button, int modifiers, const point3d &p)
             lines.clear();
             lines.append(picked);
         }
-        matrix4 m = mirror_matrix(axis_first, axis_second);
+        matrix4 m = matrix4::mirror(axis_first, axis_second);
         VScaledPart *base = current_part->base_spart;
         bool added = false;
         col_node *node = lines.first;

@@ -55,9 +55,6 @@ public:
     void drawOverlay() override;
 };
 
-// The reflection about the axis through a and b (row-vector convention).
-matrix4 mirror_matrix(const point3d &a, const point3d &b);
-
 // One tick of the ruler: its distance from the first point, its length
 // factor (1, 0.4 or 0.05 of the ruler's width) and whether it is red.
 struct ruler_tick {

@@ -231,6 +231,21 @@ matrix4 matrix4::rotation_z(double radians)
     return r;
 }
 
+matrix4 matrix4::mirror(const point3d &a, const point3d &b)
+{
+    double dx = b.x - a.x, dy = b.y - a.y;
+    double t = dx == 0 && dy == 0 ? 0 : std::atan2(dy, dx);
+    // Onto the x axis, flipped there, and back.
+    matrix4 flip = identity();
+    flip[5] = -1;
+    matrix4 m;
+    matrix4_multiply(translation(-a.x, -a.y, -a.z), m, rotation_z(-t));
+    matrix4_multiply(m, m, flip);
+    matrix4_multiply(m, m, rotation_z(t));
+    matrix4_multiply(m, m, translation(a.x, a.y, a.z));
+    return m;
+}
+
 matrix4 &matrix4_multiply(const matrix4 &a, matrix4 &out, const matrix4 &b)
 {
     matrix4 r;

@@ -149,6 +149,9 @@ struct matrix4 {
     // The turn by radians about the z axis, counter-clockwise for row
     // vectors: x' = x cos - y sin, y' = x sin + y cos.
     static matrix4 rotation_z(double radians);
+    // The mirror image across the line through a and b in the plane (the
+    // line through a parallel to x when a and b lie on one vertical).
+    static matrix4 mirror(const point3d &a, const point3d &b);
 };
 
 // out = a * b: a point transformed by out is transformed by a first and b

@@ -359,17 +359,8 @@ bool VPolyline::closeWithMirror()
 {
     if (isClosed() || !points || npts < 3 || all_points_equal(npts, points))
         return false;
-    const point3d P0 = points[0];
-    const point3d chord = points[npts - 1] - points[0];
-    const double alpha = length2(chord) > 0 ? std::atan2(chord.y, chord.x) : 0;
-
-    matrix4 mirror = matrix4::identity();
-    mirror[5] = -1;
-    matrix4 m = matrix4::translation(-P0.x, -P0.y, -P0.z);
-    matrix4_multiply(m, m, matrix4::rotation_z(-alpha));
-    matrix4_multiply(m, m, mirror);
-    matrix4_multiply(m, m, matrix4::rotation_z(alpha));
-    matrix4_multiply(m, m, matrix4::translation(P0.x, P0.y, P0.z));
+    // Across the chord from the first point to the last.
+    const matrix4 m = matrix4::mirror(points[0], points[npts - 1]);
 
     VPolyline *copy = working_copy(this);
     copy->transform(m);

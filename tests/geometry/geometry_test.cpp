@@ -723,6 +723,26 @@ TEST(Matrix4, MultiplyAppliesTheLeftMatrixFirst)
     EXPECT_POINT_NEAR(matrix4_transform(a, point3d(0, 0)), point3d(0, 10), 1e-12);
 }
 
+// The mirror image across the line through a and b, z kept; across the
+// horizontal through a when a and b share x and y.
+TEST(Matrix4, MirrorAcrossTheLineThroughTwoPoints)
+{
+    struct Case {
+        point3d a, b, p, image;
+    } cases[] = {
+        {point3d(1, 1), point3d(3, 3), point3d(2, 0, 4), point3d(0, 2, 4)},
+        {point3d(0, 2), point3d(5, 2), point3d(1, 5), point3d(1, -1)},
+        {point3d(-1, 0), point3d(-1, 7), point3d(2, 3), point3d(-4, 3)},
+        {point3d(1, 1, 2), point3d(1, 1, 9), point3d(5, 3), point3d(5, -1)},
+    };
+    for (const Case &c : cases) {
+        matrix4 m = matrix4::mirror(c.a, c.b);
+        EXPECT_POINT_NEAR(matrix4_transform(m, c.p), c.image, 1e-12);
+        EXPECT_POINT_NEAR(matrix4_transform(m, c.a), c.a, 1e-12);  // a point of the line stays
+        EXPECT_NEAR(matrix4_transform(m, c.p).z, c.p.z, 1e-12);
+    }
+}
+
 TEST(Matrix4, InverseUndoesQuarterTurnsAndGeneralTransforms)
 {
     struct Case {
