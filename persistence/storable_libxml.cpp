@@ -690,28 +690,31 @@ bool read_plain_point(const char *value, plain_point &p)
     return true;
 }
 
+// The point's x="..." y="..." (and z="..." unless z is 0), each piece handed
+// to put(text, length).
+template <class Put> void put_plain_point(const plain_point &p, Put put)
+{
+    put(" x=\"", 4);
+    put(p.x, p.nx);
+    put("\" y=\"", 5);
+    put(p.y, p.ny);
+    put("\"", 1);
+    if (!p.zero_z) {
+        put(" z=\"", 4);
+        put(p.z, p.nz);
+        put("\"", 1);
+    }
+}
+
 bool append_plain_point(std::string &out, const char *value)
 {
     plain_point p;
     if (!read_plain_point(value, p))
         return false;
-    out += " x=\"";
-    out.append(p.x, p.nx);
-    out += "\" y=\"";
-    out.append(p.y, p.ny);
-    out += '"';
-    if (!p.zero_z) {
-        out += " z=\"";
-        out.append(p.z, p.nz);
-        out += '"';
-    }
+    put_plain_point(p, [&out](const char *text, size_t length) { out.append(text, length); });
     return true;
 }
 
-// One attribute's element made on the stack and appended at once: for the
-// attributes nearly every document is made of, whose name, type and value
-// are characters the document holds as they are.  Overflowing (a long
-// value) marks it unusable.
 // The characters an element's text holds as they are, by their code
 // (printable ASCII but for & < > and "; the zero ends a text).
 struct verbatim_table {
@@ -725,6 +728,10 @@ struct verbatim_table {
 };
 constexpr verbatim_table verbatim;
 
+// One attribute's element made on the stack and appended at once: for the
+// attributes nearly every document is made of, whose name, type and value
+// are characters the document holds as they are.  Overflowing (a long
+// value) marks it unusable.
 class element_text {
 public:
     void add(char c)
@@ -806,16 +813,7 @@ bool make_plain_element(element_text &e, const storable_attr *attribute, const c
         plain_point p;
         if (!read_plain_point(value, p))
             return false;
-        e.add(" x=\"");
-        e.add(p.x, p.nx);
-        e.add("\" y=\"");
-        e.add(p.y, p.ny);
-        e.add('"');
-        if (!p.zero_z) {
-            e.add(" z=\"");
-            e.add(p.z, p.nz);
-            e.add('"');
-        }
+        put_plain_point(p, [&e](const char *text, size_t length) { e.add(text, length); });
         e.add("/>");
         return e.usable();
     }
