@@ -262,15 +262,6 @@ double number_text(const char *text, double default_value)
     const char *quick_end = nullptr;
     if (quendal::read_short_decimal(text, &value, &quick_end) && *quick_end == '\0')
         return std::isfinite(value) ? value : default_value;
-    const char *end = text;
-    while (*end == '-' || *end == '.' || (*end >= '0' && *end <= '9'))
-        ++end;
-    if (*end == '\0' && end != text) {
-        char *read_to = nullptr;
-        value = quendal::read_double(text, &read_to);
-        if (read_to == end)
-            return std::isfinite(value) ? value : default_value;
-    }
     if (sscanf(text, "%lf", &value) != 1 || !std::isfinite(value))
         return default_value;
     return value;
