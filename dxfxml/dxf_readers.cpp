@@ -683,6 +683,11 @@ col_list *dxf_read_insert(xmlXPathContextPtr context, xmlNodePtr e, bool texts)
 
 // ---------------------------------------------------------------- dispatcher
 
+bool dxf_is_insert(xmlNodePtr element)
+{
+    return element && element->type == XML_ELEMENT_NODE && type_name(element) == "insert";
+}
+
 #ifdef QUENDAL_IMPORTER_BUILD
 col_list *dxf_read_entity(xmlXPathContextPtr context, xmlNodePtr e, bool texts, col_list *records)
 #else

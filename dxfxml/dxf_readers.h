@@ -72,6 +72,10 @@ void dxf_free_chains(col_list *chains);
 // "Asserion node!=0 failed on getNumberAttr(0,%s) !\n" and gives 0.
 double getNumberAttr(xmlNodePtr node, const char *name, double default_value);
 
+// Whether the dispatcher reads the element as an INSERT: the only entity
+// whose reading looks into the document (for the blocks it places).
+bool dxf_is_insert(xmlNodePtr element);
+
 // The dispatcher: reads the element by its name (case ignored; dxf:_3dface
 // is the 3DFACE entity) into a new list of chains; null when it yields
 // nothing or is not supported ("Warning: DXF entity not supported: %s !\n").

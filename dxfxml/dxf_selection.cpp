@@ -6,7 +6,12 @@
 #include <libxml/parser.h>
 #include <libxml/xpathInternals.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -46,6 +51,14 @@ bool attribute_is(xmlNodePtr node, const char *name, const std::optional<std::st
     return actual && value->size() == strlen(actual) && value->compare(actual) == 0;
 }
 
+void free_document_tree(xmlDocPtr doc, dxf_tree *tree)
+{
+    if (tree)
+        dxf_free_tree(tree);
+    else if (doc)
+        xmlFreeDoc(doc);
+}
+
 }  // namespace
 
 static dxf_document *open_document(xmlDocPtr doc, dxf_tree *tree, const char *file_name, std::string *error);
@@ -78,6 +91,137 @@ dxf_document *dxf_open_document(const char *file_name, std::string *error, bool 
         document->usage = std::move(usage);
     }
     return document;
+}
+
+// ---------------------------------------------------------------- reading on a thread
+
+// The reading thread parses and hands each block over; the caller takes
+// them.  The parse's end waits, in parsed, until the caller reads no block
+// any longer: the tree is then completed (or released) while nobody else
+// looks at it.
+struct dxf_document_reading::state {
+    std::string file_name;
+    dxf_tree_blocks hand_over;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<xmlNodePtr> blocks;  // read, not yet taken
+    bool parse_ended = false;
+    bool reading_blocks = true;     // the caller may still read a block given
+    bool thread_ended = false;
+    xmlDocPtr doc = nullptr;
+    dxf_tree *tree = nullptr;
+    std::exception_ptr failure;
+    bool finished = false;
+    std::thread thread;
+
+    void stopReadingBlocks()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        reading_blocks = false;
+        changed.notify_all();
+    }
+
+    void join()
+    {
+        stopReadingBlocks();
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+dxf_document_reading::dxf_document_reading(const char *file_name) : state_(new state)
+{
+    state &s = *state_;
+    s.file_name = file_name ? file_name : "";
+    s.hand_over.block = [&s](xmlNodePtr block, bool plain) {
+        if (!plain)
+            return;
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.blocks.push_back(block);
+        s.changed.notify_all();
+    };
+    s.hand_over.parsed = [&s] {
+        std::unique_lock<std::mutex> hold(s.lock);
+        s.parse_ended = true;
+        s.changed.notify_all();
+        s.changed.wait(hold, [&s] { return !s.reading_blocks; });
+    };
+    s.thread = std::thread([&s] {
+        xmlDocPtr doc = nullptr;
+        dxf_tree *tree = nullptr;
+        std::exception_ptr failure;
+        try {
+            doc = dxf_read_tree(s.file_name.c_str(), dxf_parser_options(), &tree, true, nullptr, &s.hand_over);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.doc = doc;
+        s.tree = tree;
+        s.failure = failure;
+        s.parse_ended = s.thread_ended = true;
+        s.changed.notify_all();
+    });
+}
+
+dxf_document_reading::~dxf_document_reading()
+{
+    state_->join();
+    if (!state_->finished)
+        free_document_tree(state_->doc, state_->tree);
+    delete state_;
+}
+
+xmlNodePtr dxf_document_reading::nextBlock()
+{
+    state &s = *state_;
+    std::unique_lock<std::mutex> hold(s.lock);
+    if (!s.reading_blocks)
+        return nullptr;
+    s.changed.wait(hold, [&s] { return !s.blocks.empty() || s.parse_ended; });
+    if (!s.blocks.empty()) {
+        xmlNodePtr block = s.blocks.front();
+        s.blocks.pop_front();
+        return block;
+    }
+    s.reading_blocks = false;
+    s.changed.notify_all();
+    return nullptr;
+}
+
+dxf_document *dxf_document_reading::finish(std::string *error)
+{
+    state &s = *state_;
+    s.join();
+    if (s.finished)
+        return nullptr;
+    s.finished = true;
+    if (s.failure)
+        std::rethrow_exception(s.failure);
+    if (!s.doc) {
+        if (error)
+            *error = formatted("Error parsing document '%s'\n", s.file_name.c_str());
+        return nullptr;
+    }
+    return open_document(s.doc, s.tree, s.file_name.c_str(), error);
+}
+
+std::vector<xmlNodePtr> dxf_block_entities(xmlNodePtr block, bool skip_attdef)
+{
+    std::vector<xmlNodePtr> entities;
+    if (!block)
+        return entities;
+    for (xmlNodePtr e = block->children; e; e = e->next)
+        if (e->type == XML_ELEMENT_NODE && !(skip_attdef && dxf_is_element(e, block->ns, "attdef")))
+            entities.push_back(e);
+    return entities;
+}
+
+bool dxf_is_element(xmlNodePtr node, xmlNsPtr ns, const char *local_name)
+{
+    if (!has_local_name(node, local_name) || !node->ns || !ns || !node->ns->href || !ns->href)
+        return false;
+    return xmlStrEqual(node->ns->href, ns->href) != 0;
 }
 
 bool dxf_for_each_entity(const dxf_document *document, const std::function<void(xmlNodePtr)> &visit)
@@ -129,18 +273,6 @@ dxf_document *dxf_open_parsed_document(xmlDocPtr doc, const char *file_name, std
 {
     return open_document(doc, nullptr, file_name, error);
 }
-
-namespace {
-
-void free_document_tree(xmlDocPtr doc, dxf_tree *tree)
-{
-    if (tree)
-        dxf_free_tree(tree);
-    else if (doc)
-        xmlFreeDoc(doc);
-}
-
-}  // namespace
 
 static dxf_document *open_document(xmlDocPtr doc, dxf_tree *tree, const char *file_name, std::string *error)
 {
@@ -302,9 +434,7 @@ dxf_entity_index::dxf_entity_index(xmlDocPtr doc, xmlNsPtr ns) : ns_(ns)
 
 bool dxf_entity_index::isDxfElement(xmlNodePtr node, const char *local_name) const
 {
-    if (!has_local_name(node, local_name) || !node->ns || !ns_ || !node->ns->href || !ns_->href)
-        return false;
-    return xmlStrEqual(node->ns->href, ns_->href) != 0;
+    return dxf_is_element(node, ns_, local_name);
 }
 
 const std::vector<xmlNodePtr> &dxf_entity_index::blocksNamed(const std::string &name) const

@@ -73,6 +73,42 @@ struct dxf_document {
 // big drawing then costs the memory of its header, tables and blocks.
 dxf_document *dxf_open_document(const char *file_name, std::string *error, bool stream_entities = false);
 
+// Opening a document on a thread of its own while the caller works on its
+// blocks, each as soon as it has been read (in a drawing of parts drawn as
+// blocks they are most of the file).  The document is the one
+// dxf_open_document(file_name, error) gives.  Used from one thread.
+class dxf_document_reading {
+public:
+    explicit dxf_document_reading(const char *file_name);
+    // Waits for the end of the reading; a document finish did not give is
+    // closed.
+    ~dxf_document_reading();
+    dxf_document_reading(const dxf_document_reading &) = delete;
+    dxf_document_reading &operator=(const dxf_document_reading &) = delete;
+
+    // The next block read, in document order: a dxf:block of the BLOCKS
+    // sections (as dxf_entity_index::blocks lists them) whose attributes and
+    // those of everything in it have no namespace; null once the whole file
+    // has been read.  Until this returns null or finish is called, the
+    // blocks given may be read (and nothing else of the document).
+    xmlNodePtr nextBlock();
+    // Waits for the end of the reading: the document (the caller closes
+    // it), or null with error set as dxf_open_document sets it.  Once only.
+    dxf_document *finish(std::string *error);
+
+private:
+    struct state;
+    state *state_;
+};
+
+// The element children of a block that a selection of the block's
+// entities gives (attribute definitions left out when asked), in order.
+std::vector<xmlNodePtr> dxf_block_entities(xmlNodePtr block, bool skip_attdef);
+
+// Whether node is an element of that local name in the namespace ns (the
+// same namespace name: the record may be another one).
+bool dxf_is_element(xmlNodePtr node, xmlNsPtr ns, const char *local_name);
+
 // Calls visit for every element child of the ENTITIES sections, in
 // document order: from the tree, or for a document with streamed entities
 // by reading its file again, each element released once visit returns.

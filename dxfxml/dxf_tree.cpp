@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "page_populator.h"
@@ -193,7 +194,15 @@ struct dxf_tree {
     xmlDictPtr dict = nullptr;
     bool compact = false;
     bool attribute_nodes = true;
-    std::vector<const xmlChar *> names{nullptr};  // by code; code 0 ends a list
+    // By code; code 0 ends a list.  Room for every code from the start: a
+    // name added never moves the others, which a block handed over while
+    // the parse goes on reads.
+    std::vector<const xmlChar *> names = [] {
+        std::vector<const xmlChar *> table;
+        table.reserve(pointer_code + 1);
+        table.push_back(nullptr);
+        return table;
+    }();
     // The namespace of each compact attribute that has one (rare in
     // DXF-XML), by the address of its name code.
     std::unordered_map<const unsigned char *, xmlNsPtr> attribute_namespaces;
@@ -321,6 +330,15 @@ struct tree_builder {
     std::unique_ptr<node_arena> scratch;
     std::vector<const unsigned char *> scratch_records;  // namespaced attributes of the streamed entity
 
+    // Handing the blocks over (null: not).
+    const dxf_tree_blocks *blocks = nullptr;
+    xmlNodePtr blocks_section = nullptr;  // the BLOCKS section being read
+    xmlNodePtr open_block = nullptr;      // the block being read in it
+    size_t open_block_held = 0;           // held_namespaces' size at its start
+    // The namespaced attributes met while blocks are handed over, put in the
+    // tree's table at the end.
+    std::vector<std::pair<const unsigned char *, xmlNsPtr>> held_namespaces;
+
     node_arena &arena() { return *target; }
 
     static tree_builder &of(void *context)
@@ -428,7 +446,10 @@ struct tree_builder {
             size_t copied = static_cast<size_t>(at - length) - 2;
             *length = static_cast<unsigned char>(copied < 255 ? copied : 255);
             if (xmlNsPtr ns = a[1] ? findNamespace(a[1]) : nullptr) {
-                tree->attribute_namespaces[record] = ns;
+                if (blocks)
+                    held_namespaces.emplace_back(record, ns);
+                else
+                    tree->attribute_namespaces[record] = ns;
                 if (target == scratch.get())
                     scratch_records.push_back(record);
             }
@@ -489,13 +510,20 @@ struct tree_builder {
         }
         b.current = node;
         ++b.depth;
-        if (b.stream) {
-            if (entity)
+        if (b.stream || b.blocks) {
+            if (entity) {
                 b.streamed_entity = node;
-            else if (b.depth == 1)
+            } else if (b.depth == 1) {
                 b.startRoot(node);
-            else if (b.depth == 2 && b.isEntitiesSection(node, attribute_count, attributes))
-                b.streamed_section = node;
+            } else if (b.depth == 2) {
+                if (b.stream && b.isSection(node, attribute_count, attributes, "entities"))
+                    b.streamed_section = node;
+                else if (b.blocks && b.isSection(node, attribute_count, attributes, "blocks"))
+                    b.blocks_section = node;
+            } else if (b.depth == 3 && b.blocks_section && node->parent == b.blocks_section && b.isDxf(node, "block")) {
+                b.open_block = node;
+                b.open_block_held = b.held_namespaces.size();
+            }
         }
     }
 
@@ -517,15 +545,16 @@ struct tree_builder {
     }
 
     // A dxf:section under the root dxf:file whose attribute name (in no
-    // namespace) is "entities".
-    bool isEntitiesSection(xmlNodePtr node, int attribute_count, const xmlChar **attributes) const
+    // namespace) is that name.
+    bool isSection(xmlNodePtr node, int attribute_count, const xmlChar **attributes, const char *name) const
     {
         if (!root_is_file || !isDxf(node, "section"))
             return false;
+        size_t length = std::strlen(name);
         for (int i = 0; i < attribute_count; ++i) {
             const xmlChar **a = attributes + 5 * i;
             if (!a[1] && std::strcmp(reinterpret_cast<const char *>(a[0]), "name") == 0)
-                return a[4] - a[3] == 8 && std::memcmp(a[3], "entities", 8) == 0;
+                return static_cast<size_t>(a[4] - a[3]) == length && std::memcmp(a[3], name, length) == 0;
         }
         return false;
     }
@@ -562,10 +591,17 @@ struct tree_builder {
             b.current = parent && parent->type == XML_ELEMENT_NODE ? parent : nullptr;
         }
         --b.depth;
-        if (ended && ended == b.streamed_entity)
+        if (ended && ended == b.streamed_entity) {
             b.finishEntity(ended);
-        else if (ended && ended == b.streamed_section)
+        } else if (ended && ended == b.streamed_section) {
             b.streamed_section = nullptr;
+        } else if (ended && ended == b.open_block) {
+            b.open_block = nullptr;
+            if (b.blocks->block)
+                b.blocks->block(ended, b.held_namespaces.size() == b.open_block_held);
+        } else if (ended && ended == b.blocks_section) {
+            b.blocks_section = nullptr;
+        }
     }
 
     static void characters(void *context, const xmlChar *characters, int length)
@@ -617,7 +653,7 @@ gzFile open_input(const char *file_name)
 }  // namespace
 
 xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tree_out, bool compact_attributes,
-                        const dxf_tree_stream *stream)
+                        const dxf_tree_stream *stream, const dxf_tree_blocks *blocks)
 {
     if (tree_out)
         *tree_out = nullptr;
@@ -642,6 +678,8 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
     if (stream) {
         builder.stream = stream;
         builder.scratch.reset(new node_arena(1u << 20));
+    } else if (blocks) {
+        builder.blocks = blocks;
     }
     xmlDocPtr doc = tree->arena.make<xmlDoc>();
     doc->type = XML_DOCUMENT_NODE;
@@ -691,6 +729,14 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
     }
     gzclose(input);
     tree->arena.stopPopulating();
+    if (builder.blocks) {
+        // No block is read any longer once parsed returns: the tree's table
+        // may change.
+        if (builder.blocks->parsed)
+            builder.blocks->parsed();
+        for (const auto &held : builder.held_namespaces)
+            tree->attribute_namespaces[held.first] = held.second;
+    }
     if (!ok || !xmlDocGetRootElement(doc)) {
         delete tree;
         return nullptr;

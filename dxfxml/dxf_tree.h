@@ -44,13 +44,32 @@ struct dxf_tree_stream {
     bool entities_only = false;
 };
 
+// Handing the blocks over as they are read, so that another thread can
+// work on each while the rest of the file is parsed.  The blocks are the
+// dxf:block children of the dxf:section elements named "blocks" under the
+// root dxf:file.  block is called on the parsing thread once a block's end
+// tag is read; the block stays in the tree and nothing in it changes again
+// (its own next sibling does).  plain is false when an attribute of the
+// block or of anything in it has a namespace: until parsed has returned,
+// the tree keeps such attributes apart (it reads them as in no namespace),
+// so that its own tables never change while a handed-over block is read.
+// parsed is called on the parsing thread when the parse has ended, well
+// or not, before the tree is completed or released: it waits until no
+// handed-over block is read any longer.
+struct dxf_tree_blocks {
+    std::function<void(xmlNodePtr block, bool plain)> block;
+    std::function<void()> parsed;
+};
+
 // The document read from file_name, or null when the file cannot be read
 // or is not well-formed XML with a root element.  *tree receives what owns
 // the document (null on failure).  With stream, the ENTITIES sections are
 // read as a stream (above); entity may have been called for elements read
-// before a failure.
+// before a failure.  Without stream, blocks (when given) hands the blocks
+// over as they are read (above).
 xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tree,
-                        bool compact_attributes = false, const dxf_tree_stream *stream = nullptr);
+                        bool compact_attributes = false, const dxf_tree_stream *stream = nullptr,
+                        const dxf_tree_blocks *blocks = nullptr);
 
 // Gives every element of a tree read with compact attributes its libxml2
 // attribute nodes (once; later calls and other documents are left as they

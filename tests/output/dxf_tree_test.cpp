@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -406,6 +407,126 @@ TEST_F(DxfTree, LargeValuesAndManyNodesSpanBlocks)
     xmlChar *last = xmlGetNoNsProp(section->last, BAD_CAST "string");
     EXPECT_STREQ(reinterpret_cast<const char *>(last), "end");
     xmlFree(last);
+}
+
+// A block as the readers see it: its name, then each element child's name
+// with its layer and x (read through the compact attributes).
+std::string block_summary(xmlNodePtr block)
+{
+    std::string out = dxf_attribute(block, "block-name").value_or("?") + ":";
+    for (xmlNodePtr e = block->children; e; e = e->next)
+        if (e->type == XML_ELEMENT_NODE)
+            out += std::string(" ") + reinterpret_cast<const char *>(e->name) + "/" +
+                   dxf_attribute(e, "layer").value_or("-") + "/" + dxf_attribute(e, "x").value_or("-");
+    return out;
+}
+
+// A drawing of count blocks of a few lines each, in two BLOCKS sections;
+// block 5 has a line whose layer is in another namespace; a dxf:block
+// outside the BLOCKS sections and an element of another namespace named
+// block are no blocks.
+std::string many_blocks(int count)
+{
+    std::string text = "<?xml version=\"1.0\"?><dxf:file xmlns:dxf=\"urn:x\" xmlns:o=\"urn:o\">"
+                       "<dxf:section name=\"header\"/><dxf:section name=\"blocks\">";
+    for (int i = 0; i < count; ++i) {
+        if (i == count - 1)
+            text += "</dxf:section><dxf:section name=\"tables\"><dxf:block block-name=\"T\"/></dxf:section>"
+                    "<dxf:section name=\"blocks\">";
+        text += "<dxf:block block-name=\"B" + std::to_string(i) + "\" layer=\"0\">";
+        for (int k = 0; k < 6; ++k)
+            text += "<dxf:line layer=\"Q" + std::to_string(k % 3) + "\" x=\"" + std::to_string(i * 10 + k) + "\"/>";
+        if (i == 5)
+            text += "<dxf:line o:layer=\"Q1\" x=\"5\"/>";
+        if (i == 7)
+            text += "text<o:block block-name=\"N\"/>";
+        text += "</dxf:block>";
+    }
+    return text + "</dxf:section><dxf:section name=\"entities\"><dxf:insert block-name=\"B1\"/></dxf:section>"
+                  "</dxf:file>";
+}
+
+// Reading on a thread of its own: every block of the BLOCKS sections
+// without a namespaced attribute is handed over complete, in order, while
+// the rest is parsed; the document finish gives is dxf_open_document's.
+TEST_F(DxfTree, ReadingOnAThreadHandsEachBlockOverComplete)
+{
+    std::string path = write_file("reading.xml", many_blocks(3000));
+    dxf_document_reading reading(path.c_str());
+    std::vector<xmlNodePtr> blocks;
+    std::vector<std::string> handed;
+    while (xmlNodePtr block = reading.nextBlock()) {
+        blocks.push_back(block);
+        handed.push_back(block_summary(block));
+    }
+    EXPECT_EQ(reading.nextBlock(), nullptr);
+    std::string error;
+    dxf_document *document = reading.finish(&error);
+    ASSERT_NE(document, nullptr) << error;
+    dxf_document *reference = dxf_open_document(path.c_str(), &error);
+    ASSERT_NE(reference, nullptr) << error;
+
+    std::vector<std::string> expected, all;
+    for (xmlNodePtr block : reference->index->blocks()) {
+        all.push_back(block_summary(block));
+        if (dxf_attribute(block, "block-name") != "B5")
+            expected.push_back(all.back());
+    }
+    ASSERT_EQ(all.size(), 3000u);
+    EXPECT_EQ(handed, expected);
+    std::vector<std::string> now;
+    for (xmlNodePtr block : blocks)
+        now.push_back(block_summary(block));
+    EXPECT_EQ(now, handed);
+    std::vector<std::string> whole;
+    for (xmlNodePtr block : document->index->blocks())
+        whole.push_back(block_summary(block));
+    EXPECT_EQ(whole, all);
+    // The namespaced layer is no layer, as in the reference.
+    EXPECT_NE(std::find(whole.begin(), whole.end(), all[5]), whole.end());
+    EXPECT_NE(all[5].find("line/-/5"), std::string::npos) << all[5];
+    EXPECT_EQ(document->index->entities().size(), 1u);
+    EXPECT_EQ(reading.finish(&error), nullptr);  // once only
+    dxf_close_document(reference);
+    dxf_close_document(document);
+}
+
+// A file that breaks off hands over the blocks read before the fault and
+// gives no document; a missing file gives none at once; a reading left
+// before its end is waited for and released.
+TEST_F(DxfTree, ReadingOnAThreadOfFaultyFiles)
+{
+    std::string text = many_blocks(50);
+    std::string cut = text.substr(0, text.find("<dxf:block block-name=\"B40\""));
+    std::string path = write_file("cut.xml", cut + "<dxf:line x=\"1\"/><<");
+    {
+        dxf_document_reading reading(path.c_str());
+        std::vector<std::string> names;
+        while (xmlNodePtr block = reading.nextBlock())
+            names.push_back(dxf_attribute(block, "block-name").value_or("?"));
+        ASSERT_EQ(names.size(), 39u);  // B0 to B39 but B5
+        EXPECT_EQ(names.front(), "B0");
+        EXPECT_EQ(names.back(), "B39");
+        std::string error;
+        EXPECT_EQ(reading.finish(&error), nullptr);
+        EXPECT_EQ(error, "Error parsing document '" + path + "'\n");
+    }
+    {
+        std::string missing = quendal::temp_path("missing.xml");
+        dxf_document_reading reading(missing.c_str());
+        EXPECT_EQ(reading.nextBlock(), nullptr);
+        std::string error;
+        EXPECT_EQ(reading.finish(&error), nullptr);
+        EXPECT_EQ(error, "Error parsing document '" + missing + "'\n");
+    }
+    {
+        std::string big = write_file("left.xml", many_blocks(20000));
+        dxf_document_reading reading(big.c_str());
+        ASSERT_NE(reading.nextBlock(), nullptr);
+    }
+    {
+        dxf_document_reading reading(path.c_str());
+    }
 }
 
 }  // namespace
