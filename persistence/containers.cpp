@@ -463,6 +463,24 @@ void col_list::swap(col_list &other)
     other.count = n;
 }
 
+void col_list::moveToEnd(col_node *from, col_node *to)
+{
+    if (!from || !to || to == last())
+        return;
+    if (from == first) {
+        // The whole list turns: the node after to leads.
+        first = to->next;
+        return;
+    }
+    from->prev->next = to->next;
+    to->next->prev = from->prev;
+    col_node *end = last();
+    end->next = from;
+    from->prev = end;
+    to->next = first;
+    first->prev = to;
+}
+
 int col_list::equals(const col_list *other) const
 {
     if (!other || other->count != count)

@@ -68,6 +68,9 @@ public:
 
     void sort(col_compare cmp);
     void swap(col_list &other);
+    // Moves the nodes from from to to (to reached from from by next, before
+    // the list's first again) to the end of the list, in their order.
+    void moveToEnd(col_node *from, col_node *to);
     int equals(const col_list *other) const;
     void forEach(col_function fn, void *key = nullptr, col_predicate pred = nullptr) const;
     // A list kept by the function (emptied at each call) with the elements

@@ -215,6 +215,38 @@ void storable::renumberAll()
     storable_next_id = next;
 }
 
+int storable::runMark()
+{
+    return storable_next_id;
+}
+
+storable::run storable::madeSince(int mark)
+{
+    run objects;
+    g_rec_mutex_lock(&storable_mutex);
+    if (storable_objects && storable_objects->count > 0) {
+        // Ids only grow while objects are made: the run is the end of the
+        // list whose ids reach the mark.
+        col_node *node = storable_objects->last();
+        for (int i = 0; i < storable_objects->count && static_cast<storable *>(node->data)->id >= mark; ++i) {
+            if (!objects.last)
+                objects.last = node;
+            objects.first = node;
+            node = node->prev;
+        }
+    }
+    g_rec_mutex_unlock(&storable_mutex);
+    return objects;
+}
+
+void storable::moveToEnd(const run &objects)
+{
+    g_rec_mutex_lock(&storable_mutex);
+    if (storable_objects && objects.first)
+        storable_objects->moveToEnd(objects.first, objects.last);
+    g_rec_mutex_unlock(&storable_mutex);
+}
+
 storable *storable::findFirstOfClass(storableClass *record)
 {
     if (!storable_objects || !record)

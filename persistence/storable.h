@@ -72,6 +72,17 @@ public:
 
     static col_list *objectsOfClass(storableClass *record);
     static void renumberAll();
+    // The objects made one after the other since a mark (runMark before
+    // making them, madeSince after: they are the end of the list then), to
+    // be put at the end of the list later, as if made at that moment: their
+    // place in the list is their place in a file written and the order of
+    // renumberAll.  The objects of a run must live until it is moved.
+    struct run {
+        col_node *first = nullptr, *last = nullptr;
+    };
+    static int runMark();
+    static run madeSince(int mark);
+    static void moveToEnd(const run &objects);
     static storable *findFirstOfClass(storableClass *record);
     static storable *findFirstOfClassName(const char *class_id);
     static col_list *classesWithPrefix(const char *prefix);

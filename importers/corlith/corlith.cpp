@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,11 +98,26 @@ VPart *place_template(VModel *model, VPart *tmpl, VScaledPart *tmpl_size, xmlNod
 
 }  // namespace
 
-corlith_block::corlith_block(dxf_document *doc, const std::string &block_name) : document(doc), name(block_name)
+namespace {
+
+std::vector<xmlNodePtr> block_entities(dxf_document *document, const std::string &name)
 {
     dxf_entity_filter filter;
     filter.block = name;
     filter.skip_attdef = true;
+    return document->index->select(filter);
+}
+
+}  // namespace
+
+corlith_block::corlith_block(dxf_document *document, const std::string &name)
+    : corlith_block(document->context, block_entities(document, name))
+{
+}
+
+corlith_block::corlith_block(xmlXPathContextPtr document_context, const std::vector<xmlNodePtr> &entities)
+    : context(document_context)
+{
     // Entities come in runs of one layer and colour: the lists of the last
     // one are kept at hand.
     static const char *const names[2] = {"color", "layer"};
@@ -109,7 +125,7 @@ corlith_block::corlith_block(dxf_document *doc, const std::string &block_name) :
     const char *texts[2];
     std::string last_colour, last_layer;
     std::vector<xmlNodePtr> *colour_list = nullptr, *layer_colour_list = nullptr;
-    for (xmlNodePtr element : document->index->select(filter)) {
+    for (xmlNodePtr element : entities) {
         dxf_attribute_texts(element, names, 2, texts, scratch);
         const char *colour = texts[0], *layer = texts[1];
         if (!colour)
@@ -179,7 +195,7 @@ void corlith_import_block_lines(VScaledPart *size, const corlith_block &block, i
     for (const auto &entry : colour_lists(block, quality)) {
         const int colour = entry.first;
         const std::vector<xmlNodePtr> *elements = entry.second;
-        col_list *chains = dxf_read_elements(block.document->context, *elements, true, nullptr);
+        col_list *chains = dxf_read_elements(block.context, *elements, true, nullptr);
         if (!chains)
             continue;
         int tool = colour >= 1 && colour <= 5 ? colour : 0;
@@ -257,40 +273,138 @@ void corlith_import_part(VScaledPart *size, const corlith_block &block)
         outline->layer = 0;
 }
 
-bool corlith_import_model(VModel *model, const char *file_name)
-{
-    std::vector<xmlNodePtr> blocks;
-    dxf_document *document = dxf_open_blocks(file_name, &blocks);
+namespace {
 
-    if (!document)
-        return false;
+// A part template: the part, made apart from the parts placed so far so
+// that a part of the same name read before is never taken for it, with one
+// size holding the block's lines; never written.
+VScaledPart *make_template(VModel *model, const std::string &name, const corlith_block &block)
+{
+    col_list placed(0);
+    placed.swap(model->parts);
+    VScaledPart *tmpl_size = add_scaled_part(model, name.c_str(), 0, 1);
+    placed.swap(model->parts);
+    VPart *tmpl = tmpl_size->parent;
+    tmpl->parity = false;
+    corlith_import_part(tmpl_size, block);
+    tmpl->save_flag = 0;
+    tmpl_size->save_flag = 0;
+    col_node *node = tmpl_size->lines.first;
+    for (int i = 0; i < tmpl_size->lines.count; ++i, node = node->next)
+        static_cast<VPolyline *>(node->data)->save_flag = 0;
+    return tmpl_size;
+}
+
+// A template made while the file was still being read: its objects go
+// where they would have been made, and its log is written, in its turn.
+struct template_ahead {
+    xmlNodePtr block;
+    VScaledPart *size;
+    storable::run objects;
+    std::string log;
+};
+
+// Makes the templates of the blocks as they are read.  A block is left to
+// its turn when its entities hold an INSERT (read through the document);
+// the name is checked when the document is whole.
+std::vector<template_ahead> make_templates_ahead(VModel *model, dxf_document_reading &reading)
+{
+    std::vector<template_ahead> made;
+    while (xmlNodePtr block = reading.nextBlock()) {
+        std::optional<std::string> name = dxf_attribute(block, "block-name");
+        if (!name || !template_name(*name))
+            continue;
+        std::vector<xmlNodePtr> entities = dxf_block_entities(block, true);
+        if (std::any_of(entities.begin(), entities.end(), dxf_is_insert))
+            continue;
+        template_ahead ahead{block, nullptr, {}, {}};
+        int mark = storable::runMark();
+        ahead.log = importer_log_held([&] { ahead.size = make_template(model, *name, corlith_block(nullptr, entities)); });
+        ahead.objects = storable::madeSince(mark);
+        made.push_back(std::move(ahead));
+    }
+    return made;
+}
+
+bool import_model(VModel *model, const char *file_name, bool read_ahead)
+{
+    std::vector<template_ahead> made;
+    dxf_document *document = nullptr;
+    std::vector<xmlNodePtr> blocks;
+    if (read_ahead) {
+        const double base_size = model->base_size;
+        auto discard = [&] {
+            for (template_ahead &ahead : made)
+                delete ahead.size->parent;
+            model->base_size = base_size;
+        };
+        std::string error;
+        {
+            dxf_document_reading reading(file_name);
+            made = make_templates_ahead(model, reading);
+            document = reading.finish(&error);
+        }
+        if (!document) {
+            discard();
+            log_printf("%s", error.c_str());
+            return false;
+        }
+        blocks = document->index->blocks();
+        if (blocks.empty()) {
+            discard();
+            log_printf(DXF_NO_BLOCKS_LIST, file_name);
+            dxf_close_document(document);
+            return false;
+        }
+    } else {
+        document = dxf_open_blocks(file_name, &blocks);
+        if (!document)
+            return false;
+    }
+
+    auto ahead = made.begin();
     for (xmlNodePtr block : blocks) {
         std::optional<std::string> name = dxf_attribute(block, "block-name");
         if (!name || !template_name(*name))
             continue;
-        // The template is made apart from the parts placed so far, so that
-        // a part of the same name read before is never taken for it.
-        col_list placed(0);
-        placed.swap(model->parts);
-        VScaledPart *tmpl_size = add_scaled_part(model, name->c_str(), 0, 1);
-        placed.swap(model->parts);
-        VPart *tmpl = tmpl_size->parent;
-        tmpl->parity = false;
-        corlith_import_part(tmpl_size, corlith_block(document, *name));
-        tmpl->save_flag = 0;
-        tmpl_size->save_flag = 0;
-        col_node *node = tmpl_size->lines.first;
-        for (int i = 0; i < tmpl_size->lines.count; ++i, node = node->next)
-            static_cast<VPolyline *>(node->data)->save_flag = 0;
+        VScaledPart *tmpl_size = nullptr;
+        if (ahead != made.end() && ahead->block == block) {
+            // Made from this block alone: what the document's selection of
+            // the name gives only when no other block has it.
+            if (document->index->blocksNamed(*name).size() == 1) {
+                storable::moveToEnd(ahead->objects);
+                importer_log_write(ahead->log);
+                tmpl_size = ahead->size;
+            } else {
+                delete ahead->size->parent;
+            }
+            ++ahead;
+        }
+        if (!tmpl_size)
+            tmpl_size = make_template(model, *name, corlith_block(document, *name));
 
         dxf_entity_filter inserts;
         inserts.element = "insert";
         inserts.block_name = *name;
         for (xmlNodePtr insert : document->index->select(inserts))
-            place_template(model, tmpl, tmpl_size, insert);
+            place_template(model, tmpl_size->parent, tmpl_size, insert);
     }
+    for (; ahead != made.end(); ++ahead)
+        delete ahead->size->parent;
     dxf_close_document(document);
     storable::renumberAll();
 
     return true;
+}
+
+}  // namespace
+
+bool corlith_import_model(VModel *model, const char *file_name)
+{
+    return import_model(model, file_name, true);
+}
+
+bool corlith_import_model_in_turn(VModel *model, const char *file_name)
+{
+    return import_model(model, file_name, false);
 }

@@ -12,6 +12,7 @@
 #define QUENDAL_CORLITH_H
 
 #include <libxml/tree.h>
+#include <libxml/xpath.h>
 
 #include <map>
 #include <string>
@@ -28,16 +29,24 @@ class VScaledPart;
 // each time.  Layers and colours compare as text, as the XPath tests
 // @layer="Q1" and @color="3" do.
 struct corlith_block {
+    // The entities of the blocks of that name in the document.
     corlith_block(dxf_document *document, const std::string &name);
-    dxf_document *document;
-    std::string name;
+    // Those given, of a document whose XPath context is context (null when
+    // none of them is an INSERT, whose reading needs it).
+    corlith_block(xmlXPathContextPtr context, const std::vector<xmlNodePtr> &entities);
+    xmlXPathContextPtr context;
     std::map<std::pair<std::string, std::string>, std::vector<xmlNodePtr>> by_layer_colour;
     std::map<std::string, std::vector<xmlNodePtr>> by_colour;
 };
 
 // Reads one DXF-XML file ("-": standard input) into the model.  false, with
-// the reason in the log, for a document that cannot be used.
+// the reason in the log, for a document that cannot be used.  The file is
+// parsed on a thread of its own, and the templates are made from their
+// blocks as these are read.
 bool corlith_import_model(VModel *model, const char *file_name);
+// The same with the whole file parsed first and each template made in its
+// turn: the model, the order of its objects and the log are the same.
+bool corlith_import_model_in_turn(VModel *model, const char *file_name);
 
 // Reads the block into the size (qualities 0 to 6, then any layer when
 // nothing was found) and chooses its outline.

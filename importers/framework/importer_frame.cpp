@@ -257,6 +257,47 @@ void keep_log_on_fatal_signals()
     }
 }
 
+std::string importer_log_held(const std::function<void()> &work)
+{
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *held = log_file ? open_memstream(&buffer, &size) : nullptr;
+    if (!held) {
+        work();
+        return std::string();
+    }
+    FILE *log = log_file;
+    log_file = held;
+    try {
+        work();
+    } catch (...) {
+        log_file = log;
+        fclose(held);
+        free(buffer);
+        throw;
+    }
+    log_file = log;
+    fclose(held);
+    std::string text(buffer, size);
+    free(buffer);
+    return text;
+}
+
+void importer_log_write(const std::string &text)
+{
+    if (!log_file)
+        return;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        bool line = end != std::string::npos;
+        end = line ? end + 1 : text.size();
+        fwrite(text.data() + at, 1, end - at, log_file);
+        if (line && __fpending(log_file) >= log_batch_bytes)
+            fflush(log_file);
+        at = end;
+    }
+}
+
 int importer_main(int argc, char **argv, const importer_program &program, importer_reader reader,
                   const importer_hooks &hooks)
 {

@@ -137,4 +137,10 @@ std::string importer_url_for_log(const std::string &url);
 void gather_log_lines(FILE *log);
 void keep_log_on_fatal_signals();
 
+// Runs work with what it logs held back, and answers that text: work done
+// ahead of its turn logs in its turn (importer_log_write).
+std::string importer_log_held(const std::function<void()> &work);
+// Writes text held back to the log, a line at a time as log_printf writes.
+void importer_log_write(const std::string &text);
+
 #endif
