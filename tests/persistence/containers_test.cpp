@@ -91,6 +91,36 @@ TEST(ColList, RemovalDuringWalkVisitsEveryElementOnce)
     check_ring(l);
 }
 
+// A run of nodes moved to the end keeps its order and the ring closes,
+// wherever the run stands.
+TEST(ColList, MoveToEndTakesARunFromAnywhere)
+{
+    struct run_case {
+        int from, to;
+        std::vector<int> order;
+    };
+    const run_case cases[] = {
+        {1, 2, {0, 3, 4, 1, 2}}, {0, 1, {2, 3, 4, 0, 1}}, {0, 4, {0, 1, 2, 3, 4}},
+        {3, 4, {0, 1, 2, 3, 4}}, {2, 2, {0, 1, 3, 4, 2}}, {4, 4, {0, 1, 2, 3, 4}},
+    };
+    for (const run_case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
+        col_list l(0);
+        std::vector<col_node *> nodes;
+        for (int i = 0; i < 5; ++i)
+            nodes.push_back(l.append(V(i)));
+        l.cursor = nodes[2];
+        l.moveToEnd(nodes[c.from], nodes[c.to]);
+        std::vector<void *> expected;
+        for (int i : c.order)
+            expected.push_back(V(i));
+        EXPECT_EQ(list_items(l), expected);
+        EXPECT_EQ(l.count, 5);
+        EXPECT_EQ(l.cursor, nodes[2]);
+        check_ring(l);
+    }
+}
+
 TEST(ColList, InsertBeforeFirstPrependsAndAfterLastAppends)
 {
     col_list l(0);

@@ -69,6 +69,28 @@ TEST(Storable, RenumberAllGivesCreationOrderIds)
     EXPECT_EQ(static_cast<storable *>(storable_objects->first->data)->id, 1);
 }
 
+// Objects made ahead of their turn, moved to the end of the list in it,
+// are numbered as if made then; one made and deleted in between is no
+// part of the run.
+TEST(Storable, RunMadeAheadTakesItsPlaceWhenMoved)
+{
+    LiveObjectGuard guard;
+    TestNode *a = new TestNode;
+    int mark = storable::runMark();
+    TestNode *b = new TestNode, *passing = new TestNode, *c = new TestNode;
+    delete passing;
+    storable::run ahead = storable::madeSince(mark);
+    TestNode *d = new TestNode;
+    storable::moveToEnd(ahead);
+    TestNode *e = new TestNode;
+    storable::renumberAll();
+    EXPECT_EQ(d->id, a->id + 1);
+    EXPECT_EQ(b->id, a->id + 2);
+    EXPECT_EQ(c->id, a->id + 3);
+    EXPECT_EQ(e->id, a->id + 4);
+    EXPECT_EQ(storable::madeSince(storable::runMark()).first, nullptr);
+}
+
 TEST(Storable, ObjectsOfClassListsOnlyThatClass)
 {
     LiveObjectGuard guard;
