@@ -30,10 +30,10 @@ struct gzip_writer::compressor {
 gzip_writer::gzip_writer(int fd, int level) : fd_(fd), level_(std::clamp(level, 1, 9))
 {
     unsigned n = std::thread::hardware_concurrency();
-    // Three workers keep up with the text as fast as it is made now (with
-    // two, the writing thread compressed every tenth block itself); more
-    // only contend.
-    thread_count_ = std::clamp<size_t>(n, 1, 3);
+    // Five workers keep up with the text as fast as it is made now: with
+    // three, the writing thread waited for them at every block and
+    // compressed one in twenty itself; six or more gain nothing.
+    thread_count_ = std::clamp<size_t>(n, 1, 5);
     filling_.reset(new block);
     filling_->text.reserve(block_size);
 }
