@@ -107,7 +107,6 @@ struct dxf_document_reading::state {
     std::deque<xmlNodePtr> blocks;  // read, not yet taken
     bool parse_ended = false;
     bool reading_blocks = true;     // the caller may still read a block given
-    bool thread_ended = false;
     xmlDocPtr doc = nullptr;
     dxf_tree *tree = nullptr;
     std::exception_ptr failure;
@@ -159,7 +158,7 @@ dxf_document_reading::dxf_document_reading(const char *file_name) : state_(new s
         s.doc = doc;
         s.tree = tree;
         s.failure = failure;
-        s.parse_ended = s.thread_ended = true;
+        s.parse_ended = true;
         s.changed.notify_all();
     });
 }
