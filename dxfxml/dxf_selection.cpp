@@ -197,11 +197,6 @@ dxf_document *dxf_document_reading::finish(std::string *error)
     s.finished = true;
     if (s.failure)
         std::rethrow_exception(s.failure);
-    if (!s.doc) {
-        if (error)
-            *error = formatted("Error parsing document '%s'\n", s.file_name.c_str());
-        return nullptr;
-    }
     return open_document(s.doc, s.tree, s.file_name.c_str(), error);
 }
 

@@ -344,16 +344,9 @@ bool import_model(VModel *model, const char *file_name, bool read_ahead)
             made = make_templates_ahead(model, reading);
             document = reading.finish(&error);
         }
+        document = dxf_blocks_of(document, error, file_name, &blocks);
         if (!document) {
             discard();
-            log_printf("%s", error.c_str());
-            return false;
-        }
-        blocks = document->index->blocks();
-        if (blocks.empty()) {
-            discard();
-            log_printf(DXF_NO_BLOCKS_LIST, file_name);
-            dxf_close_document(document);
             return false;
         }
     } else {

@@ -42,11 +42,12 @@ std::vector<xmlNodePtr> block_list(dxf_document *document) { return document->in
 
 std::vector<xmlNodePtr> entity_list(dxf_document *document) { return document->index->entities(); }
 
-dxf_document *open_with_selection(const char *file_name, std::vector<xmlNodePtr> (*select)(dxf_document *),
-                                  const char *missing, std::vector<xmlNodePtr> *elements)
+// The selection of a document just opened (null with error when it did
+// not open).
+dxf_document *with_selection(dxf_document *document, const std::string &error, const char *file_name,
+                             std::vector<xmlNodePtr> (*select)(dxf_document *), const char *missing,
+                             std::vector<xmlNodePtr> *elements)
 {
-    std::string error;
-    dxf_document *document = dxf_open_document(file_name, &error);
     if (!document) {
         log_printf("%s", error.c_str());
         return nullptr;
@@ -60,11 +61,25 @@ dxf_document *open_with_selection(const char *file_name, std::vector<xmlNodePtr>
     return document;
 }
 
+dxf_document *open_with_selection(const char *file_name, std::vector<xmlNodePtr> (*select)(dxf_document *),
+                                  const char *missing, std::vector<xmlNodePtr> *elements)
+{
+    std::string error;
+    dxf_document *document = dxf_open_document(file_name, &error);
+    return with_selection(document, error, file_name, select, missing, elements);
+}
+
 }  // namespace
 
 dxf_document *dxf_open_blocks(const char *file_name, std::vector<xmlNodePtr> *blocks)
 {
     return open_with_selection(file_name, block_list, DXF_NO_BLOCKS_LIST, blocks);
+}
+
+dxf_document *dxf_blocks_of(dxf_document *document, const std::string &error, const char *file_name,
+                            std::vector<xmlNodePtr> *blocks)
+{
+    return with_selection(document, error, file_name, block_list, DXF_NO_BLOCKS_LIST, blocks);
 }
 
 dxf_document *dxf_open_entities(const char *file_name, std::vector<xmlNodePtr> *entities)

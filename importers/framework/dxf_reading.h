@@ -42,6 +42,10 @@ int dxf_units_code(xmlXPathContextPtr context);
 dxf_document *dxf_open_blocks(const char *file_name, std::vector<xmlNodePtr> *blocks);
 dxf_document *dxf_open_entities(const char *file_name, std::vector<xmlNodePtr> *entities);
 dxf_document *dxf_open_layer_table(const char *file_name, std::vector<xmlNodePtr> *layers);
+// The second half of dxf_open_blocks, for a document opened otherwise
+// (dxf_document_reading): null with error in the log when it did not open.
+dxf_document *dxf_blocks_of(dxf_document *document, const std::string &error, const char *file_name,
+                            std::vector<xmlNodePtr> *blocks);
 
 // Millimetres per drawing unit of a units code (1 inch ... 20 parsec); 0
 // for codes outside 1..20.
