@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -482,9 +481,9 @@ TEST_F(DxfTree, ReadingOnAThreadHandsEachBlockOverComplete)
     for (xmlNodePtr block : document->index->blocks())
         whole.push_back(block_summary(block));
     EXPECT_EQ(whole, all);
-    // The namespaced layer is no layer, as in the reference.
-    EXPECT_NE(std::find(whole.begin(), whole.end(), all[5]), whole.end());
-    EXPECT_NE(all[5].find("line/-/5"), std::string::npos) << all[5];
+    // Once the document is whole, the layer in another namespace is no
+    // layer, as in the reference.
+    EXPECT_NE(whole[5].find("line/-/5"), std::string::npos) << whole[5];
     EXPECT_EQ(document->index->entities().size(), 1u);
     EXPECT_EQ(reading.finish(&error), nullptr);  // once only
     dxf_close_document(reference);
