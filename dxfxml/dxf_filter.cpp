@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "dxf_chain_store.h"
 #include "platform.h"
@@ -50,6 +53,16 @@ bool passes(xmlNodePtr node, const char *attribute, const std::set<std::string> 
     return value && wanted->count(*value) > 0;
 }
 
+
+// A new list of copies of the chains.
+col_list *copy_of_chains(const col_list *chains)
+{
+    col_list *copy = new col_list(0);
+    col_node *node = chains->first;
+    for (int i = 0; i < chains->count; ++i, node = node->next)
+        copy->append(new point3d_array(*static_cast<const point3d_array *>(node->data)));
+    return copy;
+}
 
 // The section elements named name, under the root.
 std::vector<xmlNodePtr> sections(const dxf_document *document, const char *name)
@@ -353,20 +366,16 @@ GList *VDXFFilter::lineTypeNames()
     return names_to_list(names);
 }
 
-col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *colors, GList *line_types, int units,
-                                bool texts, bool flatten)
+bool VDXFFilter::readSelection(const char *block_name, GList *colors, GList *line_types, int units, bool texts,
+                               bool flatten, const std::function<dxf_chain_store *(xmlNodePtr, bool *records)> &route)
 {
-    if (!document)
-        return nullptr;
     // The selection: the entities of the section or of the block, no
     // dimensions, each given filter list as alternatives.  Names are
     // compared as text; nothing from the file becomes part of a query.
     dxf_entity_filter where;
     if (block_name && strcmp(block_name, DXF_ENTITIES_SECTION) != 0)
         where.block = std::string(block_name);
-    std::set<std::string> layer_set, color_set, ltype_set;
-    for (const std::string &s : strings_of(layers))
-        layer_set.insert(s);
+    std::set<std::string> color_set, ltype_set;
     for (const std::string &s : strings_of(colors))
         color_set.insert(std::to_string(dxf_color_number(s.c_str())));
     for (const std::string &s : strings_of(line_types))
@@ -378,13 +387,16 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
     // held, in the store, until the joining.
     double factor = dxf_units_factor(units, document);
     double tolerance = cleaning_tolerance();
-    dxf_chain_store store;
     col_list records(0);
     auto take = [&](xmlNodePtr e) {
         if (e->type != XML_ELEMENT_NODE || document->index->isDxfElement(e, "dimension"))
             return;
-        if (!passes(e, "layer", layers ? &layer_set : nullptr) || !passes(e, "color", colors ? &color_set : nullptr) ||
+        if (!passes(e, "color", colors ? &color_set : nullptr) ||
             !passes(e, "line-type", line_types ? &ltype_set : nullptr))
+            return;
+        bool keep_texts = false;
+        dxf_chain_store *store = route(e, &keep_texts);
+        if (!store)
             return;
         col_list *read = dxf_read_entity(document->context, e, texts);
         col_node *node = read ? read->first : nullptr;
@@ -398,10 +410,11 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
                     p.z = 0;
             }
             simplify_chain(chain, tolerance);
-            store.add(chain->points, chain->count, chain->kind);
+            store->add(chain->points, chain->count, chain->kind);
         }
         dxf_free_chains(read);
-        dxf_read_text_nodes(&records, {e});
+        if (keep_texts)
+            dxf_read_text_nodes(&records, {e});
     };
     bool read_all = true;
     if (where.block) {
@@ -416,18 +429,94 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
         char *text = g_strdup_printf("Error parsing document '%s' !", dxf_path.c_str());
         fail(text);
         g_free(text);
-        return nullptr;
+        return false;
     }
 
     // The label records always describe the last selection, unscaled.
     dxf_free_text_records(&text_records);
     text_records.appendList(&records);
     records.clear();
-
     last_factor = factor;
+    return true;
+}
+
+col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *colors, GList *line_types, int units,
+                                bool texts, bool flatten)
+{
+    if (!document)
+        return nullptr;
+    std::set<std::string> layer_set;
+    for (const std::string &s : strings_of(layers))
+        layer_set.insert(s);
+    dxf_chain_store store;
+    auto route = [&](xmlNodePtr e, bool *records) -> dxf_chain_store * {
+        if (!passes(e, "layer", layers ? &layer_set : nullptr))
+            return nullptr;
+        *records = true;
+        return &store;
+    };
+    if (!readSelection(block_name, colors, line_types, units, texts, flatten, route))
+        return nullptr;
     col_list *result = new col_list(0);
     store.join_into(result);
     return result;
+}
+
+bool VDXFFilter::readLayers(const char *block_name, GList *colors, GList *line_types, int units, bool texts,
+                            bool flatten, const std::function<void(const std::string &layer, col_list *chains)> &take)
+{
+    if (!document)
+        return false;
+    GList *names = layerNames();
+    std::vector<std::string> layers;
+    for (const std::string &name : strings_of(names))
+        if (name != "0")
+            layers.push_back(name);
+    dxf_free_names(names);
+
+    // One store per distinct name; a name the table gives twice reads the
+    // same chains twice, as reading each name alone does.
+    std::unordered_map<std::string_view, size_t> store_of;
+    std::vector<size_t> store_at;  // by place in layers
+    for (const std::string &name : layers)
+        store_at.push_back(store_of.emplace(name, store_of.size()).first->second);
+    std::vector<std::unique_ptr<dxf_chain_store>> stores;
+    for (size_t i = 0; i < store_of.size(); ++i)
+        stores.push_back(std::make_unique<dxf_chain_store>());
+    size_t last = store_at.empty() ? stores.size() : store_at.back();
+    std::string scratch;
+    auto route = [&](xmlNodePtr e, bool *records) -> dxf_chain_store * {
+        const char *layer = dxf_attribute_text(e, "layer", scratch);
+        auto found = layer ? store_of.find(layer) : store_of.end();
+        if (found == store_of.end())
+            return nullptr;
+        *records = found->second == last;
+        return stores[found->second].get();
+    };
+    if (!readSelection(block_name, colors, line_types, units, texts, flatten, route))
+        return false;
+
+    // Each layer's chains are joined when its turn comes, so that only one
+    // layer's are held as chains at a time besides what take keeps.
+    std::vector<size_t> uses_left(stores.size(), 0);
+    for (size_t s : store_at)
+        ++uses_left[s];
+    std::vector<col_list *> kept(stores.size(), nullptr);  // for a name's next turn
+    for (size_t i = 0; i < layers.size(); ++i) {
+        size_t s = store_at[i];
+        col_list *chains;
+        if (kept[s]) {
+            chains = kept[s];
+            kept[s] = nullptr;
+        } else {
+            chains = new col_list(0);
+            stores[s]->join_into(chains);
+        }
+        if (--uses_left[s] > 0)
+            kept[s] = copy_of_chains(chains);
+        take(layers[i], chains);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- cleaning

@@ -14,6 +14,7 @@
 
 #include <glib.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ extern int dxf_filter_counter;
 
 // The name shown for the block list's first entry.
 #define DXF_ENTITIES_SECTION "Entities Section"
+
+class dxf_chain_store;
 
 class VDXFFilter {
 public:
@@ -55,6 +58,17 @@ public:
     col_list *readLines(const char *block_name, GList *layers, GList *colors, GList *line_types, int units,
                         bool texts, bool flatten);
 
+    // One part per layer: for every name layerNames gives but "0", in that
+    // order, the chains readLines gives for that layer alone (block, colour
+    // and line-type filters as readLines takes them), all of them read in
+    // one pass over the selection, each element into the chains of its
+    // layer.  take is called once per name, in order, with the chains
+    // (owned by take; empty for a layer nothing uses).  The label records
+    // are then those of the last name.  False when the document did not
+    // open or its entities no longer read (error set; take not called).
+    bool readLayers(const char *block_name, GList *colors, GList *line_types, int units, bool texts, bool flatten,
+                    const std::function<void(const std::string &layer, col_list *chains)> &take);
+
     // The unit factor readLines used last (1 before any read).
     double lastFactor() const { return last_factor; }
 
@@ -71,6 +85,15 @@ public:
 
 private:
     void fail(const std::string &text);
+    // Reads the selection once: every element of the ENTITIES section (or
+    // of the blocks named block_name) but dimensions that passes the colour
+    // and line-type filters goes to route, which gives the store for its
+    // chains (null: the element is left out) and says whether its texts
+    // become label records.  The chains go in scaled, flattened and each
+    // cleaned.  False, with the error set and the label records as they
+    // were, when the converter's output no longer reads.
+    bool readSelection(const char *block_name, GList *colors, GList *line_types, int units, bool texts,
+                       bool flatten, const std::function<dxf_chain_store *(xmlNodePtr, bool *records)> &route);
     double last_factor = 1;
 };
 

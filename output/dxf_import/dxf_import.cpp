@@ -130,25 +130,17 @@ VCAMPart *generic_import(VDXFFilter *filter)
     VCAMPart *last = nullptr;
 
     if (active("one_part_per_layer_radiobutton")) {
-        GList *names = filter->layerNames();
-        show_filter_error(filter);
-        for (GList *n = names; n; n = n->next) {
-            const char *layer = static_cast<const char *>(n->data);
-            if (strcmp(layer, "0") == 0)
-                continue;
-            GList *one = g_list_append(nullptr, const_cast<char *>(layer));
-            col_list *chains = filter->readLines(block_name.c_str(), one, colors, ltypes, units, texts, flatten);
-            g_list_free(one);
-            if (filter->error || !chains) {
-                show_filter_error(filter);
-            } else if (chains->count == 0) {
-                show_format(_("DXF filter read 0 lines from layer '%s' !"), layer);
-            } else {
-                last = add_part_from(chains, true, layer);
-            }
+        // Every layer's chains from one reading of the drawing; a filter in
+        // error makes no part, and its text is shown once.
+        auto take = [&](const std::string &layer, col_list *chains) {
+            if (!filter->error && chains->count == 0)
+                show_format(_("DXF filter read 0 lines from layer '%s' !"), layer.c_str());
+            else if (!filter->error)
+                last = add_part_from(chains, true, layer.c_str());
             dxf_free_chains(chains);
-        }
-        dxf_free_names(names);
+        };
+        if (!filter->readLayers(block_name.c_str(), colors, ltypes, units, texts, flatten, take) || filter->error)
+            show_filter_error(filter);
     } else if (active("multiple_parts_radiobutton")) {
         col_list *chains = filter->readLines(block_name.c_str(), layers, colors, ltypes, units, texts, flatten);
         if (filter->error || !chains) {

@@ -174,6 +174,36 @@ TEST_F(DxfImport, OnePartPerLayerSkipsLayerZero)
     EXPECT_EQ(current_part, hexagon == part_named(part_names().back()) ? hexagon : current_part);
 }
 
+// One part per layer follows the layer table, whatever the order of the
+// entities: a part per layer in the table's order, the message for a layer
+// no entity uses, a second part for a name the table gives twice; entities
+// on "0" or on a layer outside the table make nothing.
+TEST_F(DxfImport, OnePartPerLayerFollowsTheLayerTable)
+{
+    std::string groups = "0|SECTION|2|TABLES|0|TABLE|2|LAYER|70|5|0|LAYER|2|TRI|70|0|62|7|6|CONTINUOUS|"
+                         "0|LAYER|2|0|70|0|62|7|6|CONTINUOUS|0|LAYER|2|UNUSED|70|0|62|7|6|CONTINUOUS|"
+                         "0|LAYER|2|SQ|70|0|62|7|6|CONTINUOUS|0|LAYER|2|TRI|70|0|62|7|6|CONTINUOUS|"
+                         "0|ENDTAB|0|ENDSEC|0|SECTION|2|ENTITIES|";
+    const char *lines[] = {"SQ|10|0|20|0|11|10|21|0",       "TRI|10|50|20|0|11|56|21|0", "0|10|0|20|90|11|9|21|90",
+                           "SQ|10|10|20|0|11|10|21|10",     "TRI|10|56|20|0|11|53|21|4", "STRAY|10|0|20|70|11|5|21|70",
+                           "SQ|10|10|20|10|11|0|21|10",     "TRI|10|53|20|4|11|50|21|0", "SQ|10|0|20|10|11|0|21|0"};
+    for (const char *line : lines)
+        groups += std::string("0|LINE|8|") + line + "|";
+    open(folder.write("layers.dxf", dxf_test::dxf(groups + "0|ENDSEC|0|EOF")));
+    set_mode("one_part_per_layer_radiobutton");
+    gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
+    EXPECT_EQ(part_names(), (std::vector<std::string>{"TRI", "SQ", "TRI"}));
+    EXPECT_EQ(user.messages, (std::vector<std::string>{"DXF filter read 0 lines from layer 'UNUSED' !"}));
+    std::vector<std::pair<double, double>> sizes;
+    col_node *n = current_model->cam_parts.first;
+    for (int i = 0; i < current_model->cam_parts.count; ++i, n = n->next) {
+        point3d min, max;
+        static_cast<VCAMPart *>(n->data)->base_spart->bounds(min, max);
+        sizes.emplace_back(std::round((max.x - min.x) * 1000) / 1000, std::round((max.y - min.y) * 1000) / 1000);
+    }
+    EXPECT_EQ(sizes, (std::vector<std::pair<double, double>>{{6, 4}, {10, 10}, {6, 4}}));
+}
+
 TEST_F(DxfImport, PerBlockWithoutBlocksAndMultiplePartsWithLabels)
 {
     std::string path = folder.write(

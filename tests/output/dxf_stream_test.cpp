@@ -40,16 +40,11 @@ struct filter_read {
     std::vector<selection_read> selections;
 };
 
-selection_read read_selection(VDXFFilter &filter, const std::string &what, const std::string &block,
-                              const char *layer, const char *color, int units, bool texts, bool flatten)
+// The chains as count, kind and coordinates, the list freed.
+selection_read chains_read(const std::string &what, col_list *chains)
 {
     selection_read out;
     out.what = what;
-    GList *layers = layer ? g_list_append(nullptr, const_cast<char *>(layer)) : nullptr;
-    GList *colors = color ? g_list_append(nullptr, const_cast<char *>(color)) : nullptr;
-    col_list *chains = filter.readLines(block.c_str(), layers, colors, nullptr, units, texts, flatten);
-    g_list_free(layers);
-    g_list_free(colors);
     out.read = chains != nullptr;
     col_node *node = chains ? chains->first : nullptr;
     for (int i = 0; chains && i < chains->count; ++i, node = node->next) {
@@ -60,13 +55,33 @@ selection_read read_selection(VDXFFilter &filter, const std::string &what, const
             out.chains.insert(out.chains.end(), {c->points[k].x, c->points[k].y, c->points[k].z});
     }
     dxf_free_chains(chains);
-    node = filter.text_records.first;
+    return out;
+}
+
+// The filter's label records as text.
+std::vector<std::string> texts_of(const VDXFFilter &filter)
+{
+    std::vector<std::string> texts;
+    col_node *node = filter.text_records.first;
     for (int i = 0; i < filter.text_records.count; ++i, node = node->next) {
         const dxf_text_record *r = static_cast<const dxf_text_record *>(node->data);
         char text[128];
         snprintf(text, sizeof text, "%.17g %.17g %.17g ", r->x, r->y, r->z);
-        out.texts.push_back(text + std::string(r->string));
+        texts.push_back(text + std::string(r->string));
     }
+    return texts;
+}
+
+selection_read read_selection(VDXFFilter &filter, const std::string &what, const std::string &block,
+                              const char *layer, const char *color, int units, bool texts, bool flatten)
+{
+    GList *layers = layer ? g_list_append(nullptr, const_cast<char *>(layer)) : nullptr;
+    GList *colors = color ? g_list_append(nullptr, const_cast<char *>(color)) : nullptr;
+    col_list *chains = filter.readLines(block.c_str(), layers, colors, nullptr, units, texts, flatten);
+    g_list_free(layers);
+    g_list_free(colors);
+    selection_read out = chains_read(what, chains);
+    out.texts = texts_of(filter);
     return out;
 }
 
@@ -278,6 +293,101 @@ TEST_F(DxfStream, StreamedSectionsAreTheOnesTheTreeIndexes)
     EXPECT_EQ(visited(streamed->document), order);
     EXPECT_EQ(order, (std::vector<std::string>{"line A ", "line B ", "lwpolyline A vertexvertex", "text T ",
                                                "dimension A ", "insert I ", "circle C ", "line B "}));
+}
+
+// One part per layer reads the drawing once: what it gives for each layer
+// of the table but "0" (in the table's order, a name given twice read twice,
+// an unused one empty) is what reading that layer alone gives, with the
+// colour filter, texts, units and flattening, from the ENTITIES section
+// streamed or whole and from a block; the label records are the last
+// layer's.  Entities of the layers are interleaved, and of a layer the
+// table does not name.
+TEST_F(DxfStream, PerLayerReadGivesWhatEachLayerAloneGives)
+{
+    std::string groups = "0|SECTION|2|TABLES|0|TABLE|2|LAYER|70|6|"
+                         "0|LAYER|2|B|70|0|62|1|6|CONTINUOUS|0|LAYER|2|0|70|0|62|7|6|CONTINUOUS|"
+                         "0|LAYER|2|UNUSED|70|0|62|7|6|CONTINUOUS|0|LAYER|2|A \"q\"|70|0|62|7|6|CONTINUOUS|"
+                         "0|LAYER|2|C|70|0|62|7|6|CONTINUOUS|0|LAYER|2|B|70|0|62|1|6|CONTINUOUS|"
+                         "0|ENDTAB|0|ENDSEC|"
+                         "0|SECTION|2|BLOCKS|0|BLOCK|2|PIECE|10|0|20|0|30|0|"
+                         "0|LINE|8|C|10|0|20|0|11|4|21|0|0|LINE|8|A \"q\"|10|0|20|1|11|4|21|1|"
+                         "0|LINE|8|C|10|4|20|0|11|4|21|4|0|ENDBLK|0|ENDSEC|0|SECTION|2|ENTITIES|";
+    char buffer[512];
+    const char *layers[] = {"A \"q\"", "B", "0", "C", "STRAY"};
+    for (int i = 0; i < 40; ++i) {
+        const char *layer = layers[i % 5];
+        double x = (i / 5) * 30.0, y = (i % 5) * 30.0;
+        // A square of lines drawn in two halves far apart in the file, so
+        // that a layer's joins meet chains read between others.
+        snprintf(buffer, sizeof buffer,
+                 "0|LINE|8|%s|62|%d|10|%g|20|%g|30|%g|11|%g|21|%g|31|%g|"
+                 "0|LINE|8|%s|62|%d|10|%g|20|%g|30|%g|11|%g|21|%g|31|%g|",
+                 layer, 1 + i % 2, x, y, i * 0.5, x + 10, y, i * 0.5, layer, 1 + i % 3, x + 10, y, i * 0.5, x + 10,
+                 y + 10, i * 0.5);
+        groups += buffer;
+        if (i % 7 == 3) {
+            snprintf(buffer, sizeof buffer, "0|TEXT|8|%s|10|%g|20|%g|40|2|1|T%d|0|INSERT|8|%s|2|PIECE|10|%g|20|%g|",
+                     layer, x + 1, y + 1, i, layers[(i + 1) % 5], x + 2, y + 3);
+            groups += buffer;
+        }
+    }
+    for (int i = 0; i < 40; ++i) {
+        const char *layer = layers[(i * 3) % 5];
+        double x = (i / 5) * 30.0, y = (i % 5) * 30.0;
+        snprintf(buffer, sizeof buffer,
+                 "0|LWPOLYLINE|8|%s|62|2|90|3|70|0|10|%g|20|%g|42|0.3|10|%g|20|%g|10|%g|20|%g|", layer, x + 10, y + 10,
+                 x, y + 10, x, y);
+        groups += buffer;
+    }
+    VDXFFilter streamed(folder.write("layers.dxf", dxf(groups + "0|ENDSEC|0|EOF")).c_str());
+    ASSERT_FALSE(streamed.error) << streamed.error_text;
+    ASSERT_EQ(names(streamed.layerNames()), (std::vector<std::string>{"B", "0", "UNUSED", "A \"q\"", "C", "B"}));
+    std::unique_ptr<VDXFFilter> whole = filter_on(streamed.temp_path, false);
+    ASSERT_NE(whole->document, nullptr);
+
+    struct reading {
+        const char *block;
+        const char *color;
+        int units;
+        bool texts, flatten;
+    } readings[] = {
+        {DXF_ENTITIES_SECTION, nullptr, 0, true, false},
+        {DXF_ENTITIES_SECTION, "RED", 3, false, true},
+        {DXF_ENTITIES_SECTION, "YELLOW", 0, true, true},
+        {"PIECE", nullptr, 1, true, false},
+    };
+    for (VDXFFilter *filter : {&streamed, whole.get()}) {
+        for (const reading &r : readings) {
+            SCOPED_TRACE(std::string(filter == &streamed ? "streamed, " : "whole, ") + r.block + ", " +
+                         (r.color ? r.color : "any colour"));
+            GList *colors = r.color ? g_list_append(nullptr, const_cast<char *>(r.color)) : nullptr;
+            std::vector<std::string> order;
+            std::vector<selection_read> per_layer;
+            bool read = filter->readLayers(r.block, colors, nullptr, r.units, r.texts, r.flatten,
+                                           [&](const std::string &layer, col_list *chains) {
+                                               order.push_back(layer);
+                                               per_layer.push_back(chains_read(layer, chains));
+                                           });
+            g_list_free(colors);
+            ASSERT_TRUE(read);
+            EXPECT_FALSE(filter->error) << filter->error_text;
+            EXPECT_EQ(order, (std::vector<std::string>{"B", "UNUSED", "A \"q\"", "C", "B"}));
+            std::vector<std::string> last_texts = texts_of(*filter);
+            int with_chains = 0;
+            for (size_t i = 0; i < order.size(); ++i) {
+                SCOPED_TRACE(order[i]);
+                selection_read alone =
+                    read_selection(*filter, order[i], r.block, order[i].c_str(), r.color, r.units, r.texts, r.flatten);
+                EXPECT_TRUE(per_layer[i].chains == alone.chains);
+                with_chains += !alone.chains.empty();
+                if (i + 1 == order.size()) {
+                    EXPECT_EQ(last_texts, alone.texts) << "the label records are the last layer's";
+                }
+            }
+            EXPECT_TRUE(per_layer[1].chains.empty()) << "a layer nothing uses";
+            EXPECT_EQ(with_chains, std::string(r.block) == "PIECE" ? 2 : 4);
+        }
+    }
 }
 
 // The converter's output changed under an open filter (it is ours, but a
