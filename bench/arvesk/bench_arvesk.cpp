@@ -90,10 +90,8 @@ int main(int argc, char **argv)
         keep_best(arvesk, run_measured({bin + "arvesk", in, "-o", vmd}, "/dev/null"), run == 0);
     }
     double model_mb = file_megabytes(vmd);
-    std::printf("  %-24s %8.2f s wall %8.2f s cpu %9.1f MB%s\n", "xmllint --noout", lint.seconds, lint.cpu_seconds,
-                lint.peak_kb / 1024.0, lint.ok ? "" : "   (failed)");
-    std::printf("  %-24s %8.2f s wall %8.2f s cpu %9.1f MB%s\n", "arvesk", arvesk.seconds, arvesk.cpu_seconds,
-                arvesk.peak_kb / 1024.0, arvesk.ok ? "" : "   (failed)");
+    print_measure("xmllint --noout", lint);
+    print_measure("arvesk", arvesk);
     // The aim is judged on processor time: wall time on a shared machine
     // mostly measures the other programs.
     double ratio = lint.cpu_seconds > 0 ? arvesk.cpu_seconds / lint.cpu_seconds : 0;

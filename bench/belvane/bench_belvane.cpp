@@ -116,8 +116,7 @@ measure time_one_contour(const std::string &folder, int n)
         return belvane;
     for (int run = 0; run < best_of_runs; ++run)
         keep_best(belvane, run_measured({bin + "belvane", "bench", xml, "-o", vmd}, "/dev/null"), run == 0);
-    std::printf("  belvane, one contour of %6d segments %8.2f s wall %8.2f s cpu %9.1f MB%s\n", n, belvane.seconds,
-                belvane.cpu_seconds, belvane.peak_kb / 1024.0, belvane.ok ? "" : "   (failed)");
+    print_measure(format("belvane, one contour of %d segments", n).c_str(), belvane);
     return belvane;
 }
 

@@ -2,7 +2,6 @@
 // about 200 points, and reads it back as the main program does, with the
 // uncompressed file timed against xmllint --noout.  Arguments: parts, sizes,
 // points per line (defaults 200, 20, 200).
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "bench_support.h"
 #include "cam_model.h"
 #include "cam_part.h"
 #include "model.h"
@@ -23,11 +23,6 @@
 #include "undo.h"
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 long file_size(const std::string &f)
 {
@@ -134,45 +129,52 @@ int main(int argc, char **argv)
 
     // The main program's save: undo list emptied, repair, every live object
     // with its save flag written.
-    auto t0 = std::chrono::steady_clock::now();
-    clear_undo_list();
-    bool created = false;
-    recover_lost_lines(&created);
-    double repair = seconds_since(t0);
-    storable_libxml_file out(file.c_str());
-    out.compression = 0;
-    if (!out.write(storable_objects)) {
+    benchsupport::measure repair = benchsupport::measure_here([] {
+        clear_undo_list();
+        bool created = false;
+        recover_lost_lines(&created);
+        return true;
+    });
+    benchsupport::measure write = benchsupport::measure_here([&] {
+        storable_libxml_file out(file.c_str());
+        out.compression = 0;
+        return out.write(storable_objects) != 0;
+    });
+    if (!write.ok) {
         fprintf(stderr, "write failed\n");
         return 1;
     }
-    double save = seconds_since(t0);
 
     reset_peak();
     long rss_before = status_kb("VmRSS");
-    t0 = std::chrono::steady_clock::now();
-    storable_libxml_file in(file.c_str());
-    VCAMModel *read = read_model(&in);
-    double open = seconds_since(t0);
+    VCAMModel *read = nullptr;
+    benchsupport::measure open = benchsupport::measure_here([&] {
+        storable_libxml_file in(file.c_str());
+        read = read_model(&in);
+        return read && read->cam_parts.count == n_parts;
+    });
     long peak = status_kb("VmHWM");
-    if (!read || read->cam_parts.count != n_parts) {
+    if (!open.ok) {
         fprintf(stderr, "read failed\n");
         return 1;
     }
 
-    t0 = std::chrono::steady_clock::now();
-    quendal::run_result lint = quendal::run_program({"xmllint", "--noout", file});
-    double x = seconds_since(t0);
-    if (!lint.ok()) {
-        fprintf(stderr, "xmllint: %s\n", lint.error.c_str());
+    benchsupport::measure lint = benchsupport::run_measured({"xmllint", "--noout", file}, "/dev/null");
+    if (!lint.ok) {
+        fprintf(stderr, "xmllint failed\n");
         return 1;
     }
+    double save = repair.seconds + write.seconds, x = lint.seconds;
     printf("  file %.1f MB, %d objects\n", file_size(file) / 1e6, storable_objects->count);
-    printf("  save (repair %.3f s included)   %7.3f s   %5.2f x xmllint\n", repair, save, save / x);
-    printf("  read                            %7.3f s   %5.2f x xmllint\n", open, open / x);
+    printf("  save (repair %.3f s included)   %7.3f s   %5.2f x xmllint\n", repair.seconds, save, save / x);
+    printf("  read                            %7.3f s   %5.2f x xmllint\n", open.seconds, open.seconds / x);
     if (rss_before >= 0 && peak >= 0)
         printf("  read memory: peak growth %.1f MB (%.2f x the document's %.1f MB)\n", (peak - rss_before) / 1e3,
                (peak - rss_before) * 1e3 / file_size(file), file_size(file) / 1e6);
-    printf("  xmllint --noout                 %7.3f s\n", x);
+    benchsupport::print_measure("repair before the save", repair);
+    benchsupport::print_measure("write of the save", write);
+    benchsupport::print_measure("read", open);
+    benchsupport::print_measure("xmllint --noout", lint);
 
     delete read;
     delete current_model;

@@ -1,12 +1,13 @@
 // Writes and reads back a document of 100,000 objects with ten attributes
 // each, plain and compressed, and compares with xmllint's parse of the plain
 // file.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
+#include "bench_support.h"
 #include "platform.h"
 #include "storable_io.h"
 
@@ -56,11 +57,6 @@ public:
 };
 storableClass BenchItem::record("bench.item", BenchItem::create);
 
-double seconds_since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 long file_size(const std::string &f)
 {
     struct stat st;
@@ -95,32 +91,34 @@ int main(int argc, char **argv)
     printf("persistence benchmark: %d objects, 10 attributes each\n", n);
     for (int level : {0, 6}) {
         const std::string &file = level ? packed : plain;
-        auto t0 = std::chrono::steady_clock::now();
-        storable_libxml_file out(file.c_str());
-        out.compression = level;
-        if (!out.write(&items)) {
+        benchsupport::measure w = benchsupport::measure_here([&] {
+            storable_libxml_file out(file.c_str());
+            out.compression = level;
+            return out.write(&items) != 0;
+        });
+        if (!w.ok) {
             fprintf(stderr, "write failed\n");
             return 1;
         }
-        double w = seconds_since(t0);
-        t0 = std::chrono::steady_clock::now();
-        storable_libxml_file in(file.c_str());
-        if (!in.read(1) || in.objects_read.count != n) {
+        std::unique_ptr<storable_libxml_file> in;
+        benchsupport::measure r = benchsupport::measure_here([&] {
+            in = std::make_unique<storable_libxml_file>(file.c_str());
+            return in->read(1) && in->objects_read.count == n;
+        });
+        if (!r.ok) {
             fprintf(stderr, "read failed\n");
             return 1;
         }
-        double r = seconds_since(t0);
-        in.deleteReadObjects();
-        printf("  %-10s size %8.1f MB   write %6.3f s   read %6.3f s\n", level ? "gzip 6" : "plain",
-               file_size(file) / 1e6, w, r);
+        in->deleteReadObjects();
+        printf("  %-10s size %8.1f MB\n", level ? "gzip 6" : "plain", file_size(file) / 1e6);
+        benchsupport::print_measure(level ? "write, gzip 6" : "write, plain", w);
+        benchsupport::print_measure(level ? "read, gzip 6" : "read, plain", r);
     }
-    auto t0 = std::chrono::steady_clock::now();
-    quendal::run_result lint = quendal::run_program({"xmllint", "--noout", plain});
-    double x = seconds_since(t0);
-    if (!lint.ok()) {
-        fprintf(stderr, "xmllint: %s\n", lint.error.c_str());
+    benchsupport::measure lint = benchsupport::run_measured({"xmllint", "--noout", plain}, "/dev/null");
+    if (!lint.ok) {
+        fprintf(stderr, "xmllint failed\n");
         return 1;
     }
-    printf("  xmllint --noout on the plain file: %6.3f s\n", x);
+    benchsupport::print_measure("xmllint --noout on the plain file", lint);
     return 0;
 }

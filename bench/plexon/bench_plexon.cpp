@@ -4,7 +4,8 @@
 // (libxml2 reading the same document as a stream) and python3-ezdxf (Debian's
 // python3-ezdxf, run by /usr/bin/python3) reading the drawing.  Targets: peak
 // memory under 64 MiB whatever the size, at least 10 times faster than
-// ezdxf, within 2x of `xmllint --stream`.
+// ezdxf, within 2x of `xmllint --stream` in processor time (plexon writes
+// its document, xmllint writes nothing: wall time would measure the disk).
 //
 // Each drawing is made at run time in the private temporary folder: the
 // header, tables and blocks of a real drawing, then the entities of several
@@ -87,20 +88,16 @@ bool entity_range(const std::vector<std::string> &lines, size_t &begin, size_t &
     return false;
 }
 
+using benchsupport::keep_best;
 using benchsupport::measure;
 using benchsupport::run_measured;
-
-void print_row(const char *what, const measure &m)
-{
-    std::printf("  %-34s %8.2f s %9.1f MB%s\n", what, m.seconds, m.peak_kb / 1024.0,
-                m.ok ? "" : "   (failed)");
-}
 
 // One drawing of `wanted_mb` MB: converts it and prints the figures.  False
 // when something failed.
 bool bench_size(long long wanted_mb, const std::vector<std::string> &frame, size_t frame_begin, size_t frame_end,
                 const std::string &chunk, int chunk_entities, const std::string &folder)
 {
+    const int runs = 3;
     const long long wanted = wanted_mb * 1024 * 1024;
     const std::string dxf_file = folder + "/big.dxf";
     const std::string xml_file = folder + "/big.xml";
@@ -127,28 +124,40 @@ bool bench_size(long long wanted_mb, const std::vector<std::string> &frame, size
         }
     }
 
+    // cat, plexon and xmllint interleaved, the best of several runs each:
+    // on a shared machine one run mostly measures the neighbours.  ezdxf,
+    // ten times slower by its aim, runs once.
     const std::string plexon = quendal::program_path("plexon");
     run_measured({"cat", dxf_file}, "/dev/null");  // into the page cache
-    measure cat = run_measured({"cat", dxf_file}, "/dev/null");
-    measure conv = run_measured({plexon, dxf_file, xml_file}, "/dev/null");
-    measure stream = conv.ok ? run_measured({"xmllint", "--stream", "--noout", xml_file}, "/dev/null") : measure();
+    measure cat, conv, stream;
+    for (int run = 0; run < runs; ++run) {
+        keep_best(cat, run_measured({"cat", dxf_file}, "/dev/null"), run == 0);
+        keep_best(conv, run_measured({plexon, dxf_file, xml_file}, "/dev/null"), run == 0);
+        keep_best(stream, conv.ok ? run_measured({"xmllint", "--stream", "--noout", xml_file}, "/dev/null") : measure(),
+                  run == 0);
+    }
     measure ezdxf = run_measured({"/usr/bin/python3", "-c", "import sys, ezdxf; ezdxf.readfile(sys.argv[1])", dxf_file},
                                  "/dev/null");
 
-    std::printf("plexon: DXF %.1f MB (%lld entities of real drawings, CRLF) -> DXF-XML %.1f MB\n",
-                file_size(dxf_file) / 1048576.0, entities, file_size(xml_file) / 1048576.0);
-    std::printf("  %-34s %10s %12s\n", "", "time", "peak memory");
-    print_row("cat FILE > /dev/null", cat);
-    print_row("plexon FILE OUT", conv);
-    print_row("xmllint --stream --noout OUT", stream);
-    print_row("python3 ezdxf.readfile(FILE)", ezdxf);
+    std::printf("plexon: DXF %.1f MB (%lld entities of real drawings, CRLF) -> DXF-XML %.1f MB, best of %d runs\n",
+                file_size(dxf_file) / 1048576.0, entities, file_size(xml_file) / 1048576.0, runs);
     using benchsupport::format;
-    using benchsupport::report_aim;
+    using benchsupport::print_measure;
     std::string size = format("%lld MB: ", wanted_mb);
-    bool timed = conv.ok && stream.ok && stream.seconds > 0;
-    report_aim(size + "plexon within 2 x xmllint --stream",
-               timed ? format("%.2f x", conv.seconds / stream.seconds) : std::string("a program failed"),
-               timed && conv.seconds <= 2 * stream.seconds);
+    print_measure((size + "cat FILE > /dev/null").c_str(), cat);
+    print_measure((size + "plexon FILE OUT").c_str(), conv);
+    print_measure((size + "xmllint --stream --noout OUT").c_str(), stream);
+    print_measure((size + "python3 ezdxf.readfile(FILE)").c_str(), ezdxf);
+    using benchsupport::report_aim;
+    // plexon writes its document (xmllint writes nothing): held against
+    // xmllint in processor time, which the disk's moods do not move.
+    bool timed = conv.ok && stream.ok && stream.cpu_seconds > 0;
+    std::printf("  plexon = %.2f x xmllint --stream in processor time, %.2f x in wall time\n",
+                timed ? conv.cpu_seconds / stream.cpu_seconds : 0.0,
+                timed && stream.seconds > 0 ? conv.seconds / stream.seconds : 0.0);
+    report_aim(size + "plexon within 2 x xmllint --stream in processor time",
+               timed ? format("%.2f x", conv.cpu_seconds / stream.cpu_seconds) : std::string("a program failed"),
+               timed && conv.cpu_seconds <= 2 * stream.cpu_seconds);
     bool beside = conv.ok && ezdxf.ok && conv.seconds > 0;
     report_aim(size + "plexon at least 10 x faster than ezdxf",
                beside ? format("%.1f x", ezdxf.seconds / conv.seconds) : std::string("a program failed"),

@@ -1,6 +1,7 @@
 // What the benchmarks share: stating each aim with its verdict (gathered by
-// `make bench` into one table), running a program with its wall time and
-// peak resident memory, writing DXF groups and the drawing, and timing an
+// `make bench` into one table), running a program or a step with its wall
+// and processor time and peak resident memory (gathered into a second
+// table), writing DXF groups and the drawing, and timing an
 // importer on plexon's output.
 #ifndef QUENDAL_BENCH_SUPPORT_H
 #define QUENDAL_BENCH_SUPPORT_H
@@ -227,10 +228,83 @@ inline double file_megabytes(const std::string &path)
     return st.st_size / 1048576.0;
 }
 
-// "  NAME  wall-time s  peak MB", marked when the program failed.
+// "  NAME  wall s  cpu s  peak MB", marked when the program failed; the
+// same figures go, as one row of the table of programs measured that `make
+// bench` closes with, into the file QUENDAL_BENCH_MEASURES names
+// (tab-separated: benchmark, what was measured, wall, cpu, peak).
 inline void print_measure(const char *name, const measure &m)
 {
-    std::printf("  %-24s %8.2f s %9.1f MB%s\n", name, m.seconds, m.peak_kb / 1024.0, m.ok ? "" : "   (failed)");
+    std::printf("  %-34s %8.2f s wall %8.2f s cpu %9.1f MB%s\n", name, m.seconds, m.cpu_seconds, m.peak_kb / 1024.0,
+                m.ok ? "" : "   (failed)");
+    std::fflush(stdout);
+    if (const char *measures = std::getenv("QUENDAL_BENCH_MEASURES")) {
+        if (FILE *f = std::fopen(measures, "a")) {
+            std::fprintf(f, "%s\t%s\t%.2f s\t%.2f s\t%.1f MB%s\n", program_invocation_short_name, name, m.seconds,
+                         m.cpu_seconds, m.peak_kb / 1024.0, m.ok ? "" : " (failed)");
+            std::fclose(f);
+        }
+    }
+}
+
+// A step run in a child process forked from this one (so it starts from
+// this process's state, and the heap it leaves does not weigh on the next
+// step), measured as run_measured measures a program: wall time, processor
+// time and peak memory of the child.  ok is what the step returns.
+template <typename Step> measure measure_in_child(Step step)
+{
+    measure m;
+    std::fflush(stdout);
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "cannot start a process: %s\n", std::strerror(errno));
+        return m;
+    }
+    if (pid == 0) {
+        bool ok = step();
+        std::fflush(stdout);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    m.peak_kb = usage.ru_maxrss;
+    m.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                    usage.ru_stime.tv_usec / 1e6;
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return m;
+}
+
+// The processor time so far of this process (all its threads) and of the
+// children it has waited for, in seconds.
+inline double cpu_seconds_used()
+{
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        struct rusage u {};
+        getrusage(who, &u);
+        total += u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+    }
+    return total;
+}
+
+// A step run in this process, measured as run_measured measures a program:
+// wall time, processor time (this process's threads and the programs the
+// step ran), and this process's peak so far.  ok is what the step returns.
+template <typename Step> measure measure_here(Step step)
+{
+    measure m;
+    double cpu0 = cpu_seconds_used();
+    auto t0 = std::chrono::steady_clock::now();
+    m.ok = step();
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    m.cpu_seconds = cpu_seconds_used() - cpu0;
+    struct rusage self {};
+    getrusage(RUSAGE_SELF, &self);
+    m.peak_kb = self.ru_maxrss;
+    return m;
 }
 
 #ifdef QUENDAL_STAGE_DIR
@@ -248,7 +322,7 @@ inline bool time_plexon_and_importer(const std::string &program, const std::stri
         keep_best(importer, run_measured({bin + program, "bench", xml, "-o", vmd}, "/dev/null"), run == 0);
     }
     double model_mb = file_megabytes(vmd);
-    print_measure("plexon", plexon);
+    print_measure(("plexon (before " + program + ")").c_str(), plexon);
     print_measure(program.c_str(), importer);
     double ratio = plexon.seconds > 0 ? (plexon.seconds + importer.seconds) / plexon.seconds : 0;
     std::printf("  plexon + %s = %.2f x plexon alone (best of %d runs), model file %.1f MB\n", program.c_str(), ratio,

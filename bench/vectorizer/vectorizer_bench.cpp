@@ -123,8 +123,8 @@ int main(int argc, char **argv)
 
     std::printf("A3 page at 300 dpi: %d x %d grey pixels, 30 pieces\n", kWidth, kHeight);
     const int runs = 5;
-    double best_ours = 1e9, best_potrace = 1e9, best_inside = 1e9;
-    long peak_ours = 0, peak_potrace = 0;
+    double best_inside = 1e9;
+    benchsupport::measure ours, potrace;
     std::string ours_out = std::string(folder) + "/ours.txt";
     bool potrace_ok = true;
     for (int i = 0; i < runs; ++i) {
@@ -133,8 +133,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the vectorizer failed\n");
             return 1;
         }
-        best_ours = std::min(best_ours, m.seconds);
-        peak_ours = std::max(peak_ours, m.peak_kb);
+        benchsupport::keep_best(ours, m, i == 0);
         if (FILE *f = std::fopen(ours_out.c_str(), "r")) {
             int c;
             long p;
@@ -145,12 +144,8 @@ int main(int argc, char **argv)
         }
         benchsupport::measure p = benchsupport::run_measured(
             {"/usr/bin/potrace", page, "-b", "svg", "-o", std::string(folder) + "/potrace.svg"}, "/dev/null");
-        if (!p.ok) {
-            potrace_ok = false;
-        } else {
-            best_potrace = std::min(best_potrace, p.seconds);
-            peak_potrace = std::max(peak_potrace, p.peak_kb);
-        }
+        potrace_ok = potrace_ok && p.ok;
+        benchsupport::keep_best(potrace, p, i == 0);
     }
     int contours = 0;
     long points = 0;
@@ -162,14 +157,16 @@ int main(int argc, char **argv)
     }
     std::printf("vectorizer: %d closed contours, %ld points\n", contours, points);
     std::printf("vectorize_image alone (best of %d): %.3f s\n", runs, best_inside);
-    std::printf("vectorizer process, reading the file too (best of %d): %.3f s, peak %.1f MB\n", runs, best_ours,
-                peak_ours / 1024.0);
-    if (potrace_ok)
-        std::printf("potrace -b svg process (best of %d): %.3f s, peak %.1f MB\n"
-                    "ratio vectorize_image / potrace %.2f, process / potrace %.2f\n",
-                    runs, best_potrace, peak_potrace / 1024.0, best_inside / best_potrace, best_ours / best_potrace);
-    else
+    double best_ours = ours.seconds, best_potrace = potrace.seconds;
+    std::printf("processes (best of %d):\n", runs);
+    benchsupport::print_measure("vectorizer, reading the file too", ours);
+    if (potrace_ok) {
+        benchsupport::print_measure("potrace -b svg", potrace);
+        std::printf("ratio vectorize_image / potrace %.2f, process / potrace %.2f\n", best_inside / best_potrace,
+                    best_ours / best_potrace);
+    } else {
         std::printf("potrace: not available (Debian package potrace)\n");
+    }
     benchsupport::report_aim("the vectorizer process within 1 x potrace's time",
                              potrace_ok ? benchsupport::format("%.2f x", best_ours / best_potrace)
                                         : std::string("potrace failed"),
