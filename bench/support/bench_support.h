@@ -72,8 +72,7 @@ inline int aims_exit_code()
     return missed_aims() ? 1 : 0;
 }
 
-// Runs the program (args[0] a path) with standard input from /dev/null and
-// standard output into the file.
+// What a run measured.
 struct measure {
     bool ok = false;
     double seconds = 0;
@@ -81,6 +80,30 @@ struct measure {
     long peak_kb = 0;
 };
 
+// The processor time (user and system) a resource usage counts, in seconds.
+inline double cpu_seconds_of(const struct rusage &usage)
+{
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+// Waits for the child started at t0 and measures it: wall time, processor
+// time, peak memory, and whether it exited with status 0.
+inline measure wait_measured(pid_t pid, std::chrono::steady_clock::time_point t0)
+{
+    measure m;
+    int status = 0;
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    m.peak_kb = usage.ru_maxrss;
+    m.cpu_seconds = cpu_seconds_of(usage);
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return m;
+}
+
+// Runs the program (args[0] a path) with standard input from /dev/null and
+// standard output into the file.
 inline measure run_measured(const std::vector<std::string> &args, const std::string &stdout_file)
 {
     measure m;
@@ -100,16 +123,7 @@ inline measure run_measured(const std::vector<std::string> &args, const std::str
         std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(rc));
         return m;
     }
-    int status = 0;
-    struct rusage usage {};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    m.peak_kb = usage.ru_maxrss;
-    m.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                    usage.ru_stime.tv_usec / 1e6;
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return m;
+    return wait_measured(pid, t0);
 }
 
 // The best of several runs (the shortest wall and processor times, the
@@ -265,16 +279,7 @@ template <typename Step> measure measure_in_child(Step step)
         std::fflush(stdout);
         _exit(ok ? 0 : 1);
     }
-    int status = 0;
-    struct rusage usage {};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    m.peak_kb = usage.ru_maxrss;
-    m.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                    usage.ru_stime.tv_usec / 1e6;
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return m;
+    return wait_measured(pid, t0);
 }
 
 // The processor time so far of this process (all its threads) and of the
@@ -285,7 +290,7 @@ inline double cpu_seconds_used()
     for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
         struct rusage u {};
         getrusage(who, &u);
-        total += u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+        total += cpu_seconds_of(u);
     }
     return total;
 }
