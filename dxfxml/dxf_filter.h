@@ -5,7 +5,8 @@
 // DXF-XML file in the private temporary folder, opens it, and answers the
 // block, layer and colour lists the import dialog shows.  readLines turns
 // the entities of one block (or of the ENTITIES section) that pass the
-// layer, colour and line-type filters into point chains in millimetres.
+// layer, colour and line-type filters into point chains in millimetres;
+// readLayers gives the chains of every layer at once, from one reading.
 // The texts of the last selection are kept as label records.
 //
 // Plain C++, glib lists and libxml2: no GTK.
