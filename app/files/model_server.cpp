@@ -523,6 +523,7 @@ bool upload_current_model()
         }
     }
     if (accepted) {
+        keep_start_part();
         current_model->modified = false;
         queue_canvas_redraw();
         push_undo_snapshot(current_part, "");
