@@ -60,17 +60,26 @@ void delete_part_from_model(VCAMPart *part);
 // its sizes (the empty part a new document starts with).  A null part
 // counts as empty.
 bool part_has_no_lines(const VCAMPart *part);
-// Whether current_model holds nothing the user made: at most one part, and
-// that part without lines.  Parts brought in from outside then take the
-// place of that part, so that nothing the user did not make stands in the
-// model beside them.
+// Whether the part is the placeholder the program started with (marked by
+// add_start_part, model_files.h) and still untouched: no line, and the
+// model not changed since it was made or last saved, so that any edit of
+// it (a line, an aux line, a rename, a property, a size) ends its being a
+// placeholder for good.
+bool is_placeholder_part(const VCAMPart *part);
+// Whether current_model holds nothing the user made: no part, or only the
+// untouched placeholder.  The generic DXF import puts its parts in the
+// place of that part, and a foreign DXF import opens its model in place of
+// such a model; every other command adds its parts beside it.
 bool model_holds_only_placeholder();
-// That one part without lines, or null (no such model, or no part).
+// That one untouched placeholder, or null.
 VCAMPart *placeholder_part();
 // Takes a part that has no lines out of the model with its parts-toolbar
 // button (delete_part_from_model); the model is marked modified.  A part
 // with lines is left alone.
 void drop_empty_part(VCAMPart *part);
+// drop_empty_part for a part found by placeholder_part; any other part is
+// left alone.
+void drop_placeholder_part(VCAMPart *part);
 
 // ---- corners
 

@@ -88,12 +88,17 @@ bool part_has_no_lines(const VCAMPart *part)
     return true;
 }
 
+bool is_placeholder_part(const VCAMPart *part)
+{
+    return part && part->placeholder && current_model && !current_model->modified && part_has_no_lines(part);
+}
+
 bool model_holds_only_placeholder()
 {
     if (!current_model || current_model->cam_parts.count > 1)
         return false;
     return current_model->cam_parts.count == 0 ||
-           part_has_no_lines(static_cast<VCAMPart *>(current_model->cam_parts.first->data));
+           is_placeholder_part(static_cast<VCAMPart *>(current_model->cam_parts.first->data));
 }
 
 VCAMPart *placeholder_part()
@@ -101,6 +106,14 @@ VCAMPart *placeholder_part()
     if (!model_holds_only_placeholder() || current_model->cam_parts.count == 0)
         return nullptr;
     return static_cast<VCAMPart *>(current_model->cam_parts.first->data);
+}
+
+void drop_placeholder_part(VCAMPart *part)
+{
+    // The mark is checked again, not the model: the caller may have added
+    // parts since it found this one.
+    if (part && part->placeholder)
+        drop_empty_part(part);
 }
 
 void drop_empty_part(VCAMPart *part)

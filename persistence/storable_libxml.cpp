@@ -2,6 +2,7 @@
 #include "storable_write_faults.h"
 #include "read_errors.h"
 #include "gzip_writer.h"
+#include "output_files.h"
 
 #include <cerrno>
 #include <climits>
@@ -896,24 +897,23 @@ void storable_libxml_file::dropOutput()
 
 namespace {
 
-// Opens the named output.  A regular file, or a name not taken yet, is
-// written through a temporary file beside it (beside the file a symbolic
-// link names), renamed over it at the end with the old file's mode; any
-// other existing file (a device, a FIFO, a terminal, /dev/stdout naming one
-// of them) is written in place, never replaced; a folder is refused.  -1
+// Opens the named output.  A name of standard output (/dev/stdout, or the
+// file it was redirected to) is written through standard output itself,
+// whatever kind of file it is: replacing that file would lose what it held
+// and leave standard output on an unlinked file.  Any other regular file,
+// or a name not taken yet, is written through a temporary file beside it
+// (beside the file a symbolic link names), renamed over it at the end with
+// the old file's mode; any other existing file (a device, a FIFO, a
+// terminal) is written in place, never replaced; a folder is refused.  -1
 // when the output cannot be opened.
 int open_output_file(const std::string &file_name, std::string &target, std::string &temp_name)
 {
+    if (names_standard_output(file_name.c_str()))
+        return standard_output_handle();
     struct stat st;
     if (stat(file_name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode))
             return -1;
-        // Standard output named by its own name (a socket cannot be opened).
-        struct stat out;
-        if (fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) {
-            fflush(stdout);
-            return dup(STDOUT_FILENO);
-        }
         return open(file_name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     }
     target = file_name;
@@ -949,8 +949,7 @@ void storable_libxml_file::beginWrite()
     if (output_stream) {
         output->sink.stream = output_stream;
     } else if (file_name == "-") {
-        fflush(stdout);
-        fd = dup(STDOUT_FILENO);
+        fd = standard_output_handle();
     } else if (!file_name.empty()) {
         fd = open_output_file(file_name, output->target, output->temp_name);
     }

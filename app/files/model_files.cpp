@@ -238,6 +238,29 @@ void add_lost_lines_part()
     clear_undo_list();
 }
 
+VCAMPart *add_start_part()
+{
+    if (!current_model)
+        return nullptr;
+    bool modified = current_model->modified;
+    VCAMPart *part = VCAMPart::newPart();
+    part->placeholder = true;
+    current_model->addPart(part);
+    add_part_button(part);
+    select_part(part);
+    current_model->modified = modified;
+    return part;
+}
+
+void keep_start_part()
+{
+    if (!current_model)
+        return;
+    col_node *node = current_model->cam_parts.first;
+    for (int i = 0; i < current_model->cam_parts.count; ++i, node = node->next)
+        static_cast<VCAMPart *>(node->data)->placeholder = false;
+}
+
 void on_new_file_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
     if (!ask_save_changes())
@@ -377,6 +400,7 @@ void on_save_activate(GtkMenuItem *menuitem, gpointer user_data)
     if (current_part)
         current_part->selection.clear();
     if (write_model_file(current_file_name)) {
+        keep_start_part();
         current_model->modified = false;
     } else {
         log_printf("Cannot write model file '%s'\n", current_file_name.c_str());

@@ -42,6 +42,15 @@ bool write_model_document(storable_io *document);
 // "korvel_prefs" object but the program's own); the number deleted.
 int drop_read_prefs();
 
+// Gives current_model the part a new document starts with: a new empty
+// part, marked as a placeholder (VCAMPart::placeholder), with its button,
+// made current; the model stays unmodified.  Null without a model.
+class VCAMPart;
+VCAMPart *add_start_part();
+// A saved or uploaded model holds what the user chose to keep: no part of
+// it is a placeholder any longer.
+void keep_start_part();
+
 // Collects lines that belong to no part into the part "Lost&Found".
 void add_lost_lines_part();
 // Registers every part's property names in the model's property table and

@@ -495,9 +495,10 @@ bool upload_current_model()
         std::string url = model_server->uploadUrl(id);
         storable_libxml_http upload(url.c_str());
         bool written = write_model_document(&upload) && upload.statusCode() >= 200 && upload.statusCode() <= 299;
-        if (written && !upload_answer_readable(upload.reply)) {
+        if (written && !upload.reply.empty() && !upload_answer_readable(upload.reply)) {
             // A reply that is not the server's document: nothing says the
-            // model was stored.
+            // model was stored.  An empty reply is the server's plain yes:
+            // the status alone tells that the write was accepted.
             written = false;
             upload.client->status = MINIHTTP_INVALID_REPLY;
         }
@@ -523,6 +524,7 @@ bool upload_current_model()
         }
     }
     if (accepted) {
+        keep_start_part();
         current_model->modified = false;
         queue_canvas_redraw();
         push_undo_snapshot(current_part, "");

@@ -85,8 +85,9 @@ std::string server_error_text();
 // was reached, else the status text; "No Server Connection" without one.
 std::string request_error_text(storable_libxml_http *http);
 
-// True when the server's answer to an upload is an object document, the
-// only answer that says the model was stored.
+// True when the server's answer to an upload is an object document.  With
+// a status of 200 to 299 the upload counts as stored when the answer is
+// empty or such a document; an answer of anything else fails it.
 bool upload_answer_readable(const std::string &answer);
 // The id a new upload got, from the server's answer: the id of the
 // "cg.model" entry the answer names; 0 when it names none.

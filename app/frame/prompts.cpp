@@ -10,6 +10,7 @@
 #include "interface.h"
 #include "intl.h"
 #include "modal_windows.h"
+#include "output_files.h"
 #include "pdf_viewer.h"
 #include "platform.h"
 #include "shell.h"
@@ -163,11 +164,18 @@ bool convert_postscript_to_pdf(const char *ps, const char *pdf)
         show_message(_("Error generating PDF file !"), 0);
         return false;
     }
-    std::string pdf_name = program_file_argument(pdf);
+    // A name of standard output goes to ps2pdf as "-", so that it writes
+    // through the standard output it shares with us instead of truncating
+    // the file behind it.
+    bool on_stdout = names_standard_output(pdf);
+    if (on_stdout)
+        fflush(stdout);
+    std::string pdf_name = on_stdout ? std::string("-") : program_file_argument(pdf);
     quendal::run_result conversion = quendal::run_program({"ps2pdf", program_file_argument(ps), pdf_name});
     if (!conversion.ok()) {
         log_printf("ps2pdf: %s\n", conversion.error.c_str());
-        unlink(pdf_name.c_str());  // what a failed conversion left is no PDF
+        if (!on_stdout)
+            unlink(pdf_name.c_str());  // what a failed conversion left is no PDF
         show_message(_("Error generating PDF file !"), 0);
         return false;
     }

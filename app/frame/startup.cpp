@@ -16,6 +16,7 @@
 #include "frame.h"
 #include "interface.h"
 #include "intl.h"
+#include "model_files.h"
 #include "model_server.h"
 #include "platform.h"
 #include "prefs.h"
@@ -204,10 +205,7 @@ void korvel_start(int &argc, char **&argv)
     if (argc == 2) {
         open_model(false, argv[1]);
     } else {
-        VCAMPart *part = VCAMPart::newPart();
-        current_model->addPart(part);
-        add_part_button(part);
-        select_part(part);
+        add_start_part();
         current_model->modified = false;
     }
     update_undo_redo_widgets();

@@ -53,7 +53,8 @@ storable *VCAMPart::create()
 
 VCAMPart::VCAMPart()
     : part(nullptr), base_spart(nullptr), aux_lines(0), local_grading(nullptr), notes(nullptr),
-      properties(nullptr), selection(0), grading_code_loc(0, 0, 0), consumption(0), snap_line(nullptr)
+      properties(nullptr), selection(0), grading_code_loc(0, 0, 0), consumption(0), snap_line(nullptr),
+      placeholder(false)
 {
 }
 

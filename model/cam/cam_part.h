@@ -42,6 +42,10 @@ public:
     double consumption;          // material of the base size, as last computed; not stored
     double &cached_consumption = consumption;  // the same field, by the name the dialogs use
     VPolyline *snap_line;        // the line of the last line snap; not owned, not stored
+    // The part the program starts with, which stands for nothing the user
+    // made: set when the shell makes it, never stored, never copied.  The
+    // shell drops such a part only while it is untouched (edit_commands.h).
+    bool placeholder;
 
     static storableClass record;
     // The storable factory of "cam.part": an empty part.

@@ -10,6 +10,8 @@
 
 #include <libxml/encoding.h>
 
+#include "output_files.h"
+
 namespace {
 
 // The glyph names of the font's encoding, codes 0 to 255: the ASCII names
@@ -98,7 +100,7 @@ const size_t text_limit = 1024;  // bytes of a text that drawText shows
 
 // ---------------------------------------------------------------- VPrinter
 
-VPrinter::VPrinter(const char *file_name) : VPrinter(file_name ? fopen(file_name, "w") : nullptr) {}
+VPrinter::VPrinter(const char *file_name) : VPrinter(file_name ? open_output_stream(file_name) : nullptr) {}
 
 VPrinter::VPrinter(FILE *stream)
     : error(stream == nullptr),

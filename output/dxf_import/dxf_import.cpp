@@ -439,14 +439,18 @@ void on_import_ok_button_clicked(GtkButton *button, gpointer user_data)
         on_import_cancel_button_clicked(nullptr, nullptr);
         return;
     }
-    // The parts read take the place of a model's one part without lines
-    // (the empty part a new document starts with), as a foreign import's
-    // model does.
+    // The parts read take the place of the untouched start part, as a
+    // foreign import's model does.  It goes before they are read, so that
+    // they are named as in an empty model; when nothing is read the model
+    // gets its start part back, unmodified.
     VCAMPart *placeholder = placeholder_part();
+    drop_placeholder_part(placeholder);
     VCAMPart *last = generic_import(filter);
     on_import_cancel_button_clicked(nullptr, nullptr);
-    if (last && placeholder && current_model->cam_parts.count > 1)
-        drop_empty_part(placeholder);
+    if (!last && placeholder && current_model->cam_parts.count == 0) {
+        add_start_part();
+        current_model->modified = false;
+    }
     if (last)
         select_part(last);
 }

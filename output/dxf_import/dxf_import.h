@@ -31,9 +31,9 @@ std::string dxf_model_name(const std::string &dxf_path);
 // from <root>/bin when there), model name, DXF-XML file, "-o", model file.
 std::vector<std::string> dxf_importer_argv(const std::string &program, const std::string &model_name,
                                            const std::string &xml_path, const std::string &model_path);
-// Whether an imported model replaces the current one: at most one part, and
-// that part without any line (model_holds_only_placeholder).  The generic
-// import then puts its parts in the place of that part.
+// Whether an imported model replaces the current one: no part, or only the
+// untouched start part (model_holds_only_placeholder).  The generic import
+// then puts its parts in the place of that part.
 bool dxf_import_replaces_model();
 // Runs the importer on the filter's DXF-XML file and opens or merges the
 // model file it wrote.  Empty on success, else the message to show.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "model.h"
+#include "output_files.h"
 #include "part.h"
 #include "polyline.h"
 #include "prefs.h"
@@ -308,7 +309,7 @@ bool VDXFExporter::write(const char *file_name, VModel *model)
     if (!file_name || !model)
         return false;
     bool to_stdout = std::strcmp(file_name, "-") == 0;
-    output = to_stdout ? stdout : fopen(file_name, "wb");
+    output = to_stdout ? stdout : open_output_stream(file_name);
     if (!output)
         return false;
     placements.clear();

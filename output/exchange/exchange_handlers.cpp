@@ -10,7 +10,6 @@
 #include "callbacks.h"
 #include "cam_model.h"
 #include "cam_part.h"
-#include "edit_commands.h"
 #include "cut_list.h"
 #include "dxf_export.h"
 #include "frame.h"
@@ -43,14 +42,11 @@ std::string name_to_write(const char *chosen, const char *ext)
     return name;
 }
 
-// Adds a part read from a file to the model and shows it; it takes the
-// place of a model's one part without lines.
+// Adds a part read from a file to the model and shows it.
 void add_read_part(VCAMPart *part)
 {
-    VCAMPart *placeholder = placeholder_part();
     current_model->addPart(part);
     add_part_button(part);
-    drop_empty_part(placeholder);
     select_part(part);
 }
 

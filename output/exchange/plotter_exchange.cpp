@@ -14,6 +14,7 @@
 #include "cut_list.h"
 #include "geometry.h"
 #include "intl.h"
+#include "output_files.h"
 #include "part.h"
 #include "polyline.h"
 #include "prefs.h"
@@ -113,7 +114,8 @@ const char *write_hpgl(const char *file_name, double size, VCAMPart *part)
     if (!file_name || !*file_name)
         return _("Cannot write to file !");
     bool to_stdout = std::strcmp(file_name, "-") == 0;
-    FILE *out = to_stdout ? stdout : fopen(file_name, "wb");
+    bool on_stdout = false;  // a name of standard output: never removed
+    FILE *out = to_stdout ? stdout : open_output_stream(file_name, &on_stdout);
     if (!out)
         return _("Cannot write to file !");
 
@@ -141,7 +143,7 @@ const char *write_hpgl(const char *file_name, double size, VCAMPart *part)
     bool ok = !ferror(out);
     ok = (to_stdout ? fflush(out) : fclose(out)) == 0 && ok;
     if (!ok) {
-        if (!to_stdout)
+        if (!to_stdout && !on_stdout)
             remove(file_name);
         return _("Cannot write to file !");
     }

@@ -9,7 +9,6 @@
 #include "callbacks.h"
 #include "cam_model.h"
 #include "cam_part.h"
-#include "edit_commands.h"
 #include "canvas_events.h"
 #include "frame.h"
 #include "hide.h"
@@ -222,11 +221,8 @@ bool import_material_file(const std::string &path, bool from_program)
     }
     if (from_program)
         ++digitized_part_count;
-    // The part takes the place of a model's one part without lines.
-    VCAMPart *placeholder = placeholder_part();
     current_model->addPart(part);
     add_part_button(part);
-    drop_empty_part(placeholder);
     select_part(part);
     return true;
 }
@@ -250,8 +246,6 @@ void on_import_dastrel_vhd_file_activate(GtkMenuItem *, gpointer)
 
 int merge_model_file(const std::string &path)
 {
-    // The parts read take the place of a model's one part without lines.
-    VCAMPart *placeholder = placeholder_part();
     col_list parts(0);
     {
         storable_libxml_file reader(path.c_str());
@@ -269,10 +263,6 @@ int merge_model_file(const std::string &path)
     for (int i = 0; i < parts.count; ++i, node = node->next)
         add_part_button(static_cast<VCAMPart *>(node->data));
     parts.clear();
-    if (placeholder) {
-        drop_empty_part(placeholder);
-        select_part(static_cast<VCAMPart *>(current_model->cam_parts.first->data));
-    }
     update_undo_redo_widgets();
     char *text = g_strdup_printf(_("Import %d new parts."), count);
     info(text);

@@ -225,6 +225,28 @@ TEST_F(ImporterFrame, OutputsThatAreNoRegularFiles)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+// Standard output a regular file opened for appending, named by -o as
+// /dev/stdout, /dev/fd/1 or /proc/self/fd/1: what the file held stays, the
+// document (compressed, as for any -o) follows it, and the file is still
+// the one standard output was opened on.
+TEST_F(ImporterFrame, StandardOutputFileAppendedByItsNames)
+{
+    const std::string earlier = "earlier run\n";
+    for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        box.stdout_appends = true;
+        box.stdout_before = earlier;
+        Result r = box.run("corlith", {"name", xml, "-o", name});
+        box.stdout_appends = false;
+        EXPECT_EQ(r.status, 0) << box.log();
+        ASSERT_GT(r.out.size(), earlier.size());
+        EXPECT_EQ(r.out.substr(0, earlier.size()), earlier);
+        std::string document = r.out.substr(earlier.size());
+        EXPECT_TRUE(is_gzip(document));
+        EXPECT_EQ(read_vmd(box.write("appended.vmd", document)).parts.size(), 1u);
+    }
+}
+
 // A character device (the null device, made here) is written in place,
 // never replaced by a regular file.
 TEST_F(ImporterFrame, CharacterDeviceOutputStaysADevice)

@@ -205,10 +205,14 @@ public:
         int pipe_ends[2] = {-1, -1};
         if (stdout_pipe && pipe(pipe_ends) != 0)
             return result;
+        if (stdout_appends)
+            write_text(out_path, stdout_before);
         pid_t pid = fork();
         if (pid == 0) {
             int in = open(stdin_file.c_str(), O_RDONLY);
-            int out = stdout_pipe ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int out = stdout_pipe      ? pipe_ends[1]
+                      : stdout_appends ? open(out_path.c_str(), O_WRONLY | O_APPEND)
+                                       : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (in < 0 || out < 0 || err < 0)
                 _exit(126);
@@ -245,6 +249,9 @@ public:
 
     // Standard output of the runs is a pipe (else a file).
     bool stdout_pipe = false;
+    // Standard output is a file holding stdout_before, opened for appending.
+    bool stdout_appends = false;
+    std::string stdout_before;
 
 private:
     std::string root_;

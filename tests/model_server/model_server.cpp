@@ -10,7 +10,9 @@
 //   POST BASE/model/updateRaw?workplace=W&model=ID     update
 //                                                      (both answer with the model's
 //                                                      "cg.model" entry, unless
-//                                                      MODEL_SERVER_BARE_UPLOADS is set)
+//                                                      MODEL_SERVER_BARE_UPLOADS is set;
+//                                                      with an empty body when
+//                                                      MODEL_SERVER_EMPTY_UPLOADS is)
 //   GET  BASE/storage?action=getWorkplaceFile&workplace=W&name=N&revision=R
 //                                                      a file from FOLDER/storage/W/N
 //                                                      (every one answered with status N
@@ -610,7 +612,11 @@ reply upload_request(const request &req, const query_pairs &q, bool update)
     if (!write_file(dir + "/" + std::to_string(id) + ".vmd", req.body))
         return status_reply(500);
     // The answer names the model it stored, unless the environment asks
-    // for bare answers (MODEL_SERVER_BARE_UPLOADS), as some servers give.
+    // for bare answers (MODEL_SERVER_BARE_UPLOADS), as some servers give,
+    // or for no answer at all: status 200 with an empty body
+    // (MODEL_SERVER_EMPTY_UPLOADS).
+    if (getenv("MODEL_SERVER_EMPTY_UPLOADS"))
+        return document_reply("");
     if (getenv("MODEL_SERVER_BARE_UPLOADS"))
         return document_reply(document({}, "OK"));
     return document_reply(document({"<object id=\"" + std::to_string(id) + "\" class=\"cg.model\"><string name=\"name\">" +

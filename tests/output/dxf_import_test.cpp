@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "callbacks.h"
 #include "cam_model.h"
 #include "cam_part.h"
 #include "../importers/dxf_test_support.h"
@@ -155,8 +156,7 @@ TEST_F(DxfImport, OnePartPerLayerSkipsLayerZero)
     set_mode("one_part_per_layer_radiobutton");
     gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
     EXPECT_EQ(dxf_import_filter(), nullptr);
-    // Two layers besides "0"; they take the place of the empty start part.
-    ASSERT_EQ(current_model->cam_parts.count, 2) << user.last_message();
+    ASSERT_EQ(current_model->cam_parts.count, 3) << user.last_message();
     VCAMPart *circle = part_named("noname");
     ASSERT_TRUE(circle);
     point3d min, max;
@@ -228,21 +228,33 @@ TEST_F(DxfImport, PerBlockWithoutBlocksAndMultiplePartsWithLabels)
     EXPECT_TRUE(part_named("RIGHT"));
 }
 
-TEST_F(DxfImport, ImportedPartsTakeThePlaceOfAnEmptyStartPartOnly)
+TEST_F(DxfImport, ImportedPartsTakeThePlaceOfTheUntouchedStartPartOnly)
 {
     // What the model holds before a single-part import of a square, and
-    // whether that part is still there afterwards.
-    enum start { empty_part, part_with_aux_line, part_with_outline, two_empty_parts, no_part };
+    // whether its first part is still there afterwards.
+    enum start {
+        start_part,
+        other_empty_part,
+        start_part_renamed,
+        start_part_renamed_and_saved,
+        start_part_with_aux_line,
+        start_part_with_outline,
+        start_part_and_another,
+        no_part
+    };
     struct start_case {
         const char *what;
         start state;
         int parts_after;
         bool first_kept;
     } cases[] = {
-        {"the empty start part", empty_part, 1, false},
-        {"a part with only an aux line", part_with_aux_line, 2, true},
-        {"a part with an outline", part_with_outline, 2, true},
-        {"two empty parts", two_empty_parts, 3, true},
+        {"the untouched start part", start_part, 1, false},
+        {"an empty part not made at start", other_empty_part, 2, true},
+        {"the start part renamed Heel", start_part_renamed, 2, true},
+        {"the start part renamed Heel and saved", start_part_renamed_and_saved, 2, true},
+        {"the start part with only an aux line", start_part_with_aux_line, 2, true},
+        {"the start part with an outline", start_part_with_outline, 2, true},
+        {"the start part and another empty part", start_part_and_another, 3, true},
         {"no part", no_part, 1, false},
     };
     std::string path = folder.write(
@@ -252,43 +264,60 @@ TEST_F(DxfImport, ImportedPartsTakeThePlaceOfAnEmptyStartPartOnly)
     for (const start_case &c : cases) {
         SCOPED_TRACE(c.what);
         VCAMPart *first = part;
-        if (c.state == part_with_aux_line)
+        part->placeholder = c.state != other_empty_part;
+        if (c.state == start_part_renamed || c.state == start_part_renamed_and_saved) {
+            // As the part dialog renames it.
+            free(part->part->name);
+            part->part->name = strdup("Heel");
+            record_undo_step("Part properties");
+        }
+        if (c.state == start_part_renamed_and_saved) {
+            current_file_name = folder.file("heel.vmd");
+            on_save_activate(nullptr, nullptr);
+            ASSERT_FALSE(current_model->modified) << user.last_message();
+        }
+        if (c.state == start_part_with_aux_line)
             add_aux(frametest::line({{0, 0}, {5, 5}}));
-        if (c.state == part_with_outline)
+        if (c.state == start_part_with_outline)
             add(frametest::square(0, 0, 10));
-        if (c.state == two_empty_parts)
+        if (c.state == start_part_and_another)
             current_model->addPart(VCAMPart::newPart());
         if (c.state == no_part) {
             delete_part_from_model(part);
             first = nullptr;
         }
-        current_model->modified = false;
+        if (c.state != start_part_renamed)
+            current_model->modified = false;
         open(path);
         gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
         EXPECT_TRUE(user.messages.empty()) << user.last_message();
         ASSERT_EQ(current_model->cam_parts.count, c.parts_after);
         bool kept = first && current_model->cam_parts.first->data == first;
         EXPECT_EQ(kept, c.first_kept);
+        if (kept && c.state != start_part_with_aux_line && c.state != start_part_with_outline)
+            EXPECT_TRUE(part_has_no_lines(first));
         VCAMPart *imported = static_cast<VCAMPart *>(current_model->cam_parts.last()->data);
         EXPECT_EQ(current_part, imported);
         EXPECT_EQ(imported->base_spart->lines.count, 1);
         EXPECT_TRUE(current_model->modified);
-        // Every part left has lines except the ones the user made empty.
-        if (c.state == empty_part || c.state == no_part) {
-            EXPECT_FALSE(part_has_no_lines(static_cast<VCAMPart *>(current_model->cam_parts.first->data)));
-        }
 
         // The next case starts afresh.
         TearDown();
         SetUp();
     }
 
-    // An import that reads nothing leaves the empty part where it was.
+    // An import that reads nothing leaves the model as it was: one
+    // untouched start part, the model unmodified.
+    part->placeholder = true;
+    current_model->modified = false;
     open(folder.write("nothing.dxf", dxf_test::dxf("0|SECTION|2|ENTITIES|0|ENDSEC|0|EOF")));
     gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
     EXPECT_EQ(user.last_message(), "DXF filter read 0 lines from block 'Entities Section' !");
     ASSERT_EQ(current_model->cam_parts.count, 1);
-    EXPECT_EQ(current_model->cam_parts.first->data, part);
+    VCAMPart *left = static_cast<VCAMPart *>(current_model->cam_parts.first->data);
+    EXPECT_TRUE(is_placeholder_part(left));
+    EXPECT_EQ(current_part, left);
+    EXPECT_FALSE(current_model->modified);
 }
 
 class ForeignImport : public DxfImport {
@@ -342,6 +371,7 @@ const char *const kOddName = "shoe \"x\" $(touch y); z.dxf";
 
 TEST_F(ForeignImport, ReplacesAnEmptyModel)
 {
+    part->placeholder = true;  // the untouched part of a fresh program
     use_importer(0);
     import_as_stand(kOddName);
     EXPECT_EQ(part_names(), (std::vector<std::string>{"A1", "A2"})) << user.last_message();
@@ -384,6 +414,24 @@ TEST_F(ForeignImport, APartWithLinesIsMergedIntoEvenWhenNotCurrent)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(ForeignImport, TheStartPartRenamedIsMergedInto)
+{
+    // Renamed "Heel" as the part dialog does, the start part is the user's:
+    // the imported parts join it, its name unchanged.
+    part->placeholder = true;
+    free(part->part->name);
+    part->part->name = strdup("Heel");
+    record_undo_step("Part properties");
+    EXPECT_FALSE(dxf_import_replaces_model());
+    // Were the model replaced, its changes would be given up unsaved.
+    user.question_answers = {QUESTION_NO};
+    use_importer(0);
+    import_as_stand("m.dxf");
+    EXPECT_TRUE(user.questions.empty());
+    EXPECT_EQ(part_names(), (std::vector<std::string>{"Heel", "A1", "A2"})) << user.last_message();
+    EXPECT_EQ(current_model->cam_parts.first->data, part);
 }
 
 TEST_F(ForeignImport, AnImporterThatCannotRunIsExplainedInTheLog)

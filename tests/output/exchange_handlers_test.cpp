@@ -13,11 +13,13 @@
 #include "canvas_events.h"
 #include "command_test_support.h"
 #include "cut_list.h"
+#include "edit_commands.h"
 #include "exchange_handlers.h"
 #include "export_test_support.h"
 #include "frame.h"
 #include "frame_window.h"
 #include "interface.h"
+#include "model_files.h"
 #include "shell_globals.h"
 #include "size_table.h"
 #include "support.h"
@@ -265,6 +267,52 @@ TEST_F(ExchangeMenu, HpglItemsExportAndImportParts)
     ASSERT_EQ(current_model->cam_parts.count, parts + 2) << user.last_message();
     EXPECT_STREQ(current_part->part->name, "square.nc");
     EXPECT_TRUE(user.messages.empty()) << user.last_message();
+}
+
+// HPGL and CNC import add their part beside the part the program started
+// with, whether it is still the untouched placeholder or the user's own
+// (renamed "Heel" as the part dialog does).
+TEST_F(ExchangeMenu, HpglAndCncImportAddBesideTheStartPart)
+{
+    write_file(path("square.plt"), "IN;SP1;PU0,0;PD400,0;PD400,400;PD0,400;PD0,0;PU;");
+    write_file(path("square.nc"), "G0 X0 Y0\nG1 X10 Y0\nG1 X10 Y10\nG1 X0 Y10\nG1 X0 Y0\nM30\n");
+    struct {
+        const char *item;
+        const char *file;
+        bool renamed;
+    } cases[] = {
+        {"import_hpgl_plt_file", "square.plt", false},
+        {"import_hpgl_plt_file", "square.plt", true},
+        {"import_cnc_file", "square.nc", false},
+        {"import_cnc_file", "square.nc", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.item) + (c.renamed ? " beside Heel" : " into a fresh program"));
+        clear_part_buttons();
+        while (current_model->cam_parts.count > 0)
+            delete_part_from_model(static_cast<VCAMPart *>(current_model->cam_parts.first->data));
+        current_model->modified = false;
+        VCAMPart *start = add_start_part();
+        ASSERT_TRUE(start);
+        ASSERT_TRUE(is_placeholder_part(start));
+        std::string start_name = start->part->name;
+        if (c.renamed) {
+            free(start->part->name);
+            start->part->name = strdup("Heel");
+            record_undo_step("Part properties");
+            start_name = "Heel";
+        }
+        user.messages.clear();
+        activate(c.item, path(c.file));
+        EXPECT_TRUE(user.messages.empty()) << user.last_message();
+        ASSERT_EQ(current_model->cam_parts.count, 2);
+        EXPECT_EQ(current_model->cam_parts.first->data, start);
+        EXPECT_EQ(start->part->name, start_name);
+        ASSERT_TRUE(current_part);
+        EXPECT_NE(current_part, start);
+        EXPECT_STREQ(current_part->part->name, c.file);
+    }
+    part = nullptr;  // deleted above
 }
 
 TEST_F(ExchangeMenu, ExportChecksNamesAndAsksBeforeReplacing)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "callbacks.h"
+#include "edit_commands.h"
 #include "exchange_test_support.h"
 #include "hide.h"
 #include "model_exchange.h"
@@ -278,8 +279,7 @@ TEST_F(Exchange, DastrelScansBecomePartsNamedByTheRunCounter)
         EXPECT_EQ(std::string(current_part->part->name), "dastrel_scan_" + std::to_string(runs_before + run));
     }
     EXPECT_TRUE(chooser.calls.empty());
-    // The first scan took the place of the empty start part.
-    EXPECT_EQ(part_names(), (std::vector<std::string>{"dastrel_scan_1", "dastrel_scan_2"}));
+    EXPECT_EQ(part_names().size(), 3u);
     EXPECT_TRUE(file_exists(folder + "/1_material.vhd")) << "the material file is not deleted";
 
     // Layer 5 goes to layer 0, tool-less layer-0 lines get tool 1; the
@@ -426,28 +426,64 @@ TEST_F(Exchange, OtherObjectsOfAMaterialFileGoTheirLinesStay)
     delete made;
 }
 
-TEST_F(Exchange, MergedPartsTakeThePlaceOfTheEmptyStartPart)
+// Merge Model and the material import add their parts beside the part the
+// program started with, whether it is still the untouched placeholder or
+// the user's own part (renamed "Heel" as the part dialog does).  A merged
+// part named like the placeholder comes in as "new P0" beside it.
+TEST_F(Exchange, MergeAndMaterialImportAddBesideTheStartPart)
 {
-    name_part(part, "A");
-    add(square(0, 0, 30));
-    std::string file = folder + "/one.vmd";
-    ASSERT_TRUE(write_model_file(file));
-    // The part emptied again: the start part of a new document.
-    col_node *n = part->base_spart->lines.first;
-    for (int i = 0; i < part->base_spart->lines.count; ++i, n = n->next)
-        delete static_cast<VPolyline *>(n->data);
-    part->base_spart->lines.clear();
+    // A file whose one part is P0, and a material file, in a folder that
+    // outlives the fixture's.
     name_part(part, "P0");
-    current_model->modified = false;
+    add(square(0, 0, 30));
+    std::string kept = frametest::fresh_folder("exchange_start_part");
+    std::string file = kept + "/p0.vmd";
+    ASSERT_TRUE(write_model_file(file));
+    std::string material = kept + "/left.vhd";
+    ASSERT_EQ(rename(write_digitized("left.vhd").c_str(), material.c_str()), 0);
 
-    scripted_chooser chooser;
-    chooser.answers = {file};
-    on_merge_model_activate(nullptr, nullptr);
-    EXPECT_EQ(user.messages, std::vector<std::string>{"Import 1 new parts."});
-    EXPECT_EQ(part_names(), std::vector<std::string>{"A"});
-    ASSERT_TRUE(current_part);
-    EXPECT_STREQ(current_part->part->name, "A");
-    EXPECT_TRUE(current_model->modified);
+    struct start_case {
+        const char *what;
+        bool renamed;
+        bool merge;
+        std::vector<std::string> names_after;
+    } cases[] = {
+        {"merge into a fresh program", false, true, {"P0", "new P0"}},
+        {"merge beside Heel", true, true, {"Heel", "P0"}},
+        {"material import into a fresh program", false, false, {"P0", "left"}},
+        {"material import beside Heel", true, false, {"Heel", "left"}},
+    };
+    for (const start_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        user.messages.clear();
+        // The part a fresh program starts with.
+        name_part(part, "P0");
+        part->placeholder = true;
+        current_model->modified = false;
+        ASSERT_TRUE(is_placeholder_part(part));
+        if (c.renamed) {
+            name_part(part, "Heel");
+            record_undo_step("Part properties");
+            EXPECT_FALSE(is_placeholder_part(part));
+        }
+        scripted_chooser chooser;
+        if (c.merge) {
+            chooser.answers = {file};
+            on_merge_model_activate(nullptr, nullptr);
+            EXPECT_EQ(user.messages, std::vector<std::string>{"Import 1 new parts."});
+        } else {
+            setenv("DO_NOT_CALL_DASTREL", "", 1);
+            chooser.answers = {material};
+            on_import_dastrel_vhd_file_activate(nullptr, nullptr);
+            unsetenv("DO_NOT_CALL_DASTREL");
+            EXPECT_TRUE(user.messages.empty()) << user.last_message();
+        }
+        EXPECT_EQ(part_names(), c.names_after);
+        EXPECT_EQ(current_model->cam_parts.first->data, part) << "the start part is still there";
+        EXPECT_TRUE(current_model->modified);
+    }
 }
 
 TEST_F(Exchange, MergeModelRenamesClashingParts)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "output_files.h"
 #include "storable_io.h"
 #include "storable_write_faults.h"
 #include "test_classes.h"
@@ -447,6 +448,108 @@ TEST_F(DocumentTest, SaveOverAFifoOrAFolder)
     if (d)
         closedir(d);
     EXPECT_EQ(names, 2) << "the FIFO and the folder alone";
+    list.clear();
+    delete a;
+}
+
+// Standard output put on a file for the length of a test, as a shell's
+// ">>" (append) or ">" does; put back afterwards.
+class StandardOutputOn {
+public:
+    StandardOutputOn(const std::string &file, bool append)
+    {
+        fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        int fd = open(file.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0600);
+        ok_ = saved_ >= 0 && fd >= 0 && dup2(fd, STDOUT_FILENO) == STDOUT_FILENO;
+        if (fd >= 0)
+            close(fd);
+    }
+    ~StandardOutputOn()
+    {
+        fflush(stdout);
+        if (saved_ >= 0) {
+            dup2(saved_, STDOUT_FILENO);
+            close(saved_);
+        }
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int saved_ = -1;
+    bool ok_ = false;
+};
+
+// A name that is the file standard output was redirected to (/dev/stdout,
+// /dev/fd/1, /proc/self/fd/1 or the file's own name) is written through
+// standard output itself: opened for appending, what the file held stays
+// and the document follows it; standard output still writes to the file
+// afterwards (it was not replaced by a new one).  The model writer and the
+// export stream alike.
+TEST_F(DocumentTest, NamesOfStandardOutputAppendToIt)
+{
+    TestNode *a = new TestNode;
+    a->text = "kept";
+    col_list list(0);
+    list.append(a);
+    const std::string earlier = "earlier content\n";
+    std::string file = path("out.txt");
+    for (const std::string &name : {std::string("/dev/stdout"), std::string("/dev/fd/1"),
+                                    std::string("/proc/self/fd/1"), file}) {
+        for (bool model_writer : {true, false}) {
+            SCOPED_TRACE(name + (model_writer ? " (model writer)" : " (export stream)"));
+            spit(file, earlier);
+            struct stat before;
+            ASSERT_EQ(stat(file.c_str(), &before), 0);
+            bool written = false;
+            {
+                StandardOutputOn redirected(file, true);
+                ASSERT_TRUE(redirected.ok());
+                EXPECT_TRUE(names_standard_output(name.c_str()));
+                if (model_writer) {
+                    storable_libxml_file out(name.c_str());
+                    out.compression = 0;
+                    written = out.write(&list) == 1 && !out.failed();
+                } else {
+                    bool on_stdout = false;
+                    FILE *stream = open_output_stream(name.c_str(), &on_stdout);
+                    EXPECT_TRUE(on_stdout);
+                    written = stream && fputs("<exported/>", stream) >= 0;
+                    written = stream && fclose(stream) == 0 && written;
+                }
+                fputs("after\n", stdout);  // standard output itself still reaches the file
+            }
+            EXPECT_TRUE(written);
+            struct stat after;
+            ASSERT_EQ(stat(file.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+            std::string text = slurp(file);
+            ASSERT_EQ(text.rfind(earlier, 0), 0u) << text;
+            std::string document = text.substr(earlier.size());
+            if (model_writer)
+                EXPECT_EQ(document.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<storable-file>", 0), 0u)
+                    << document;
+            else
+                EXPECT_EQ(document.rfind("<exported/>", 0), 0u) << document;
+            EXPECT_EQ(document.size() - document.rfind("after\n"), 6u) << document;
+        }
+    }
+    // Opened as ">" does: the document goes where standard output stands.
+    {
+        StandardOutputOn redirected(file, false);
+        ASSERT_TRUE(redirected.ok());
+        fputs("first\n", stdout);
+        storable_libxml_file out("/dev/stdout");
+        out.compression = 0;
+        EXPECT_EQ(out.write(&list), 1);
+    }
+    EXPECT_EQ(slurp(file).rfind("first\n<?xml ", 0), 0u);
+    // Any other name is not standard output and is opened as it stands.
+    EXPECT_FALSE(names_standard_output(path("other").c_str()));
+    FILE *other = open_output_stream(path("other").c_str());
+    ASSERT_NE(other, nullptr);
+    fclose(other);
+    EXPECT_EQ(slurp(path("other")), "");
     list.clear();
     delete a;
 }

@@ -389,6 +389,41 @@ TEST_F(ServerWindowTest, AServerThatNamesNoIdAndListsTheNameTwiceRefusesTheNextU
     EXPECT_EQ(current_model->server_id, 1);
 }
 
+// A server that answers an upload with status 200 and no body at all has
+// stored the model: the upload is done and the model no longer modified,
+// the new model's id taken from the list; an update is answered the same.
+TEST_F(ServerWindowTest, AnEmptyReplyOf200IsADoneUpload)
+{
+    setenv("MODEL_SERVER_EMPTY_UPLOADS", "1", 1);
+    model_server_process server;
+    unsetenv("MODEL_SERVER_EMPTY_UPLOADS");
+    ASSERT_TRUE(server.running());
+    connect(server.url());
+    prefs->logged_in = true;
+    prefs->password = "x";
+    name_model("Brogue");
+    add(square(0, 0, 10));
+    current_model->modified = true;
+    current_model->server_id = -1;
+
+    scripted_user user;
+    EXPECT_TRUE(upload_current_model());
+    EXPECT_TRUE(user.messages.empty()) << user.messages[0];
+    EXPECT_FALSE(current_model->modified);
+    EXPECT_EQ(current_model->server_id, 1);
+
+    current_model->modified = true;
+    EXPECT_TRUE(upload_current_model());
+    EXPECT_TRUE(user.messages.empty()) << user.messages[0];
+    EXPECT_FALSE(current_model->modified);
+    std::vector<std::string> lines = server.requests();
+    int posts = 0;
+    for (const std::string &l : lines)
+        posts += l.rfind("POST", 0) == 0;
+    EXPECT_EQ(posts, 2);
+    EXPECT_NE(read_text(server.folder() + "/models/desk/1.vmd").find("Brogue"), std::string::npos);
+}
+
 TEST_F(ServerWindowTest, ModelWithoutReferenceIsNotSent)
 {
     model_server_process server;
