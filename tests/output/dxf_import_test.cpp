@@ -198,6 +198,35 @@ TEST_F(DxfImport, PerBlockWithoutBlocksAndMultiplePartsWithLabels)
     EXPECT_TRUE(part_named("RIGHT"));
 }
 
+// A polyline whose flags (group 70) hold a number past any integer is
+// imported with the dialog's defaults as if the flags could not be read:
+// an open line of its four points.
+TEST_F(DxfImport, PolylineFlagsPastTheIntegerRange)
+{
+    const std::string square = "10|0|20|0|10|4|20|0|10|4|20|4|10|0|20|4|";
+    auto vertices = [&]() {
+        std::string v;
+        for (const char *xy : {"10|0|20|0|", "10|4|20|0|", "10|4|20|4|", "10|0|20|4|"})
+            v += std::string("0|VERTEX|8|0|") + xy;
+        return v + "0|SEQEND|";
+    };
+    for (const char *flags : {"1e300", "-1e300", "99999999999"}) {
+        for (bool lw : {true, false}) {
+            SCOPED_TRACE(std::string(lw ? "LWPOLYLINE " : "POLYLINE ") + flags);
+            std::string entity = lw ? "0|LWPOLYLINE|8|0|90|4|70|" + std::string(flags) + "|" + square
+                                    : "0|POLYLINE|8|0|66|1|70|" + std::string(flags) + "|" + vertices();
+            open(folder.write("flags.dxf", dxf_test::dxf("0|SECTION|2|ENTITIES|" + entity + "0|ENDSEC|0|EOF")));
+            gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
+            EXPECT_EQ(dxf_import_filter(), nullptr);
+            ASSERT_TRUE(current_part && current_part->base_spart) << user.last_message();
+            ASSERT_EQ(current_part->base_spart->lines.count, 1) << user.last_message();
+            const VPolyline *line = static_cast<const VPolyline *>(current_part->base_spart->lines.first->data);
+            EXPECT_EQ(line->npts, 4);
+            EXPECT_FALSE(line->isClosed());
+        }
+    }
+}
+
 TEST_F(DxfImport, ImportedPartsTakeThePlaceOfAnEmptyStartPartOnly)
 {
     // What the model holds before a single-part import of a square, and
