@@ -113,6 +113,26 @@ region_box box_of(int n, const point3d *points)
     return {box.x0 - grow, box.y0 - grow, box.x1 + grow, box.y1 + grow};
 }
 
+// Narrows [lo, hi] to the h where min <= start + speed * h <= max; false
+// when nothing is left.
+bool clip_slab(double start, double speed, double min, double max, double &lo, double &hi)
+{
+    if (speed == 0)
+        return start >= min && start <= max && lo <= hi;
+    double t0 = (min - start) / speed, t1 = (max - start) / speed;
+    if (t0 > t1)
+        std::swap(t0, t1);
+    lo = std::max(lo, t0);
+    hi = std::min(hi, t1);
+    return lo <= hi;
+}
+
+// Narrows [lo, hi] to the h where a + u * h lies in the box.
+bool clip_to_box(const point3d &a, const point3d &u, const region_box &box, double &lo, double &hi)
+{
+    return clip_slab(a.x, u.x, box.x0, box.x1, lo, hi) && clip_slab(a.y, u.y, box.y0, box.y1, lo, hi);
+}
+
 // The steps h = first + k * step (k = 0 .. steps - 1) of a segment's walk.
 struct carrier_walk {
     double first = 0, step = CARRIER_STEP;
@@ -136,18 +156,7 @@ carrier_walk walk_near_region(const point3d &a, const point3d &d, double e, cons
         return walk;
     // The part of the segment (parameter in length units) within the box.
     double lo = 0, hi = e;
-    auto clip = [&](double start, double delta, double min, double max) {
-        double speed = delta / e;
-        if (speed == 0)
-            return start >= min && start <= max;
-        double t0 = (min - start) / speed, t1 = (max - start) / speed;
-        if (t0 > t1)
-            std::swap(t0, t1);
-        lo = std::max(lo, t0);
-        hi = std::min(hi, t1);
-        return lo <= hi;
-    };
-    if (!clip(a.x, d.x, box.x0, box.x1) || !clip(a.y, d.y, box.y0, box.y1))
+    if (!clip_to_box(a, d / e, box, lo, hi))
         return walk;
     double first = std::max(CARRIER_STEP, std::ceil(lo / CARRIER_STEP) * CARRIER_STEP);
     double last = (std::floor(hi / CARRIER_STEP) + 1) * CARRIER_STEP;
@@ -358,20 +367,7 @@ private:
                                   double y1)
     {
         double lo = 0, hi = e;
-        return clip_slab(a.x, u.x, x0, x1, lo, hi) && clip_slab(a.y, u.y, y0, y1, lo, hi);
-    }
-
-    // Narrows [lo, hi] to the h where min <= start + speed * h <= max.
-    static bool clip_slab(double start, double speed, double min, double max, double &lo, double &hi)
-    {
-        if (speed == 0)
-            return start >= min && start <= max && lo <= hi;
-        double t0 = (min - start) / speed, t1 = (max - start) / speed;
-        if (t0 > t1)
-            std::swap(t0, t1);
-        lo = std::max(lo, t0);
-        hi = std::min(hi, t1);
-        return lo <= hi;
+        return clip_to_box(a, u, {x0, y0, x1, y1}, lo, hi);
     }
 
     // The h in [0, e] where a + u * h lies within r of the segment from p
@@ -435,9 +431,12 @@ const double max_edge_steps = 4096;
 // tested one by one.
 class segment_walk {
 public:
-    segment_walk(const outline_index &outline, double region_size, const point3d &a, const point3d &u, double e)
+    segment_walk(const outline_index &outline, double region_size, const region_box &box, const point3d &a,
+                 const point3d &u, double e)
         : outline_(outline), a_(a), u_(u)
     {
+        if (!clip_to_box(a, u, box, box_lo_, box_hi_))
+            box_lo_ = HUGE_VAL;
         double size = std::max({region_size, std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), e});
         grow_ = 1e-5 + 1e-12 * size;
         last_ = std::ceil(e) - 1;
@@ -477,18 +476,33 @@ public:
                     after = std::min(after, std::floor(within_[next_within_].lo) + 1);
                 after = std::min(after, std::floor(last_) + 1);
                 after = std::max(after, std::nextafter(h, HUGE_VAL));
-                double steps = std::ceil(after - h);
-                double step = CARRIER_STEP;
-                if (steps > max_edge_steps) {
-                    step = (after - 1 - h) / (max_edge_steps - 1);
-                    steps = max_edge_steps;
-                }
-                for (double k = 0; k < steps; ++k) {
-                    double w = h + step * k;
-                    if (w > last_)
-                        break;
-                    if (outline_.on(at(w), grow_) != was) {
-                        h = w;
+                // Only the steps over the region's box can be on it (with
+                // very large coordinates the rounding makes this stretch
+                // long).
+                double from = std::max(h, std::ceil(box_lo_));
+                double past_box = std::floor(box_hi_);
+                past_box = std::max(past_box + 1, std::nextafter(past_box, HUGE_VAL));
+                double to = std::min(after, past_box);
+                if (was && !(from < to && h >= from))
+                    return true;
+                if (from < to) {
+                    double steps = std::ceil(to - from);
+                    double step = CARRIER_STEP;
+                    if (steps > max_edge_steps) {
+                        step = (to - 1 - from) / (max_edge_steps - 1);
+                        steps = max_edge_steps;
+                    }
+                    for (double k = 0; k < steps; ++k) {
+                        double w = from + step * k;
+                        if (w > last_)
+                            break;
+                        if (outline_.on(at(w), grow_) != was) {
+                            h = w;
+                            return true;
+                        }
+                    }
+                    if (was && to < after && to <= last_) {
+                        h = to;
                         return true;
                     }
                 }
@@ -502,6 +516,9 @@ private:
     const outline_index &outline_;
     point3d a_, u_;
     double grow_ = 0, last_ = 0;
+    // The stretch of the segment over the region's box: no step outside it
+    // is on the region.
+    double box_lo_ = 0, box_hi_ = HUGE_VAL;
     std::vector<stretch> near_, within_;
     size_t next_near_ = 0, next_within_ = 0;
 };
@@ -551,7 +568,7 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
                           magnitude_of(1, &c[i]) <= max_walked_coordinate;
             if (walked && flat) {
                 point3d u = d / e;
-                segment_walk walk(outline, region_size, c[i - 1], u, e);
+                segment_walk walk(outline, region_size, box, c[i - 1], u, e);
                 double h = 1;
                 if (!prev && walk.next_change(h, false)) {
                     append_point(kept, walk.at(h));
