@@ -227,27 +227,17 @@ public:
     std::vector<stretch> near_stretches(const point3d &a, const point3d &u, double e, double r) const
     {
         std::vector<stretch> found;
-        if (nodes_.empty())
-            return found;
-        std::vector<int> todo{0};
-        while (!todo.empty()) {
-            const node &nd = nodes_[static_cast<size_t>(todo.back())];
-            todo.pop_back();
-            double grow = r + 1e-9 * (1 + std::fabs(nd.x0) + std::fabs(nd.x1) + std::fabs(nd.y0) + std::fabs(nd.y1));
-            if (!segment_meets_box(a, u, e, nd.x0 - grow, nd.y0 - grow, nd.x1 + grow, nd.y1 + grow))
-                continue;
-            if (nd.left >= 0) {
-                todo.push_back(nd.left);
-                todo.push_back(nd.right);
-                continue;
-            }
-            for (int k = nd.first; k < nd.first + nd.count; ++k) {
+        walk(
+            [&](const node &nd) {
+                double grow = r + 1e-9 * (1 + std::fabs(nd.x0) + std::fabs(nd.x1) + std::fabs(nd.y0) + std::fabs(nd.y1));
+                return segment_meets_box(a, u, e, nd.x0 - grow, nd.y0 - grow, nd.x1 + grow, nd.y1 + grow);
+            },
+            [&](int k) {
                 stretch s;
-                if (capsule_stretch(a, u, e, r, edge_a(edges_[static_cast<size_t>(k)]),
-                                    edge_b(edges_[static_cast<size_t>(k)]), s))
+                if (capsule_stretch(a, u, e, r, edge_a(k), edge_b(k), s))
                     found.push_back(s);
-            }
-        }
+                return false;
+            });
         std::sort(found.begin(), found.end(), [](const stretch &x, const stretch &y) { return x.lo < y.lo; });
         std::vector<stretch> merged;
         for (const stretch &s : found) {
@@ -315,24 +305,16 @@ private:
         if (n_ < 3)
             return false;
         bool in = false;
-        std::vector<int> todo{0};
-        while (!todo.empty()) {
-            const node &nd = nodes_[static_cast<size_t>(todo.back())];
-            todo.pop_back();
-            double slack = 1e-9 * (std::fabs(nd.x0) + std::fabs(nd.x1)) + 1e-300;
-            if (!(nd.y0 < p.y && p.y <= nd.y1 && nd.x0 <= p.x + slack))
-                continue;
-            if (nd.left >= 0) {
-                todo.push_back(nd.left);
-                todo.push_back(nd.right);
-                continue;
-            }
-            for (int k = nd.first; k < nd.first + nd.count; ++k) {
-                int e = edges_[static_cast<size_t>(k)];
-                if (edge_crosses_left_ray(p, ray_a(e), ray_b(e)))
+        walk(
+            [&](const node &nd) {
+                double slack = 1e-9 * (std::fabs(nd.x0) + std::fabs(nd.x1)) + 1e-300;
+                return nd.y0 < p.y && p.y <= nd.y1 && nd.x0 <= p.x + slack;
+            },
+            [&](int k) {
+                if (edge_crosses_left_ray(p, ray_a(k), ray_b(k)))
                     in = !in;
-            }
-        }
+                return false;
+            });
         return in;
     }
 
@@ -340,24 +322,38 @@ private:
     // it, among the edges whose box grown by r holds p.
     bool near(const point3d &p, double r) const
     {
-        std::vector<int> todo{0};
+        point3d nearest;
+        return walk(
+            [&](const node &nd) {
+                return !(p.x < nd.x0 - r || p.x > nd.x1 + r || p.y < nd.y0 - r || p.y > nd.y1 + r);
+            },
+            [&](int k) {
+                nearest_point_on_segment(nearest, p, edge_a(k), edge_b(k));
+                return distance2(nearest, p) < OUTLINE_TOLERANCE;
+            });
+    }
+
+    // Calls edge(k) for the edges in the leaves under the nodes that enters
+    // lets in, until it returns true; whether it did.
+    template <class Enters, class Edge>
+    bool walk(Enters enters, Edge edge) const
+    {
+        std::vector<int> todo;
+        if (!nodes_.empty())
+            todo.push_back(0);
         while (!todo.empty()) {
             const node &nd = nodes_[static_cast<size_t>(todo.back())];
             todo.pop_back();
-            if (p.x < nd.x0 - r || p.x > nd.x1 + r || p.y < nd.y0 - r || p.y > nd.y1 + r)
+            if (!enters(nd))
                 continue;
             if (nd.left >= 0) {
                 todo.push_back(nd.left);
                 todo.push_back(nd.right);
                 continue;
             }
-            point3d nearest;
-            for (int k = nd.first; k < nd.first + nd.count; ++k) {
-                int e = edges_[static_cast<size_t>(k)];
-                nearest_point_on_segment(nearest, p, edge_a(e), edge_b(e));
-                if (distance2(nearest, p) < OUTLINE_TOLERANCE)
+            for (int i = nd.first; i < nd.first + nd.count; ++i)
+                if (edge(edges_[static_cast<size_t>(i)]))
                     return true;
-            }
         }
         return false;
     }
