@@ -47,6 +47,17 @@ std::string type_name(xmlNodePtr element)
 
 double number_text(const char *text, double default_value);
 
+// An integer group (flags, counts: a 16-bit integer in DXF): the attribute's
+// number with its fraction cut off; default_value when the attribute is
+// missing, is not a number or lies outside the group's range.
+long integer_attr(xmlNodePtr e, const char *name, long default_value)
+{
+    double value = getNumberAttr(e, name, static_cast<double>(default_value));
+    if (!(value > -32769.0 && value < 32768.0))
+        return default_value;
+    return static_cast<long>(value);
+}
+
 point3d attr_point(xmlNodePtr e, const char *x, const char *y, const char *z, const point3d &def = point3d(0, 0, 0))
 {
     // The three texts in one walk of a compact tree's attributes.
@@ -135,7 +146,7 @@ bool uses_object_coordinates(std::string_view type, xmlNodePtr element)
 #endif
     if (type == "polyline") {
         // 3D polylines (8) and meshes (16, 64) are drawn in world coordinates.
-        int flags = static_cast<int>(getNumberAttr(element, "flags", 0));
+        long flags = integer_attr(element, "flags", 0);
         return (flags & (8 | 16 | 64)) == 0;
     }
     return false;
@@ -432,10 +443,9 @@ point3d_array *dxf_read_ellipse(xmlNodePtr e)
 
 point3d_array *dxf_read_spline(xmlNodePtr e)
 {
-    double wanted = getNumberAttr(e, "control-count", 0);
-    if (!(wanted >= 1))
+    long n = integer_attr(e, "control-count", 0);
+    if (n < 1)
         return nullptr;
-    long n = wanted > 2147483647.0 ? 2147483647L : static_cast<long>(wanted);
     point_buffer buffer;
     for (xmlNodePtr c = e->children; c && buffer.count < n; c = c->next) {
         if (c->type == XML_ELEMENT_NODE && c->name && strcmp(reinterpret_cast<const char *>(c->name), "control") == 0)
@@ -455,7 +465,7 @@ point3d_array *dxf_read_polyline(xmlNodePtr e)
             vertices.push_back(c);
     if (vertices.empty())
         return nullptr;
-    bool closed = (static_cast<long>(getNumberAttr(e, "flags", 0)) & 1) != 0;
+    bool closed = (integer_attr(e, "flags", 0) & 1) != 0;
     point3d p0(0, 0, 0);
     double bulge = 0;
     if (closed) {
@@ -609,10 +619,8 @@ col_list *dxf_read_insert(xmlXPathContextPtr context, xmlNodePtr e, bool texts)
             return nullptr;
         }
     }
-    double columns_value = getNumberAttr(e, "columns", 1);
-    double rows_value = getNumberAttr(e, "rows", 1);
-    long columns = columns_value >= 1 ? static_cast<long>(std::min(columns_value, 1e9)) : 0;
-    long rows = rows_value >= 1 ? static_cast<long>(std::min(rows_value, 1e9)) : 0;
+    long columns = std::max(integer_attr(e, "columns", 1), 0L);
+    long rows = std::max(integer_attr(e, "rows", 1), 0L);
     if (columns * rows > 100000) {
         log_printf("Error: Insert of '%s' with %ld x %ld copies refused !\n", name->c_str(), columns, rows);
         return nullptr;

@@ -113,6 +113,26 @@ region_box box_of(int n, const point3d *points)
     return {box.x0 - grow, box.y0 - grow, box.x1 + grow, box.y1 + grow};
 }
 
+// Narrows [lo, hi] to the h where min <= start + speed * h <= max; false
+// when nothing is left.
+bool clip_slab(double start, double speed, double min, double max, double &lo, double &hi)
+{
+    if (speed == 0)
+        return start >= min && start <= max && lo <= hi;
+    double t0 = (min - start) / speed, t1 = (max - start) / speed;
+    if (t0 > t1)
+        std::swap(t0, t1);
+    lo = std::max(lo, t0);
+    hi = std::min(hi, t1);
+    return lo <= hi;
+}
+
+// Narrows [lo, hi] to the h where a + u * h lies in the box.
+bool clip_to_box(const point3d &a, const point3d &u, const region_box &box, double &lo, double &hi)
+{
+    return clip_slab(a.x, u.x, box.x0, box.x1, lo, hi) && clip_slab(a.y, u.y, box.y0, box.y1, lo, hi);
+}
+
 // The steps h = first + k * step (k = 0 .. steps - 1) of a segment's walk.
 struct carrier_walk {
     double first = 0, step = CARRIER_STEP;
@@ -136,18 +156,7 @@ carrier_walk walk_near_region(const point3d &a, const point3d &d, double e, cons
         return walk;
     // The part of the segment (parameter in length units) within the box.
     double lo = 0, hi = e;
-    auto clip = [&](double start, double delta, double min, double max) {
-        double speed = delta / e;
-        if (speed == 0)
-            return start >= min && start <= max;
-        double t0 = (min - start) / speed, t1 = (max - start) / speed;
-        if (t0 > t1)
-            std::swap(t0, t1);
-        lo = std::max(lo, t0);
-        hi = std::min(hi, t1);
-        return lo <= hi;
-    };
-    if (!clip(a.x, d.x, box.x0, box.x1) || !clip(a.y, d.y, box.y0, box.y1))
+    if (!clip_to_box(a, d / e, box, lo, hi))
         return walk;
     double first = std::max(CARRIER_STEP, std::ceil(lo / CARRIER_STEP) * CARRIER_STEP);
     double last = (std::floor(hi / CARRIER_STEP) + 1) * CARRIER_STEP;
@@ -169,6 +178,349 @@ carrier_walk walk_near_region(const point3d &a, const point3d &d, double e, cons
 
 }  // namespace
 
+namespace {
+
+// Coordinates past this size are not walked: the products the walk takes
+// would lose all precision or overflow.
+const double max_walked_coordinate = 1e150;
+
+// The size of the largest coordinate of the points, infinite when one is
+// not a number.
+double magnitude_of(int n, const point3d *points)
+{
+    double m = 0;
+    for (int i = 0; i < n; ++i) {
+        const point3d &p = points[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return HUGE_VAL;
+        m = std::max({m, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    }
+    return m;
+}
+
+// A stretch [lo, hi] of a segment's length.
+struct stretch {
+    double lo, hi;
+};
+
+// The edges of a region in a tree of boxes, so that the tests of
+// point_on_outline and the stretches of a segment near the outline look at
+// the edges near the point or the segment only.  on() answers exactly what
+// point_on_outline answers: the same test on the same edges, in the same
+// direction; only edges that cannot change the answer are left out.
+class outline_index {
+public:
+    outline_index(int n, const point3d *points) : n_(n), pts_(points)
+    {
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+            order[static_cast<size_t>(k)] = k;
+        build(order, 0, n);
+    }
+
+    // point_on_outline(p, n, points); grow: a bound past the rounding of
+    // the distances near p.
+    bool on(const point3d &p, double grow) const { return inside(p) || near(p, OUTLINE_TOLERANCE + grow); }
+
+    // The stretches of h in [0, e] where a + u * h (u of plane length 1)
+    // comes within r of an edge, sorted and merged.
+    std::vector<stretch> near_stretches(const point3d &a, const point3d &u, double e, double r) const
+    {
+        std::vector<stretch> found;
+        walk(
+            [&](const node &nd) {
+                double grow = r + 1e-9 * (1 + std::fabs(nd.x0) + std::fabs(nd.x1) + std::fabs(nd.y0) + std::fabs(nd.y1));
+                return segment_meets_box(a, u, e, nd.x0 - grow, nd.y0 - grow, nd.x1 + grow, nd.y1 + grow);
+            },
+            [&](int k) {
+                stretch s;
+                if (capsule_stretch(a, u, e, r, edge_a(k), edge_b(k), s))
+                    found.push_back(s);
+                return false;
+            });
+        std::sort(found.begin(), found.end(), [](const stretch &x, const stretch &y) { return x.lo < y.lo; });
+        std::vector<stretch> merged;
+        for (const stretch &s : found) {
+            if (!merged.empty() && s.lo <= merged.back().hi)
+                merged.back().hi = std::max(merged.back().hi, s.hi);
+            else
+                merged.push_back(s);
+        }
+        return merged;
+    }
+
+private:
+    // Edge k: points k - 1 and k for k >= 1; edge 0 is the closing one,
+    // tested from point 0 to point n - 1 for the distance and from n - 1 to
+    // 0 for the ray, as point_on_outline and point_in_polygon take them.
+    const point3d &edge_a(int k) const { return k > 0 ? pts_[k - 1] : pts_[0]; }
+    const point3d &edge_b(int k) const { return k > 0 ? pts_[k] : pts_[n_ - 1]; }
+    const point3d &ray_a(int k) const { return k > 0 ? pts_[k - 1] : pts_[n_ - 1]; }
+    const point3d &ray_b(int k) const { return k > 0 ? pts_[k] : pts_[0]; }
+
+    struct node {
+        double x0, y0, x1, y1;
+        int left = -1, right = -1, first = 0, count = 0;
+    };
+
+    int build(std::vector<int> &order, int from, int to)
+    {
+        node nd;
+        nd.x0 = nd.y0 = HUGE_VAL;
+        nd.x1 = nd.y1 = -HUGE_VAL;
+        for (int i = from; i < to; ++i) {
+            const point3d &a = edge_a(order[static_cast<size_t>(i)]), &b = edge_b(order[static_cast<size_t>(i)]);
+            nd.x0 = std::min({nd.x0, a.x, b.x});
+            nd.y0 = std::min({nd.y0, a.y, b.y});
+            nd.x1 = std::max({nd.x1, a.x, b.x});
+            nd.y1 = std::max({nd.y1, a.y, b.y});
+        }
+        int at = static_cast<int>(nodes_.size());
+        nodes_.push_back(nd);
+        if (to - from <= 4) {
+            nodes_[static_cast<size_t>(at)].first = static_cast<int>(edges_.size());
+            nodes_[static_cast<size_t>(at)].count = to - from;
+            for (int i = from; i < to; ++i)
+                edges_.push_back(order[static_cast<size_t>(i)]);
+            return at;
+        }
+        bool by_x = nd.x1 - nd.x0 >= nd.y1 - nd.y0;
+        auto centre = [&](int k) {
+            return by_x ? edge_a(k).x + edge_b(k).x : edge_a(k).y + edge_b(k).y;
+        };
+        int mid = from + (to - from) / 2;
+        std::nth_element(order.begin() + from, order.begin() + mid, order.begin() + to,
+                         [&](int p, int q) { return centre(p) < centre(q); });
+        int left = build(order, from, mid);
+        int right = build(order, mid, to);
+        nodes_[static_cast<size_t>(at)].left = left;
+        nodes_[static_cast<size_t>(at)].right = right;
+        return at;
+    }
+
+    // point_in_polygon: the edges that can cross the ray to the left of p
+    // are those whose y range holds p.y and that reach left to p.x.
+    bool inside(const point3d &p) const
+    {
+        if (n_ < 3)
+            return false;
+        bool in = false;
+        walk(
+            [&](const node &nd) {
+                double slack = 1e-9 * (std::fabs(nd.x0) + std::fabs(nd.x1)) + 1e-300;
+                return nd.y0 < p.y && p.y <= nd.y1 && nd.x0 <= p.x + slack;
+            },
+            [&](int k) {
+                if (edge_crosses_left_ray(p, ray_a(k), ray_b(k)))
+                    in = !in;
+                return false;
+            });
+        return in;
+    }
+
+    // Within the outline tolerance of an edge, as point_on_outline tests
+    // it, among the edges whose box grown by r holds p.
+    bool near(const point3d &p, double r) const
+    {
+        point3d nearest;
+        return walk(
+            [&](const node &nd) {
+                return !(p.x < nd.x0 - r || p.x > nd.x1 + r || p.y < nd.y0 - r || p.y > nd.y1 + r);
+            },
+            [&](int k) {
+                nearest_point_on_segment(nearest, p, edge_a(k), edge_b(k));
+                return distance2(nearest, p) < OUTLINE_TOLERANCE;
+            });
+    }
+
+    // Calls edge(k) for the edges in the leaves under the nodes that enters
+    // lets in, until it returns true; whether it did.
+    template <class Enters, class Edge>
+    bool walk(Enters enters, Edge edge) const
+    {
+        std::vector<int> todo;
+        if (!nodes_.empty())
+            todo.push_back(0);
+        while (!todo.empty()) {
+            const node &nd = nodes_[static_cast<size_t>(todo.back())];
+            todo.pop_back();
+            if (!enters(nd))
+                continue;
+            if (nd.left >= 0) {
+                todo.push_back(nd.left);
+                todo.push_back(nd.right);
+                continue;
+            }
+            for (int i = nd.first; i < nd.first + nd.count; ++i)
+                if (edge(edges_[static_cast<size_t>(i)]))
+                    return true;
+        }
+        return false;
+    }
+
+    // Whether a + u * h, h in [0, e], meets the box (slabs).
+    static bool segment_meets_box(const point3d &a, const point3d &u, double e, double x0, double y0, double x1,
+                                  double y1)
+    {
+        double lo = 0, hi = e;
+        return clip_to_box(a, u, {x0, y0, x1, y1}, lo, hi);
+    }
+
+    // The h in [0, e] where a + u * h lies within r of the segment from p
+    // to q (a capsule: two discs and a band), as one stretch.
+    static bool capsule_stretch(const point3d &a, const point3d &u, double e, double r, const point3d &p,
+                                const point3d &q, stretch &out)
+    {
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        double uu = u.x * u.x + u.y * u.y;
+        if (!(uu > 0))
+            return false;
+        double ul = std::sqrt(uu);
+        for (const point3d *c : {&p, &q}) {
+            double wx = c->x - a.x, wy = c->y - a.y;
+            double foot = (wx * u.x + wy * u.y) / uu;
+            double side = (u.x * wy - u.y * wx) / ul;
+            if (std::fabs(side) <= r) {
+                double half = std::sqrt(r * r - side * side) / ul;
+                lo = std::min(lo, foot - half);
+                hi = std::max(hi, foot + half);
+            }
+        }
+        double vx = q.x - p.x, vy = q.y - p.y, length = std::sqrt(vx * vx + vy * vy);
+        if (length > 0) {
+            vx /= length;
+            vy /= length;
+            double band_lo = -HUGE_VAL, band_hi = HUGE_VAL;
+            double ax = a.x - p.x, ay = a.y - p.y;
+            if (clip_slab(ax * vx + ay * vy, u.x * vx + u.y * vy, 0, length, band_lo, band_hi) &&
+                clip_slab(ay * vx - ax * vy, u.y * vx - u.x * vy, -r, r, band_lo, band_hi)) {
+                lo = std::min(lo, band_lo);
+                hi = std::max(hi, band_hi);
+            }
+        }
+        lo = std::max(lo, 0.0);
+        hi = std::min(hi, e);
+        if (!(lo <= hi))
+            return false;
+        out = {lo, hi};
+        return true;
+    }
+
+    int n_;
+    const point3d *pts_;
+    std::vector<node> nodes_;
+    std::vector<int> edges_;
+};
+
+// A stretch of steps over the outline's edge that is walked step by step
+// looks at no more than this many steps; a longer one (a segment that runs
+// along an edge at just the tolerance, or coordinates so large that the
+// rounding covers many steps) is looked at in as many equal steps.
+const double max_edge_steps = 4096;
+
+// The walk of one carrier segment a + u * h, h = 1, 2, ... below e, over a
+// region.  Steps that lie within the tolerance less the rounding of some
+// edge are on the region; steps farther than the tolerance plus the rounding
+// from every edge keep the same answer from one edge to the next (no edge is
+// crossed between them), so one of them is tested for all; only the steps
+// in between, near where the segment enters or leaves the region, are
+// tested one by one.
+class segment_walk {
+public:
+    segment_walk(const outline_index &outline, double region_size, const region_box &box, const point3d &a,
+                 const point3d &u, double e)
+        : outline_(outline), a_(a), u_(u)
+    {
+        if (!clip_to_box(a, u, box, box_lo_, box_hi_))
+            box_lo_ = HUGE_VAL;
+        double size = std::max({region_size, std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), e});
+        grow_ = 1e-5 + 1e-12 * size;
+        last_ = std::ceil(e) - 1;
+        near_ = outline.near_stretches(a, u, e, OUTLINE_TOLERANCE + grow_);
+        if (OUTLINE_TOLERANCE - grow_ > 0)
+            within_ = outline.near_stretches(a, u, e, OUTLINE_TOLERANCE - grow_);
+    }
+
+    point3d at(double h) const { return a_ + u_ * h; }
+
+    // The first step from h on whose answer differs from was; false when
+    // there is none.
+    bool next_change(double &h, bool was)
+    {
+        h = std::max(h, 1.0);
+        while (h <= last_) {
+            while (next_near_ < near_.size() && near_[next_near_].hi < h)
+                ++next_near_;
+            while (next_within_ < within_.size() && within_[next_within_].hi <= h)
+                ++next_within_;
+            double after;
+            if (next_within_ < within_.size() && within_[next_within_].lo < h) {
+                // Well inside the tolerance: on the region.
+                if (!was)
+                    return true;
+                after = std::ceil(within_[next_within_].hi);
+            } else if (next_near_ >= near_.size() || h < near_[next_near_].lo) {
+                // Clear of every edge up to the next stretch near one.
+                if (outline_.on(at(h), grow_) != was)
+                    return true;
+                after = next_near_ < near_.size() ? std::ceil(near_[next_near_].lo) : HUGE_VAL;
+            } else {
+                // Near an edge: step by step up to the end of the stretch or
+                // the next stretch well inside.
+                after = std::floor(near_[next_near_].hi) + 1;
+                if (next_within_ < within_.size())
+                    after = std::min(after, std::floor(within_[next_within_].lo) + 1);
+                after = std::min(after, std::floor(last_) + 1);
+                after = std::max(after, std::nextafter(h, HUGE_VAL));
+                // Only the steps over the region's box can be on it (with
+                // very large coordinates the rounding makes this stretch
+                // long).
+                double from = std::max(h, std::ceil(box_lo_));
+                double past_box = std::floor(box_hi_);
+                past_box = std::max(past_box + 1, std::nextafter(past_box, HUGE_VAL));
+                double to = std::min(after, past_box);
+                if (was && !(from < to && h >= from))
+                    return true;
+                if (from < to) {
+                    double steps = std::ceil(to - from);
+                    double step = CARRIER_STEP;
+                    if (steps > max_edge_steps) {
+                        step = (to - 1 - from) / (max_edge_steps - 1);
+                        steps = max_edge_steps;
+                    }
+                    for (double k = 0; k < steps; ++k) {
+                        double w = from + step * k;
+                        if (w > last_)
+                            break;
+                        if (outline_.on(at(w), grow_) != was) {
+                            h = w;
+                            return true;
+                        }
+                    }
+                    if (was && to < after && to <= last_) {
+                        h = to;
+                        return true;
+                    }
+                }
+            }
+            h = std::max(after, std::nextafter(h, HUGE_VAL));
+        }
+        return false;
+    }
+
+private:
+    const outline_index &outline_;
+    point3d a_, u_;
+    double grow_ = 0, last_ = 0;
+    // The stretch of the segment over the region's box: no step outside it
+    // is on the region.
+    double box_lo_ = 0, box_hi_ = HUGE_VAL;
+    std::vector<stretch> near_, within_;
+    size_t next_near_ = 0, next_within_ = 0;
+};
+
+}  // namespace
+
 point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
 {
     if (!region || region->count <= 2 || !lines)
@@ -182,19 +534,49 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
     const point3d *c = carrier->points;
     const int n = region->count;
     const point3d *s = region->points;
+    // A region with a point that is not a number, or past any drawing's
+    // size, bounds nothing: the stencil line stays whole.
+    const double region_size = magnitude_of(n, s);
+    if (!(region_size <= max_walked_coordinate))
+        return nullptr;
+    // The walk below measures distances in the plane; a region whose points
+    // are not all at one height (only made in code) is walked step by step.
+    bool flat = std::all_of(s, s + n, [&](const point3d &p) { return p.z == s[0].z; });
+    outline_index outline(n, s);
+    auto on_region = [&](const point3d &p) {
+        double size = magnitude_of(1, &p);
+        if (!flat || !(size <= max_walked_coordinate))
+            return point_on_outline(p, n, s);
+        return outline.on(p, 1e-5 + 1e-12 * std::max(size, region_size));
+    };
     region_box box = box_of(n, s);
     std::vector<point3d> kept;
     kept.reserve(static_cast<size_t>(carrier->count) + 2);
-    bool prev = point_on_outline(c[0], n, s);
+    bool prev = on_region(c[0]);
     if (prev)
         append_point(kept, c[0]);
     for (int i = 1; i < carrier->count; ++i) {
-        bool cur = point_on_outline(c[i], n, s);
+        bool cur = on_region(c[i]);
         if (!prev || !cur) {
             point3d d = c[i] - c[i - 1];
             double e = length2(d);
-            carrier_walk walk = walk_near_region(c[i - 1], d, e, box);
-            if (walk.steps > 0) {
+            bool walked = e > 0 && std::isfinite(e) && magnitude_of(1, &c[i - 1]) <= max_walked_coordinate &&
+                          magnitude_of(1, &c[i]) <= max_walked_coordinate;
+            if (walked && flat) {
+                point3d u = d / e;
+                segment_walk walk(outline, region_size, box, c[i - 1], u, e);
+                double h = 1;
+                if (!prev && walk.next_change(h, false)) {
+                    append_point(kept, walk.at(h));
+                    prev = true;
+                    h += CARRIER_STEP;
+                }
+                if (prev && walk.next_change(h, true)) {
+                    append_point(kept, walk.at(h));
+                    return chain_of(kept);
+                }
+            } else if (walked) {
+                carrier_walk walk = walk_near_region(c[i - 1], d, e, box);
                 point3d u = d / e;
                 for (long k = 0; k < walk.steps; ++k) {
                     point3d w = c[i - 1] + u * (walk.first + walk.step * static_cast<double>(k));

@@ -2,6 +2,7 @@
 // lines made in memory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -286,6 +287,143 @@ TEST(ArveskStencils, HugeCarrierSegmentsEndAtOnce)
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 10.0);
+}
+
+
+// The stencil walk as written out: every 1-unit step of every segment that
+// is not on the region at both ends.  Only for small regions and carriers.
+std::vector<point3d> brute_force_trim(const std::vector<point3d> &region, const std::vector<point3d> &c)
+{
+    const int n = static_cast<int>(region.size());
+    std::vector<point3d> kept;
+    bool prev = point_on_outline(c[0], n, region.data());
+    if (prev)
+        kept.push_back(c[0]);
+    for (size_t i = 1; i < c.size(); ++i) {
+        bool cur = point_on_outline(c[i], n, region.data());
+        if (!prev || !cur) {
+            point3d d = c[i] - c[i - 1];
+            double e = length2(d);
+            point3d u = d / e;
+            for (double h = 1; h < e; ++h) {
+                point3d w = c[i - 1] + u * h;
+                bool on = point_on_outline(w, n, region.data());
+                if (on && !prev) {
+                    kept.push_back(w);
+                    prev = true;
+                } else if (!on && prev) {
+                    kept.push_back(w);
+                    return kept;
+                }
+            }
+        }
+        if (cur)
+            kept.push_back(c[i]);
+        prev = cur;
+    }
+    return kept;
+}
+
+// A C open to the right, `width` wide and half as high, drawn as a thin band
+// (`band` thick) along its top, left and bottom sides with a point every
+// twentieth of the width, so that the region has some 130 points.
+std::vector<point3d> c_region(double width, double band)
+{
+    const double h = width / 2;
+    std::vector<point3d> p;
+    auto run = [&](point3d from, point3d to) {
+        for (int k = 0; k < 20; ++k)
+            p.push_back(from + (to - from) * (k / 20.0));
+    };
+    run(point3d(width, 0, 0), point3d(0, 0, 0));
+    run(point3d(0, 0, 0), point3d(0, h, 0));
+    run(point3d(0, h, 0), point3d(width, h, 0));
+    p.push_back(point3d(width, h, 0));
+    p.push_back(point3d(width, h - band, 0));
+    run(point3d(width, h - band, 0), point3d(band, h - band, 0));
+    run(point3d(band, h - band, 0), point3d(band, band, 0));
+    run(point3d(band, band, 0), point3d(width, band, 0));
+    p.push_back(point3d(width, band, 0));
+    p.push_back(p[0]);
+    return p;
+}
+
+// A carrier of 40 segments zigzagging between y = low and y = high from x =
+// 2 * step to the right; `last` ends it.
+std::vector<point3d> zigzag(double step, double low, double high, point3d last)
+{
+    std::vector<point3d> c;
+    for (int k = 0; k < 40; ++k)
+        c.push_back(point3d(step * (2 + k), k % 2 ? high : low, 0));
+    c.push_back(last);
+    return c;
+}
+
+std::unique_ptr<point3d_array> trim(const std::vector<point3d> &region, const std::vector<point3d> &carrier)
+{
+    point3d_array r(static_cast<int>(region.size()), region.data());
+    col_list carriers(0);
+    carriers.append(new point3d_array(static_cast<int>(carrier.size()), carrier.data()));
+    std::unique_ptr<point3d_array> trimmed(trim_carrier(&r, &carriers));
+    while (carriers.count > 0)
+        delete static_cast<point3d_array *>(carriers.removeNode(carriers.first));
+    return trimmed;
+}
+
+void expect_same_points(const point3d_array *got, const std::vector<point3d> &want)
+{
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->count, static_cast<int>(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got->points[i].x, want[i].x) << i;
+        EXPECT_EQ(got->points[i].y, want[i].y) << i;
+        EXPECT_EQ(got->points[i].z, want[i].z) << i;
+    }
+}
+
+// Carriers in and around a C-shaped region 1,000 wide: each trim gives the
+// very points the step-by-step walk gives, wherever the carrier enters and
+// leaves (through the band, along it at the tolerance, at its corners).
+TEST(ArveskStencils, TrimIsTheStepByStepWalk)
+{
+    const double w = 1000, band = 10;
+    std::vector<point3d> region = c_region(w, band);
+    struct Case {
+        const char *what;
+        std::vector<point3d> carrier;
+    } cases[] = {
+        {"zigzag in the empty middle", zigzag(20, 100, 400, point3d(2000, 250, 0))},
+        {"zigzag whose last segment crosses the bottom band", zigzag(20, 100, 400, point3d(900, -50, 0))},
+        {"zigzag touching the band at the tolerance", zigzag(20, band + 0.2, w / 2 - band - 0.2, point3d(990, 250, 0))},
+        {"from outside through the left side", {point3d(-50, 130.5, 0), point3d(500, 131.25, 0), point3d(500, -30, 0)}},
+        {"along the band's inner edge at the tolerance",
+         {point3d(-30, band + 0.2, 0), point3d(1200, band + 0.2, 0), point3d(1200, 300, 0)}},
+        {"just past the tolerance", {point3d(300, band + 0.2000001, 0), point3d(700, band + 0.2000001, 0)}},
+        {"diagonal over every side", {point3d(-100, -100, 0), point3d(1100, 600, 0), point3d(-100, 600, 0)}},
+        {"starting on the region", {point3d(500, 5, 0), point3d(500, 300, 0), point3d(-20, 300, 0)}},
+        {"through a corner", {point3d(-20, -20, 0), point3d(40, 40, 0)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_same_points(trim(region, c.carrier).get(), brute_force_trim(region, c.carrier));
+    }
+}
+
+// The same C a million units wide, with a zigzag of 40 segments through its
+// empty middle that never meets it: the walk looks only near the band, and
+// gives what the step-by-step walk gives on the small copy (nothing).
+TEST(ArveskStencils, HugeRegionsWithZigzagCarriersEndAtOnce)
+{
+    std::vector<point3d> small = c_region(1000, 10), huge = c_region(1e6, 10);
+    std::vector<point3d> small_carrier = zigzag(20, 100, 400, point3d(2000, 250, 0));
+    std::vector<point3d> huge_carrier = zigzag(20000, 100000, 400000, point3d(2e6, 250000, 0));
+    auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<point3d_array> trimmed = trim(huge, huge_carrier);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);
+    std::vector<point3d> want = brute_force_trim(small, small_carrier);
+    EXPECT_TRUE(want.empty());
+    expect_same_points(trimmed.get(), want);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // libxml2 alone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -512,6 +513,42 @@ TEST_F(Arvesk, LongPolylinesKeepEveryPoint)
     const designtest::Line *outline = m.parts[0].sizes[0].outline();
     ASSERT_TRUE(outline);
     EXPECT_NEAR(outline->max().x, (n - 1) * 0.05, EPS) << "the points after 16384 are kept";
+}
+
+// A hostile stencil: a C-shaped region a million units wide (a thin band
+// along three sides) and a carrier zigzagging 40 times through its empty
+// middle.  The file is read at once, and the stencil comes out as it does
+// from a copy a thousand times smaller.
+TEST_F(Arvesk, HugeStencilRegionsAreReadAtOnce)
+{
+    auto stencil_design = [&](double w) {
+        const double band = 10, h = w / 2;
+        std::string region = num(w) + ",0 0,0 0," + num(h) + " " + num(w) + "," + num(h) + " " + num(w) + "," +
+                             num(h - band) + " ";
+        for (int k = 0; k <= 40; ++k)
+            region += num(band + (w - band) * (40 - k) / 40) + "," + num(h - band) + " ";
+        region += num(band) + "," + num(band) + " " + num(w) + "," + num(band) + " " + num(w) + ",0";
+        std::string carrier;
+        for (int k = 0; k < 40; ++k)
+            carrier += num(w * (2 + k) / 50) + "," + num(k % 2 ? 0.4 * w : 0.1 * w) + " ";
+        carrier += num(2 * w) + "," + num(h / 2);
+        Design d;
+        d.version = 5;
+        d.patterns = {pattern("Vamp#40", "",
+                              boundary(rect(-10, -10, w + 10, h + 10)) + "<g class=\"mark-stencil\">" +
+                                  polyline(region) + "<Carrier>" + polyline(region) + "</Carrier>" +
+                                  "<g class=\"segment-vis\">" + polyline(carrier) + "</g></g>")};
+        return d.text();
+    };
+    Model small = run({box.write("small.svg", stencil_design(1000))});
+    auto start = std::chrono::steady_clock::now();
+    Model huge = run({box.write("huge.svg", stencil_design(1e6))});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);
+    ASSERT_EQ(small.parts.size(), 1u);
+    ASSERT_EQ(huge.parts.size(), 1u);
+    EXPECT_EQ(huge.parts[0].sizes[0].lines.size(), small.parts[0].sizes[0].lines.size());
+    EXPECT_EQ(huge.parts[0].sizes[0].with_tool(2).size(), small.parts[0].sizes[0].with_tool(2).size());
 }
 
 TEST_F(Arvesk, CommandLineAndBadFiles)

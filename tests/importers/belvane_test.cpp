@@ -398,6 +398,26 @@ TEST_F(Belvane, DrawnPartNames)
     EXPECT_EQ(parts(doc)[0].sizes[0].lines.size(), 1u);
 }
 
+// Polylines whose flags (group 70) hold numbers past any integer are read
+// as if the flags could not be read: open lines, dropped as strange lines,
+// beside a part drawn with LINEs.
+TEST_F(Belvane, PolylineFlagsPastTheIntegerRange)
+{
+    for (const char *flags : {"1e300", "-1e300", "99999999999"}) {
+        SCOPED_TRACE(flags);
+        std::string f(flags);
+        std::string entities = line_rectangle("CUT", 0, 0, 100, 50) + "0|LWPOLYLINE|8|CUT|90|4|70|" + f +
+                               "|10|200|20|0|10|204|20|0|10|204|20|4|10|200|20|4|" + "0|POLYLINE|8|CUT|66|1|70|" + f +
+                               "|0|VERTEX|8|CUT|10|300|20|0|0|VERTEX|8|CUT|10|304|20|0|0|VERTEX|8|CUT|10|304|20|4|"
+                               "0|VERTEX|8|CUT|10|300|20|4|0|SEQEND|";
+        ASSERT_EQ(run({loose_drawing(entities)}), 0) << box.log();
+        VmdXml doc(box.file("out.vmd"));
+        std::vector<Part> found = parts(doc);
+        EXPECT_EQ(found.size(), 1u) << box.log();
+        EXPECT_TRUE(has_line(box.log(), "At the end still got 2 strange lines\n")) << box.log();
+    }
+}
+
 TEST_F(Belvane, BadDocuments)
 {
     struct Case {

@@ -209,10 +209,11 @@ TEST_F(DxfReaders, InsertsPlaceTheirBlocks)
         "<dxf:insert block-name=\"OUTER\" y=\"5\"/>"
         "<dxf:insert block-name=\"MISSING\"/><dxf:insert/><dxf:insert block-name=\"TWICE\"/>"
         "<dxf:insert block-name=\"SELF\"/>"
-        "<dxf:insert block-name=\"B\" columns=\"1e9\" rows=\"1e9\"/>",
+        "<dxf:insert block-name=\"B\" columns=\"30000\" rows=\"30000\"/>"
+        "<dxf:insert block-name=\"B\" columns=\"1e9\" rows=\"-1e300\" x=\"9\"/>",
         blocks)));
     auto chains = read_all(*doc);
-    ASSERT_EQ(chains.size(), 3u + 2u + 1u);
+    ASSERT_EQ(chains.size(), 3u + 2u + 1u + 1u);
     for (int j = 0; j < 3; ++j) {
         // The column grid turns with the insert.
         EXPECT_NEAR(chains[j][0].x, 50.0 * j * std::cos(kPi / 6), 1e-9);
@@ -225,6 +226,7 @@ TEST_F(DxfReaders, InsertsPlaceTheirBlocks)
     EXPECT_NEAR(chains[4][0].x, 7, 1e-9);
     EXPECT_NEAR(chains[4][0].y, 12, 1e-9);
     EXPECT_NEAR(chains[5][0].x, 1, 1e-9) << "the self-inserting block keeps its own entities";
+    EXPECT_NEAR(chains[6][0].x, 9, 1e-9) << "counts past 16 bits are read as none given: one copy";
     EXPECT_EQ(log.count("ERROR: Cannot find block definition 'MISSING'\n"), 1u);
     EXPECT_EQ(log.count("ERROR: Cannot find block definition 'TWICE'\n"), 1u);
     EXPECT_EQ(log.count("Error: Insert without a block name !\n"), 1u);

@@ -228,6 +228,48 @@ TEST_F(DxfImport, PerBlockWithoutBlocksAndMultiplePartsWithLabels)
     EXPECT_TRUE(part_named("RIGHT"));
 }
 
+// A polyline whose flags (group 70) hold a number past any integer is
+// imported with the dialog's defaults as if the flags could not be read: as
+// the same polyline with flags 0.  The polylines are drawn with an
+// extrusion direction of -z, which flips x unless the flags make them 3D
+// polylines or meshes (8, 16, 64; all set in 99999999999).
+TEST_F(DxfImport, PolylineFlagsPastTheIntegerRange)
+{
+    const char *const corners[] = {"10|0|20|0|", "10|6|20|0|", "10|6|20|2|", "10|1|20|4|"};
+    std::string lw_points, vertices;
+    for (const char *xy : corners) {
+        lw_points += xy;
+        vertices += std::string("0|VERTEX|8|0|") + xy;
+    }
+    vertices += "0|SEQEND|";
+    // The imported line's points.
+    auto import = [&](bool lw, const std::string &flags) {
+        std::string entity = lw ? "0|LWPOLYLINE|8|0|90|4|70|" + flags + "|230|-1|" + lw_points
+                                : "0|POLYLINE|8|0|66|1|70|" + flags + "|230|-1|" + vertices;
+        open(folder.write("flags.dxf", dxf_test::dxf("0|SECTION|2|ENTITIES|" + entity + "0|ENDSEC|0|EOF")));
+        gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
+        EXPECT_EQ(dxf_import_filter(), nullptr);
+        std::vector<std::pair<double, double>> points;
+        if (!current_part || !current_part->base_spart || current_part->base_spart->lines.count != 1) {
+            ADD_FAILURE() << "one line expected: " << user.last_message();
+            return points;
+        }
+        const VPolyline *line = static_cast<const VPolyline *>(current_part->base_spart->lines.first->data);
+        for (int i = 0; i < line->npts; ++i)
+            points.emplace_back(line->points[i].x, line->points[i].y);
+        return points;
+    };
+    for (bool lw : {true, false}) {
+        auto unflagged = import(lw, "0");
+        if (!lw)
+            EXPECT_NE(unflagged, import(lw, "8")) << "a 3D polyline is not flipped";
+        for (const char *flags : {"1e300", "-1e300", "99999999999"}) {
+            SCOPED_TRACE(std::string(lw ? "LWPOLYLINE " : "POLYLINE ") + flags);
+            EXPECT_EQ(import(lw, flags), unflagged);
+        }
+    }
+}
+
 TEST_F(DxfImport, ImportedPartsTakeThePlaceOfTheUntouchedStartPartOnly)
 {
     // What the model holds before a single-part import of a square, and
