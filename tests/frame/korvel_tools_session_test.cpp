@@ -106,8 +106,8 @@ TEST(KorvelToolsSession, DrawMoveRotateUndoRedoSave)
     unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";
     s.window = std::to_string(window);
-    s.xdotool({"windowfocus", s.window});
-    s.pause(1500);  // the window settles: canvas realised, view fitted
+    ASSERT_TRUE(run.focus(s.window)) << "the main window did not take the focus";
+    ASSERT_TRUE(run.canvas_settled()) << "the canvas was never drawn";
 
     int width = 0, height = 0;
     run.size(s.window, width, height);
