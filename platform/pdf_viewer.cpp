@@ -80,6 +80,24 @@ std::string cannot_start(const std::vector<std::string> &argv, int e)
     return "cannot start " + argv[0] + ": " + strerror(e);
 }
 
+// A close-on-exec pipe `report` and a fork: the child's pid (0 in the
+// child), or -1 with the error in result.
+pid_t fork_reporting(const std::vector<std::string> &argv, int report[2], run_result &result)
+{
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        result.error = cannot_start(argv, errno);
+        return -1;
+    }
+    pid_t child = fork();
+    if (child < 0) {
+        int e = errno;
+        close(report[0]);
+        close(report[1]);
+        result.error = cannot_start(argv, e);
+    }
+    return child;
+}
+
 }  // namespace
 
 run_result start_program(const std::vector<std::string> &argv)
@@ -95,18 +113,9 @@ run_result start_program(const std::vector<std::string> &argv)
     // whether the exec succeeded: it closes without data on success and
     // carries errno on failure.
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        result.error = cannot_start(argv, errno);
+    pid_t middle = fork_reporting(argv, report, result);
+    if (middle < 0)
         return result;
-    }
-    pid_t middle = fork();
-    if (middle < 0) {
-        int e = errno;
-        close(report[0]);
-        close(report[1]);
-        result.error = cannot_start(argv, e);
-        return result;
-    }
     if (middle == 0) {
         close(report[0]);
         pid_t program = fork();
@@ -145,18 +154,9 @@ run_result start_child_program(const std::vector<std::string> &argv, const std::
     bool search = argv[0].find('/') == std::string::npos;
     const char *errors = stderr_file.empty() ? nullptr : stderr_file.c_str();
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        result.error = cannot_start(argv, errno);
+    pid_t program = fork_reporting(argv, report, result);
+    if (program < 0)
         return result;
-    }
-    pid_t program = fork();
-    if (program < 0) {
-        int e = errno;
-        close(report[0]);
-        close(report[1]);
-        result.error = cannot_start(argv, e);
-        return result;
-    }
     if (program == 0) {
         close(report[0]);
         exec_in_child(args.data(), search, report[1], errors);
