@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,9 @@ bool send_close_request(unsigned long window);
 // True while another client holds the pointer grab, as an open popup menu
 // (a combo box's list) does (x_close_request.cpp).
 bool pointer_grabbed_elsewhere();
+// True while a window that no window manager would manage (override
+// redirect) is shown: an open menu or popup list (x_close_request.cpp).
+bool popup_shown();
 // A hash of what the canvas of a main window shows (its largest inner
 // window), 0 when it cannot be read (x_close_request.cpp).
 unsigned long long canvas_image_hash(unsigned long window);
@@ -151,6 +155,40 @@ inline bool write_square_part_model(const std::string &path)
     return write_model(model, path);
 }
 
+// Waits (at most a minute: a sanitized build on a busy machine takes its
+// time) until the program has written `path` whole, its text ending in
+// `ending`, and answers the text (what there is by then when it never is).
+inline std::string written_file(const std::string &path, const std::string &ending)
+{
+    std::string text;
+    wait_until(
+        [&] {
+            text = frametest::read_text(path);
+            return text.size() >= ending.size() &&
+                   text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+        },
+        60000);
+    return text;
+}
+
+// Waits (at most a minute) until the model file at `path` is saved anew:
+// its text is other than `before` and reads whole.  Answers what it reads
+// (read_ok false when it never did).
+inline frametest::file_contents saved_anew(const std::string &path, const std::string &before)
+{
+    frametest::file_contents saved;
+    wait_until(
+        [&] {
+            std::string text = frametest::read_text(path);
+            if (text.empty() || text == before)
+                return false;
+            saved = frametest::read_back(path);
+            return saved.read_ok;
+        },
+        60000);
+    return saved;
+}
+
 // Calls `visit` with every line of a saved model file; false when the file
 // does not read.
 template <class Visit>
@@ -248,6 +286,20 @@ public:
         main_ = window("^Korvel - ");
         return main_;
     }
+    // Waits for the main window, gives it the keyboard and waits until its
+    // canvas is drawn and keeps still: the program is ready for the user.
+    // `window` is then the main window as xdotool names it.
+    ::testing::AssertionResult ready(std::string &window)
+    {
+        if (main_window() == 0)
+            return ::testing::AssertionFailure() << "the main window did not appear";
+        window = std::to_string(main_);
+        if (!focus(window))
+            return ::testing::AssertionFailure() << "the main window did not take the focus";
+        if (!canvas_settled())
+            return ::testing::AssertionFailure() << "the canvas was never drawn";
+        return ::testing::AssertionSuccess();
+    }
 
     // Waits until no window with a title that matches `title` is shown;
     // false when one still is.
@@ -325,8 +377,25 @@ public:
         pause_ms(ms);
     }
 
+    // Opens the main window's menu bar at File (Alt+F), waits for the menu
+    // to show (it holds the keyboard from then on), walks it with `keys`
+    // (mnemonics, arrows, Return) and waits until it lets the keyboard go
+    // again, so that the next key reaches the window it is meant for; false
+    // when the menu did not open or stayed open.
+    bool file_menu(std::initializer_list<const char *> keys) const
+    {
+        chord(std::to_string(main_), "alt", "f");
+        if (!wait_until(popup_shown))
+            return false;
+        for (const char *key : keys)
+            xdotool({"key", key});
+        return wait_until([] { return !pointer_grabbed_elsewhere(); });
+    }
+
     // Answers the file chooser a step opened (a window whose title ends in
-    // ':') with `path` and Return; false when no chooser came.
+    // ':') with `path` and Return, and waits for it to go (its button has
+    // then let the keyboard go, and the program has the name); false when
+    // no chooser came or it stayed.
     bool choose_file(const std::string &path)
     {
         unsigned long chooser = window(":$");
@@ -334,7 +403,7 @@ public:
             return false;
         xdotool({"type", "--delay", "20", path});
         xdotool({"key", "Return"});
-        return true;
+        return window_gone(":$");
     }
 
     // Closes the message window that tells a step's outcome (Return on it)

@@ -1,7 +1,7 @@
 // The close request of a window manager (a WM_DELETE_WINDOW client
-// message), the test for a popup's pointer grab and a hash of what the
-// canvas shows, kept apart from the test sources because Xlib's macros
-// clash with GoogleTest's names.
+// message), the tests for a shown popup and for its pointer grab and a
+// hash of what the canvas shows, kept apart from the test sources because
+// Xlib's macros clash with GoogleTest's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -35,6 +35,40 @@ bool pointer_grabbed_elsewhere()
     XSync(dpy, False);
     XCloseDisplay(dpy);
     return r == AlreadyGrabbed;
+}
+
+namespace {
+
+// A window gone between listing and asking about it is no failure.
+int ignore_error(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+}  // namespace
+
+bool popup_shown()
+{
+    Display *dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    int (*before)(Display *, XErrorEvent *) = XSetErrorHandler(ignore_error);
+    Window root_return, parent, *children = nullptr;
+    unsigned int n = 0;
+    bool shown = false;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root_return, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n && !shown; ++i) {
+            XWindowAttributes a;
+            shown = XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+                    a.c_class == InputOutput;
+        }
+        if (children)
+            XFree(children);
+    }
+    XSync(dpy, False);
+    XSetErrorHandler(before);
+    XCloseDisplay(dpy);
+    return shown;
 }
 
 namespace {
