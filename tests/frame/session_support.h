@@ -369,13 +369,6 @@ public:
         xdotool({"key", key});
         xdotool({"keyup", modifier});
     }
-    // The same followed by a fixed pause, for the sessions that still wait
-    // that way.
-    void chord(const std::string &target, const char *modifier, const char *key, int ms) const
-    {
-        chord(target, modifier, key);
-        pause_ms(ms);
-    }
 
     // Opens the main window's menu bar at File (Alt+F), waits for the menu
     // to show (it holds the keyboard from then on), walks it with `keys`
