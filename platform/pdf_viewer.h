@@ -22,8 +22,14 @@ std::vector<std::string> pdf_viewer_command();
 // exit_status stays -1.
 run_result start_program(const std::vector<std::string> &argv);
 
-// Starts the viewer on the file without waiting.
-run_result show_pdf_file(const std::string &path);
+// Starts a program as start_program does, but as a child of the caller, so
+// that the caller can learn how it ends (and must reap it): *pid is the
+// child once started is true, -1 otherwise.  Its standard error goes to
+// stderr_file when that is not empty.
+run_result start_child_program(const std::vector<std::string> &argv, const std::string &stderr_file, int *pid);
+
+// Starts the viewer on the file without waiting, as start_child_program.
+run_result show_pdf_file(const std::string &path, const std::string &stderr_file, int *pid);
 
 }  // namespace quendal
 

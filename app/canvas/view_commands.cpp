@@ -44,12 +44,23 @@ bool check_item_active(GtkMenuItem *item)
     return item && GTK_IS_CHECK_MENU_ITEM(item) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
 }
 
+// A view flag changed (by its menu item, key or toolbar button) shows at
+// once: the canvas is redrawn.
 void set_view_pref(GtkMenuItem *item, bool VPrefs::*flag)
 {
     if (!item || !prefs)
         return;
     prefs->*flag = check_item_active(item);
     apply_view_prefs();
+    queue_canvas_redraw();
+}
+
+void set_view_flag(GtkMenuItem *item, bool &flag)
+{
+    if (!item)
+        return;
+    flag = check_item_active(item);
+    queue_canvas_redraw();
 }
 
 GtkWidget *about_window = nullptr;
@@ -185,14 +196,12 @@ void on_zoom_previous_activate(GtkMenuItem *menuitem, gpointer user_data)
 
 void on_show_line_sequence_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
-    if (menuitem)
-        show_line_sequence = check_item_active(menuitem);
+    set_view_flag(menuitem, show_line_sequence);
 }
 
 void on_show_cam_properties_activate(GtkMenuItem *menuitem, gpointer user_data)
 {
-    if (menuitem)
-        show_cam_properties = check_item_active(menuitem);
+    set_view_flag(menuitem, show_cam_properties);
 }
 
 void on_show_ruler_activate(GtkMenuItem *menuitem, gpointer user_data)

@@ -1,9 +1,12 @@
 // The shell's modal prompts.
 #include "prompts.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "callbacks.h"
 #include "cam_model.h"
@@ -156,6 +159,42 @@ std::string program_file_argument(const char *path)
     return path[0] == '-' ? std::string("./") + path : std::string(path);
 }
 
+// A PDF viewer started without waiting, watched until it ends.
+struct viewer_watch {
+    std::string program;
+    std::string pdf;
+    std::string errors;  // the file its standard error goes to, or empty
+};
+
+void report_viewer_failure(const std::string &pdf)
+{
+    gchar *text = g_strdup_printf(_("Cannot start the PDF viewer !\nThe PDF file was written to:\n%s"), pdf.c_str());
+    show_message(text, 0);
+    g_free(text);
+}
+
+// A viewer that ended with a failure (as xdg-open does when no program can
+// show a PDF) is reported as one that could not be started; what it wrote
+// to its standard error goes to the log.
+void viewer_ended(GPid pid, gint status, gpointer data)
+{
+    viewer_watch *watch = static_cast<viewer_watch *>(data);
+    g_spawn_close_pid(pid);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string how = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                                            : "was ended by signal " + std::to_string(WTERMSIG(status));
+        log_printf("PDF viewer: %s %s on %s\n", watch->program.c_str(), how.c_str(), watch->pdf.c_str());
+        std::ifstream errors(watch->errors);
+        std::string line;
+        for (int lines = 0; lines < 20 && std::getline(errors, line); ++lines)
+            log_printf("PDF viewer: %s\n", line.c_str());
+        report_viewer_failure(watch->pdf);
+    }
+    if (!watch->errors.empty())
+        unlink(watch->errors.c_str());
+    delete watch;
+}
+
 }  // namespace
 
 bool convert_postscript_to_pdf(const char *ps, const char *pdf)
@@ -193,10 +232,20 @@ bool show_postscript_as_pdf(const char *path)
     if (!convert_postscript_to_pdf(ps.c_str(), pdf.c_str()))
         return false;
     unlink(ps.c_str());
-    quendal::run_result viewer = quendal::show_pdf_file(pdf);
+    static int viewers = 0;
+    auto *watch = new viewer_watch;
+    watch->program = quendal::pdf_viewer_command().front();
+    watch->pdf = pdf;
+    if (!quendal::temp_folder().empty())
+        watch->errors = quendal::temp_path("pdf_viewer-" + std::to_string(++viewers) + ".err");
+    int pid = -1;
+    quendal::run_result viewer = quendal::show_pdf_file(pdf, watch->errors, &pid);
     if (!viewer.started) {
         log_printf("PDF viewer: %s\n", viewer.error.c_str());
-        show_message(_("Cannot start the PDF viewer !"), 0);
+        report_viewer_failure(pdf);
+        delete watch;
+    } else {
+        g_child_watch_add(pid, viewer_ended, watch);
     }
     return true;
 }

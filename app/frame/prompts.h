@@ -64,7 +64,9 @@ std::string chooser_start_folder();
 // PostScript file and shows the PDF in the viewer without waiting for it.
 // False (with "Error generating PDF file !", the PostScript file kept) when
 // the conversion failed; true otherwise, also when the viewer could not be
-// started (which is reported).
+// started or ends with a failure: the user is then told so and where the
+// PDF is, the reason goes to the log (the viewer's end is seen by the main
+// loop).
 bool show_postscript_as_pdf(const char *path);
 
 // Converts the PostScript file to the PDF file PDF with ps2pdf (each name

@@ -48,15 +48,15 @@ struct exact_entries {
 enum exact_point_result {
     EXACT_POINT,     // p holds the new point
     EXACT_REFUSED,   // more than one kind of coordinates
-    EXACT_NOTHING    // all entries 0 after an earlier reading: nothing typed
+    EXACT_NOTHING    // nothing typed since the last reading: a stray Return
 };
 
 // The point the entries give from the base point p (changed in place).
-// after_earlier_read: the dialog has been read by Add Point before since
-// it was opened, so that all-zero entries mean nothing was typed (the first
-// reading of zeros gives the origin).  An absolute pair with an angle but
-// no length is refused, as are mixed kinds.
-exact_point_result exact_point(const exact_entries &e, bool after_earlier_read, point3d &p);
+// typed: an entry has been typed into since the entries were last read (its
+// text edited, even to 0), so that all-zero entries are the absolute origin;
+// untouched entries (every reading sets them to 0) give nothing.  An
+// absolute pair with an angle but no length is refused, as are mixed kinds.
+exact_point_result exact_point(const exact_entries &e, bool typed, point3d &p);
 
 // ---- ellipses --------------------------------------------------------------
 

@@ -66,7 +66,7 @@ const char *transformation_matrix(const transform_values &v, bool inverse, matri
     return nullptr;
 }
 
-exact_point_result exact_point(const exact_entries &e, bool after_earlier_read, point3d &p)
+exact_point_result exact_point(const exact_entries &e, bool typed, point3d &p)
 {
     double a = std::hypot(e.absolute_x, e.absolute_y);
     double r = std::hypot(e.relative_x, e.relative_y);
@@ -84,7 +84,7 @@ exact_point_result exact_point(const exact_entries &e, bool after_earlier_read, 
         p.y += e.length * std::sin(e.angle * deg);
         return EXACT_POINT;
     }
-    if (a == 0 && after_earlier_read)
+    if (a == 0 && !typed)
         return EXACT_NOTHING;
     p = point3d(e.absolute_x, e.absolute_y, 0);
     return EXACT_POINT;

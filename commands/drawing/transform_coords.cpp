@@ -46,8 +46,8 @@ bool toggle_on(GtkWidget *w)
     return GTK_IS_TOGGLE_BUTTON(w) && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w));
 }
 
-// Whether Add Point has read the entries since the dialog was opened.
-bool entries_read_since_opening = false;
+// Whether an entry has been typed into since the entries were last read.
+bool entries_typed = false;
 
 }  // namespace
 
@@ -171,9 +171,16 @@ exact_point_result read_exact_point(point3d &p)
     e.relative_y = spin_length(w[3]);
     e.length = spin_length(w[4]);
     e.angle = spin_value(w[5]);
+    bool typed = entries_typed;
     for (GtkWidget *spin : w)
         set_spin(spin, 0);
-    return exact_point(e, entries_read_since_opening, p);
+    entries_typed = false;
+    return exact_point(e, typed, p);
+}
+
+void on_coordinates_entry_changed(GtkEditable *, gpointer)
+{
+    entries_typed = true;
 }
 
 void on_coordinates_activate(GtkMenuItem *, gpointer)
@@ -193,7 +200,6 @@ void on_coordinates_activate(GtkMenuItem *, gpointer)
                     nullptr);
     point3d scratch = anchor_point;
     read_exact_point(scratch);
-    entries_read_since_opening = false;
     show_kept_dialog(coordinates_dialog);
     queue_canvas_redraw();
 }
@@ -219,7 +225,6 @@ void on_add_point_button_clicked(GtkButton *, gpointer)
         return;
     point3d p = anchor_point;
     exact_point_result r = read_exact_point(p);
-    entries_read_since_opening = true;
     if (r == EXACT_REFUSED) {
         command_error("Cannot use more than one type of coordinates !");
         return;

@@ -147,6 +147,10 @@ bool VCAMGrading::generateSizes()
         return false;
     if (base_index >= n || !(base_last_length > 0) || !(base_toe_line_length > 0))
         return false;
+    // The base must be one of the table's sizes: between two of them it
+    // would take the lower one's row while the parts keep its own number.
+    if (std::fabs((base - min) / step - base_index) > index_tolerance)
+        return false;
     dropRefusedSizes();
     if (n != n_sizes) {
         freeSizes();

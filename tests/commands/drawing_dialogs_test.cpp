@@ -262,6 +262,25 @@ protected:
         gtk_spin_button_set_value(GTK_SPIN_BUTTON(w(dialog, name)), v);
     }
     static void click(GtkWidget *dialog, const char *name) { gtk_button_clicked(GTK_BUTTON(w(dialog, name))); }
+    // Typing into an entry as the user does: its text replaced, then taken
+    // as its value (as Return or leaving the entry does).
+    static void type(GtkWidget *dialog, const char *name, const char *text)
+    {
+        gtk_entry_set_text(GTK_ENTRY(w(dialog, name)), text);
+        gtk_spin_button_update(GTK_SPIN_BUTTON(w(dialog, name)));
+    }
+    // Return in an entry: it presses the dialog's default button, which is
+    // clicked when its pressed look has been shown (a main loop timeout).
+    static void press_return(GtkWidget *dialog, const char *name)
+    {
+        gtk_widget_activate(w(dialog, name));
+        GtkButton *pressed = GTK_BUTTON(GTK_WINDOW(dialog)->default_widget);
+        for (int i = 0; i < 200 && pressed && pressed->activate_timeout; ++i) {
+            while (gtk_events_pending())
+                gtk_main_iteration();
+            g_usleep(10000);
+        }
+    }
 };
 
 std::vector<point3d> points_of(const VPolyline *l)
@@ -329,7 +348,11 @@ TEST_F(DrawingCommands, CoordinatesDrawALinePointByPoint)
         EXPECT_DOUBLE_EQ(value(coordinates_dialog, n), 0) << n;
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(w(coordinates_dialog, "units_5"))), "mm");
 
-    // The first reading of zeros: the origin starts a line.
+    // Nothing typed: no point.  The origin typed starts a line.
+    click(coordinates_dialog, "add_point_button");
+    EXPECT_EQ(base_count(), 0);
+    EXPECT_EQ(new_steps(), 0);
+    type(coordinates_dialog, "absolute_x_spinbutton", "0");
     click(coordinates_dialog, "add_point_button");
     ASSERT_EQ(base_count(), 1);
     VPolyline *l = last_base_line();
@@ -398,11 +421,61 @@ TEST_F(DrawingCommands, CoordinatesDrawALinePointByPoint)
     click(coordinates_dialog, "close_button");
 }
 
+// Return adds the point typed, the origin included, and nothing when no
+// entry was typed into since the last point.
+TEST_F(DrawingCommands, CoordinatesReturnAddsWhatWasTyped)
+{
+    struct step {
+        const char *x, *y;  // typed into absolute X and Y; null: untouched
+    };
+    struct typed_case {
+        const char *what;
+        std::vector<step> steps;
+        std::vector<point3d> points;  // of the one line drawn
+    };
+    const typed_case cases[] = {
+        {"origin as the first point", {{"0", "0"}, {"10", "0"}}, {{0, 0, 0}, {10, 0, 0}}},
+        {"origin after other points", {{"10", "0"}, {"10", "10"}, {"0", "0"}}, {{10, 0, 0}, {10, 10, 0}, {0, 0, 0}}},
+        {"origin typed in one entry only", {{"10", "5"}, {"0", nullptr}}, {{10, 5, 0}, {0, 0, 0}}},
+        {"origin typed twice: one point", {{"5", "5"}, {"0", "0"}, {"0", "0"}}, {{5, 5, 0}, {0, 0, 0}}},
+        {"Return with nothing typed", {{nullptr, nullptr}, {"10", "0"}, {nullptr, nullptr}}, {{10, 0, 0}}},
+    };
+    for (const auto &c : cases) {
+        current_part->selection.clear();
+        on_coordinates_activate(nullptr, nullptr);
+        int lines0 = base_count(), steps = new_steps();
+        for (const step &s : c.steps) {
+            if (s.x)
+                type(coordinates_dialog, "absolute_x_spinbutton", s.x);
+            if (s.y)
+                type(coordinates_dialog, "absolute_y_spinbutton", s.y);
+            press_return(coordinates_dialog, "absolute_x_spinbutton");
+        }
+        ASSERT_EQ(base_count(), lines0 + 1) << c.what;
+        std::vector<point3d> drawn = points_of(last_base_line());
+        ASSERT_EQ(drawn.size(), c.points.size()) << c.what;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_NEAR(drawn[i].x, c.points[i].x, 1e-9) << c.what << ", point " << i;
+            EXPECT_NEAR(drawn[i].y, c.points[i].y, 1e-9) << c.what << ", point " << i;
+        }
+        EXPECT_EQ(new_steps() - steps, static_cast<int>(c.points.size())) << c.what;
+        EXPECT_NEAR(anchor_point.x, c.points.back().x, 1e-9) << c.what;
+        EXPECT_NEAR(anchor_point.y, c.points.back().y, 1e-9) << c.what;
+    }
+    // Return right after opening, nothing typed: no line.
+    current_part->selection.clear();
+    on_coordinates_activate(nullptr, nullptr);
+    int lines0 = base_count();
+    press_return(coordinates_dialog, "absolute_y_spinbutton");
+    EXPECT_EQ(base_count(), lines0);
+}
+
 TEST_F(DrawingCommands, CommandsThatAppendCheckTheBaseSize)
 {
     VScaledPart *base = part->base_spart;
     part->base_spart = nullptr;
     on_coordinates_activate(nullptr, nullptr);
+    type(coordinates_dialog, "absolute_x_spinbutton", "1");
     click(coordinates_dialog, "add_point_button");
     EXPECT_EQ(user.last_message(), "The selected part has no base size !");
     on_polygons_activate(nullptr, nullptr);

@@ -84,7 +84,7 @@ TEST(TransformationMatrix, InverseRestoresThePoints)
 struct exact_case {
     const char *what;
     exact_entries e;
-    bool after_earlier_read;
+    bool typed;  // an entry typed into since the last reading
     exact_point_result result;
     point3d out;  // from the base point (10, 20, 3)
 };
@@ -102,16 +102,16 @@ TEST(ExactPoint, ReadsOneKindOfCoordinates)
         {"relative pair keeps z", ee(0, 0, 1, -2, 0, 0), true, EXACT_POINT, {11, 18, 3}},
         {"polar", ee(0, 0, 0, 0, 2, 90), true, EXACT_POINT, {10, 22, 3}},
         {"angle alone: the base point itself", ee(0, 0, 0, 0, 0, 45), true, EXACT_POINT, base},
-        {"first reading of zeros: the origin", ee(0, 0, 0, 0, 0, 0), false, EXACT_POINT, {0, 0, 0}},
-        {"zeros after a reading: nothing typed", ee(0, 0, 0, 0, 0, 0), true, EXACT_NOTHING, base},
-        {"absolute and relative", ee(1, 1, 1, 0, 0, 0), false, EXACT_REFUSED, base},
-        {"absolute and length", ee(1, 0, 0, 0, 5, 0), false, EXACT_REFUSED, base},
-        {"relative and length", ee(0, 0, 0, 1, 5, 0), false, EXACT_REFUSED, base},
-        {"absolute with an angle and no length", ee(3, 4, 0, 0, 0, 30), false, EXACT_REFUSED, base},
+        {"zeros typed: the origin", ee(0, 0, 0, 0, 0, 0), true, EXACT_POINT, {0, 0, 0}},
+        {"nothing typed: nothing", ee(0, 0, 0, 0, 0, 0), false, EXACT_NOTHING, base},
+        {"absolute and relative", ee(1, 1, 1, 0, 0, 0), true, EXACT_REFUSED, base},
+        {"absolute and length", ee(1, 0, 0, 0, 5, 0), true, EXACT_REFUSED, base},
+        {"relative and length", ee(0, 0, 0, 1, 5, 0), true, EXACT_REFUSED, base},
+        {"absolute with an angle and no length", ee(3, 4, 0, 0, 0, 30), true, EXACT_REFUSED, base},
     };
     for (const auto &c : cases) {
         point3d p = base;
-        EXPECT_EQ(exact_point(c.e, c.after_earlier_read, p), c.result) << c.what;
+        EXPECT_EQ(exact_point(c.e, c.typed, p), c.result) << c.what;
         EXPECT_TRUE(near(p, c.out, 1e-12)) << c.what << ": " << str(p);
     }
 }

@@ -111,6 +111,53 @@ TEST_F(GradingDialogs, ApplyThroughTheWidgetsAndAFailedOkStaysOpen)
     EXPECT_EQ(t->n_sizes, 10);
 }
 
+// The base size must be one of the sizes from the smallest by the step: one
+// between two sizes, like one outside the range, is refused, OK leaves the
+// dialog open, and grading still gives the sizes of the table as it was.
+TEST_F(GradingDialogs, BaseSizeOffTheStepIsRefused)
+{
+    part->base_spart->lines.append(frametest::square(0, 0, 100));
+    part->base_spart->markLargestOutline();
+    part->grading_dir[0] = point3d(0, 50, 0);
+    part->grading_dir[1] = point3d(100, 50, 0);
+    VCAMGrading *t = current_model->grading_table;
+    const std::vector<double> whole_sizes = {36, 37, 38, 39, 40, 41, 42, 43, 44};
+
+    struct base_case {
+        double base;
+        bool taken;
+    } cases[] = {{40, true}, {40.5, false}, {36, true}, {44, true}, {35.5, false}};
+    double base = 38;
+    open_sizes(36, base, 44, 1);
+    on_grading_sizes_dialog_ok_button_clicked(nullptr, nullptr);
+    ASSERT_EQ(t->n_sizes, 9);
+    for (const base_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "base " << c.base);
+        open_sizes(36, c.base, 44, 1);
+        on_grading_sizes_dialog_ok_button_clicked(nullptr, nullptr);
+        if (c.taken) {
+            EXPECT_EQ(user.last_message(), "Grading Table Updated !");
+            EXPECT_FALSE(GTK_WIDGET_VISIBLE(grading_sizes_dialog));
+            base = c.base;
+        } else {
+            EXPECT_EQ(user.last_message(), "Error updating table: please check all values!");
+            EXPECT_TRUE(GTK_WIDGET_VISIBLE(grading_sizes_dialog));
+        }
+        EXPECT_EQ(t->base, base);
+        EXPECT_EQ(t->base_index, static_cast<int>(base - 36));
+        EXPECT_EQ(t->n_sizes, 9);
+
+        on_all_parts_grading_activate(nullptr, nullptr);
+        std::vector<double> sizes;
+        col_node *n = part->part->scaled.first;
+        for (int i = 0; i < part->part->scaled.count; ++i, n = n->next)
+            sizes.push_back(static_cast<VScaledPart *>(n->data)->size);
+        std::sort(sizes.begin(), sizes.end());
+        EXPECT_EQ(sizes, whole_sizes);
+        EXPECT_EQ(part->base_spart->size, base);
+    }
+}
+
 TEST_F(GradingDialogs, TableRowSelectAndUpdate)
 {
     open_sizes(36, 38, 45, 1);

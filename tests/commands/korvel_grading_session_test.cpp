@@ -75,20 +75,16 @@ TEST(KorvelGradingSession, SizeRangeGradeAllAndSave)
         ASSERT_TRUE(write_model(model, model_path));
     }
 
+    std::string original = read_text(model_path);
+
     ASSERT_TRUE(run.start(model_path));
+    std::string w;
+    ASSERT_TRUE(run.ready(w));
 
-    unsigned long window = run.main_window();
-    ASSERT_NE(window, 0u) << "the main window did not appear";
-    std::string w = std::to_string(window);
-    run.xdotool({"windowfocus", "--sync", w});
-    pause_ms(1000);
-
-
-    run.chord(w, "ctrl", "f", 300);  // Grading Sizes...
+    run.chord(w, "ctrl", "f");  // Grading Sizes...
     unsigned long sizes = run.window("^Grading Sizes$");
     ASSERT_NE(sizes, 0u) << "the Grading Sizes dialog did not open";
     std::string d = std::to_string(sizes);
-    pause_ms(800);  // mapped is not yet ready for keys
     // The fields in their keyboard order (row by row, left to right) from
     // the base size, which its caption's mnemonic (Alt+B) reaches; each
     // text replaced, an empty entry left as it is.
@@ -101,22 +97,22 @@ TEST(KorvelGradingSession, SizeRangeGradeAllAndSave)
         "",     // Length Increment
         "1",    // Size Step
     };
-    run.chord(d, "alt", "b", 300);
+    run.chord(d, "alt", "b");
     for (const char *value : fields) {
         if (*value) {
             run.xdotool({"key", "ctrl+a"});
             run.xdotool({"type", "--delay", "30", value});
         }
         run.xdotool({"key", "Tab"});
-        pause_ms(150);
     }
     // Each step tells its outcome in the message window, which must be
     // closed before the program takes the next key.
-    run.chord(d, "alt", "o", 300);  // OK: "Grading Table Updated !", then the dialog closes
+    run.chord(d, "alt", "o");  // OK: "Grading Table Updated !", then the dialog closes
     ASSERT_TRUE(run.close_message()) << "the table update showed no message";
-    run.chord(w, "ctrl", "g", 300);  // Apply Grading to All Parts: "Grading successful ..."
+    run.chord(w, "ctrl", "g");  // Apply Grading to All Parts: "Grading successful ..."
     ASSERT_TRUE(run.close_message()) << "grading showed no message";
-    run.chord(w, "ctrl", "s", 300);  // Save
+    run.chord(w, "ctrl", "s");  // Save
+    EXPECT_TRUE(saved_anew(model_path, original).read_ok) << "the model was not saved";
 
     ASSERT_TRUE(run.close_and_wait(" (a question left open?)"));
     EXPECT_TRUE(run.exited(0));

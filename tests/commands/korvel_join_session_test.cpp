@@ -44,11 +44,8 @@ TEST(KorvelJoinSession, JoinUndoRedoAndSave)
 
     ASSERT_TRUE(run.start(model_path));
 
-    unsigned long window = run.main_window();
-    ASSERT_NE(window, 0u) << "the main window did not appear";
-    std::string w = std::to_string(window);
-    run.xdotool({"windowfocus", w});
-    pause_ms(1500);
+    std::string w;
+    ASSERT_TRUE(run.ready(w));
 
     int width = 0, height = 0;
     run.size(w, width, height);
@@ -56,7 +53,8 @@ TEST(KorvelJoinSession, JoinUndoRedoAndSave)
     ASSERT_GT(height, 300);
 
     // A rectangle across the middle of the canvas meets both lines (and the
-    // outline, which a join leaves alone).
+    // outline, which a join leaves alone).  The program takes the pointer
+    // and the keys that follow in order.
     auto select_across = [&] {
         int y = height / 2;
         run.xdotool({"mousemove", "--window", w, "40", std::to_string(y)});
@@ -64,32 +62,25 @@ TEST(KorvelJoinSession, JoinUndoRedoAndSave)
         run.xdotool({"mousemove", "--window", w, std::to_string(width / 2), std::to_string(y + 20)});
         run.xdotool({"mousemove", "--window", w, std::to_string(width - 120), std::to_string(y + 40)});
         run.xdotool({"mouseup", "1"});
-        pause_ms(300);
     };
     // Ctrl and the key pressed as a user does (XTEST), so that the menu's
     // accelerator runs and the release carries Ctrl.
     auto ctrl_keys = [&](std::initializer_list<const char *> list) {
         for (const char *key : list)
-            run.chord(w, "ctrl", key, 400);
-    };
-    auto saved_lines = [&] {
-        for (int i = 0; i < 50; ++i) {
-            file_contents c = read_back(model_path);
-            if (c.read_ok)
-                return c.base_lines;
-            pause_ms(100);
-        }
-        return -1;
+            run.chord(w, "ctrl", key);
     };
 
-    // Saving ends the undo history, so each check saves once at its end.
+    // Saving ends the undo history, so each check saves once at its end and
+    // waits for the file to change.
     select_across();
     ctrl_keys({"j", "z", "s"});  // Join Lines, Undo, Save
-    EXPECT_EQ(saved_lines(), 3) << "the undo did not bring both lines back";
-    EXPECT_NE(read_text(model_path), original) << "the model was not saved";
+    file_contents first = saved_anew(model_path, original);
+    ASSERT_TRUE(first.read_ok) << "the model was not saved";
+    EXPECT_EQ(first.base_lines, 3) << "the undo did not bring both lines back";
+    std::string first_text = read_text(model_path);
     select_across();
     ctrl_keys({"j", "z", "y", "s"});  // Join Lines, Undo, Redo, Save
-    EXPECT_EQ(saved_lines(), 2) << "the redo did not join the lines again";
+    EXPECT_EQ(saved_anew(model_path, first_text).base_lines, 2) << "the redo did not join the lines again";
 
     ASSERT_TRUE(run.close_and_wait());
     EXPECT_TRUE(run.exited(0));

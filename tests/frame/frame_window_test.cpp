@@ -14,6 +14,7 @@
 #include <string>
 
 #include "callbacks.h"
+#include "draw_part.h"
 #include "log_capture.h"
 #include "frame.h"
 #include "frame_support.h"
@@ -277,6 +278,61 @@ TEST_F(WindowFixture, ViewPreferencesReachWindowAndCanvas)
                   std::string(r.metric == GTK_INCHES ? "Inches" : "Centimeters"));
     }
     prefs->length_units = 1;
+}
+
+// Each view flag, toggled by its key (or by its menu item where it has no
+// key), takes effect and asks the canvas to redraw at once, not at the next
+// pointer move.
+TEST_F(WindowFixture, ViewFlagsRedrawTheCanvasAtOnce)
+{
+    GtkWidget *holder = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget *area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(area, 200, 150);
+    gtk_container_add(GTK_CONTAINER(holder), area);
+    gtk_widget_show_all(holder);
+    for (int i = 0; i < 500 && !gdk_window_is_viewable(area->window); ++i) {
+        while (gtk_events_pending())
+            gtk_main_iteration();
+        usleep(10000);
+    }
+    ASSERT_TRUE(gdk_window_is_viewable(area->window)) << "the stand-in canvas was never shown";
+    GtkWidget *old_canvas = canvas_widget;
+    canvas_widget = area;
+
+    bool *line_sequence = &show_line_sequence, *cam_properties = &show_cam_properties;
+    struct flag_case {
+        const char *item;
+        guint key;  // 0: no key, the menu item is activated
+        guint mods;
+        bool *flag;
+    };
+    const flag_case cases[] = {
+        {"show_line_sequence", GDK_l, GDK_MOD1_MASK, line_sequence},
+        {"snap_to_lines", GDK_2, GDK_CONTROL_MASK, &prefs->snap_to_lines},
+        {"show_cam_properties", 0, 0, cam_properties},
+        {"show_grid", 0, 0, &prefs->show_grid},
+        {"show_ruler", 0, 0, &prefs->show_ruler},
+        {"snap_to_grid", 0, 0, &prefs->snap_to_grid},
+    };
+    for (const flag_case &c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(testing::Message() << c.item << ", toggle " << round + 1);
+            bool before = *c.flag;
+            gdk_window_process_all_updates();
+            ASSERT_EQ(gdk_window_get_update_area(area->window), nullptr);
+            if (c.key)
+                EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), c.key, GdkModifierType(c.mods)));
+            else
+                gtk_menu_item_activate(GTK_MENU_ITEM(lookup_widget(main_window, c.item)));
+            EXPECT_NE(*c.flag, before);
+            GdkRegion *asked = gdk_window_get_update_area(area->window);
+            EXPECT_NE(asked, nullptr) << "no redraw asked for";
+            if (asked)
+                gdk_region_destroy(asked);
+        }
+    }
+    canvas_widget = old_canvas;
+    gtk_widget_destroy(holder);
 }
 
 TEST_F(WindowFixture, ScrollbarsFollowTheView)

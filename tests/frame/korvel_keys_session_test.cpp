@@ -1,9 +1,11 @@
 // A keyboard session with the real `korvel` program under Xvfb, driven by
 // xdotool: the user imports a DXF file pressing Return in the import dialog,
-// adds a point pressing Return in the Coordinates dialog, picks another tool
-// in the status bar's tool selector and undoes that pick with Ctrl+Z on the
-// canvas, then saves.  The saved model has the imported part and the point,
-// whose tool is the one it had before the pick.
+// draws a line in the Coordinates dialog pressing Return (X 25, a stray
+// Return with nothing typed, then the origin typed), shows the line
+// sequence with Alt+L and hides it again (the canvas shows each at once),
+// picks another tool in the status bar's tool selector and undoes that pick
+// with Ctrl+Z on the canvas, then saves.  The saved model has the imported
+// part and the typed line, whose tool is the one it had before the pick.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,18 +23,18 @@ using namespace sessiontest;
 
 namespace {
 
-// The one-point lines of a saved model, with their tools.
-struct saved_points {
-    std::vector<point3d> points;
+// The lines of a saved model that begin at (25, 0): the typed one.
+struct typed_lines {
+    std::vector<std::vector<point3d>> points;
     std::vector<int> tools;
 };
 
-saved_points one_point_lines(const std::string &path)
+typed_lines lines_from_25(const std::string &path)
 {
-    saved_points out;
+    typed_lines out;
     for_each_saved_line(path, [&](VPolyline *l) {
-        if (l->npts == 1) {
-            out.points.push_back(l->points[0]);
+        if (l->npts >= 1 && std::fabs(l->points[0].x - 25) < 1e-6 && std::fabs(l->points[0].y) < 1e-6) {
+            out.points.emplace_back(l->points, l->points + l->npts);
             out.tools.push_back(l->tool());
         }
     });
@@ -64,18 +66,19 @@ TEST(KorvelKeysSession, ReturnPressesOkAndCtrlZReachesTheCanvasAfterAToolPick)
     unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";
     std::string w = std::to_string(window);
-    run.xdotool({"windowfocus", "--sync", w});
-    pause_ms(1500);
+    ASSERT_TRUE(run.focus(w)) << "the main window did not take the focus";
+    ASSERT_TRUE(run.canvas_settled()) << "the canvas was never drawn";
     int width = 0, height = 0;
     run.size(w, width, height);
     ASSERT_GT(width, 400);
     ASSERT_GT(height, 300);
 
-    auto click = [&](int x, int y) {
-        run.xdotool({"mousemove", "--window", w, std::to_string(x), std::to_string(y)});
-        pause_ms(80);
+    // A click; `opens` tells whether it should open a popup (its grab is
+    // then waited for), else a short look for one.
+    auto click = [&](int x, int y, bool opens) {
+        run.xdotool({"mousemove", "--sync", "--window", w, std::to_string(x), std::to_string(y)});
         run.xdotool({"click", "1"});
-        pause_ms(300);
+        return wait_until(pointer_grabbed_elsewhere, opens ? 20000 : 300);
     };
 
     // The tool selector sits at the right end of the bottom row, left of the
@@ -84,70 +87,80 @@ TEST(KorvelKeysSession, ReturnPressesOkAndCtrlZReachesTheCanvasAfterAToolPick)
     const int row_y = height - 12;
     int selector_x = -1;
     for (int x = width - 6; x > width - 400 && selector_x < 0; x -= 8) {
-        click(x, row_y);
-        if (pointer_grabbed_elsewhere()) {
+        if (click(x, row_y, false)) {
             selector_x = x;
             run.xdotool({"key", "Escape"});
-            pause_ms(300);
+            ASSERT_TRUE(wait_until([] { return !pointer_grabbed_elsewhere(); })) << "the list stayed open";
         }
     }
     ASSERT_GT(selector_x, 0) << "no tool selector found on the bottom row";
 
     // Import: key v, the file's name in the chooser, Return in the import
     // dialog (its OK).
-    run.xdotool({"windowfocus", "--sync", w});
+    run.focus(w);
     run.xdotool({"key", "v"});
     ASSERT_TRUE(run.choose_file(dxf_path)) << "no file chooser";
     unsigned long import = run.window("^Import DXF File$");
     ASSERT_NE(import, 0u) << "no import dialog";
-    pause_ms(500);
-    run.xdotool({"windowfocus", "--sync", std::to_string(import)});
+    ASSERT_TRUE(run.focus(std::to_string(import)));
     run.xdotool({"key", "Return"});
-    for (int i = 0; i < 50 && !run.xdotool({"search", "--onlyvisible", "--name", "^Import DXF File$"}).empty(); ++i)
-        pause_ms(100);
-    EXPECT_TRUE(run.xdotool({"search", "--onlyvisible", "--name", "^Import DXF File$"}).empty())
-        << "Return did not press OK in the import dialog";
-    pause_ms(1000);
+    EXPECT_TRUE(run.window_gone("^Import DXF File$")) << "Return did not press OK in the import dialog";
 
-    // Coordinates (F2): X 25 typed into the first input, Return adds the point.
-    run.xdotool({"windowfocus", "--sync", w});
+    // Coordinates (F2): X 25 typed into the first input and Return adds the
+    // point; a second Return with nothing typed adds nothing; X typed to 0
+    // (it shows 0 already) and Return close the line back to the origin.
+    run.focus(w);
     run.xdotool({"key", "F2"});
     unsigned long coordinates = run.window("^Coordinates$");
     ASSERT_NE(coordinates, 0u) << "no Coordinates dialog";
-    pause_ms(500);
-    run.xdotool({"windowfocus", "--sync", std::to_string(coordinates)});
-    for (const char *k : {"Home", "shift+End"})
-        run.xdotool({"key", k});
-    run.xdotool({"type", "--delay", "20", "25"});
+    ASSERT_TRUE(run.focus(std::to_string(coordinates)));
+    auto type_x = [&](const char *text) {
+        for (const char *k : {"Home", "shift+End"})
+            run.xdotool({"key", k});
+        run.xdotool({"type", "--delay", "20", text});
+    };
+    type_x("25");
     run.xdotool({"key", "Return"});
-    pause_ms(500);
+    run.xdotool({"key", "Return"});
+    type_x("0");
+    run.xdotool({"key", "Return"});
 
-    // The new point is selected: the next tool in the selector gives it that
+    // Alt+L on the canvas shows the line sequence at once, with no pointer
+    // move; a second Alt+L hides it at once.  The dialog is moved off the
+    // screen so that only the canvas is compared.
+    run.xdotool({"windowmove", std::to_string(coordinates), "0", "3000"});
+    ASSERT_TRUE(run.focus(w));
+    ASSERT_TRUE(run.canvas_settled());
+    unsigned long long without_sequence = canvas_image_hash(window);
+    run.chord(w, "alt", "l");
+    EXPECT_TRUE(run.canvas_changed(without_sequence)) << "Alt+L did not show the line sequence at once";
+    ASSERT_TRUE(run.canvas_settled());
+    unsigned long long with_sequence = canvas_image_hash(window);
+    run.chord(w, "alt", "l");
+    EXPECT_TRUE(run.canvas_changed(with_sequence)) << "Alt+L did not hide the line sequence at once";
+
+    // The new line is selected: the next tool in the selector gives it that
     // tool; Ctrl+Z on the canvas undoes the pick.
-    run.xdotool({"windowfocus", "--sync", w});
-    click(selector_x, row_y);
-    ASSERT_TRUE(pointer_grabbed_elsewhere()) << "the tool selector did not open";
+    run.focus(w);
+    ASSERT_TRUE(click(selector_x, row_y, true)) << "the tool selector did not open";
     run.xdotool({"key", "Down"});
-    pause_ms(200);
     run.xdotool({"key", "Return"});
-    pause_ms(500);
-    EXPECT_FALSE(pointer_grabbed_elsewhere()) << "the tool selector stayed open";
-    run.chord(w, "ctrl", "z", 500);
-    run.chord(w, "ctrl", "s", 0);
+    EXPECT_TRUE(wait_until([] { return !pointer_grabbed_elsewhere(); })) << "the tool selector stayed open";
+    run.chord(w, "ctrl", "z");
+    run.chord(w, "ctrl", "s");
 
     file_contents saved;
-    for (int i = 0; i < 50; ++i) {
+    wait_until([&] {
         saved = read_back(model_path);
-        if (saved.read_ok && saved.part_names.size() == 2)
-            break;
-        pause_ms(100);
-    }
+        return saved.read_ok && saved.part_names.size() == 2;
+    });
     EXPECT_EQ(saved.part_names.size(), 2u) << "the import did not add its part";
-    saved_points points = one_point_lines(model_path);
-    ASSERT_EQ(points.points.size(), 1u) << "Return did not add the point";
-    EXPECT_NEAR(points.points[0].x, 25, 1e-6);
-    EXPECT_NEAR(points.points[0].y, 0, 1e-6);
-    EXPECT_EQ(points.tools[0], 1) << "Ctrl+Z did not undo the tool picked in the selector";
+    typed_lines typed = lines_from_25(model_path);
+    ASSERT_EQ(typed.points.size(), 1u) << "Return did not add the point";
+    ASSERT_EQ(typed.points[0].size(), 2u) << "the stray Return added a point, or the typed origin was not added";
+    EXPECT_NEAR(typed.points[0][1].x, 0, 1e-6);
+    EXPECT_NEAR(typed.points[0][1].y, 0, 1e-6);
+    EXPECT_EQ(typed.tools[0], 1) << "Ctrl+Z did not undo the tool picked in the selector";
 
     ASSERT_TRUE(run.close_and_wait());
     EXPECT_TRUE(run.exited());

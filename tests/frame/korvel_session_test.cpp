@@ -39,8 +39,8 @@ TEST(KorvelSession, OpenSelectCopyPasteUndoSaveAndClose)
     unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";
     std::string w = std::to_string(window);
-    run.xdotool({"windowfocus", w});
-    pause_ms(1500);  // the window settles: canvas realised, view fitted
+    ASSERT_TRUE(run.focus(w)) << "the main window did not take the focus";
+    ASSERT_TRUE(run.canvas_settled()) << "the canvas was never drawn";
 
     int width = 0, height = 0;
     run.size(w, width, height);
@@ -54,13 +54,12 @@ TEST(KorvelSession, OpenSelectCopyPasteUndoSaveAndClose)
     run.xdotool({"mousemove", "--window", w, std::to_string(width / 2), std::to_string(y + 20)});
     run.xdotool({"mousemove", "--window", w, std::to_string(width - 120), std::to_string(y + 40)});
     run.xdotool({"mouseup", "1"});
-    pause_ms(300);
 
-    // Copy, paste twice, undo once, pan, save.
-    for (const char *key : {"g", "j", "j", "d", "Left", "s"}) {
+    // Copy, paste twice, undo once, pan, save: the program takes its events
+    // in order; the save is waited for.
+    for (const char *key : {"g", "j", "j", "d", "Left", "s"})
         run.xdotool({"key", "--window", w, key});
-        pause_ms(300);
-    }
+    EXPECT_TRUE(wait_until([&] { return read_text(model_path) != original; })) << "the model was not saved";
 
     // Closed as by a window manager; the model was saved, so no question.
     ASSERT_TRUE(run.close_and_wait());

@@ -8,11 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 #include "frame_support.h"
 #include "session_support.h"
@@ -24,41 +22,32 @@ using sessiontest::write_model;
 
 namespace {
 
+// The user's pointer and keys.  The program takes its X events in order,
+// one after the other, so a step needs no wait for the one before it: the
+// session waits only for what leaves the program (the saved file).
 class session {
 public:
     explicit session(const sessiontest::korvel_run &run) : run_(run) {}
 
     // Runs xdotool; its standard output ("" on failure).
     std::string xdotool(const std::vector<std::string> &args) const { return run_.xdotool(args); }
-    void pause(int ms) const { sessiontest::pause_ms(ms); }
 
-    void move(int x, int y) const
-    {
-        xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-        pause(60);
-    }
+    void move(int x, int y) const { xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}); }
     // xdotool buttons: 1 left, 2 middle, 3 right.
     void click(int x, int y, int button) const
     {
         move(x, y);
         xdotool({"click", std::to_string(button)});
-        pause(150);
     }
     void drag(int x0, int y0, int x1, int y1, int button, int steps) const
     {
         move(x0, y0);
         xdotool({"mousedown", std::to_string(button)});
-        pause(60);
         for (int i = 1; i <= steps; ++i)
             move(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
         xdotool({"mouseup", std::to_string(button)});
-        pause(150);
     }
-    void key(const char *name) const
-    {
-        xdotool({"key", "--window", window, name});
-        pause(300);
-    }
+    void key(const char *name) const { xdotool({"key", "--window", window, name}); }
 
     std::string window;
 
@@ -106,8 +95,8 @@ TEST(KorvelToolsSession, DrawMoveRotateUndoRedoSave)
     unsigned long window = run.main_window();
     ASSERT_NE(window, 0u) << "the main window did not appear";
     s.window = std::to_string(window);
-    s.xdotool({"windowfocus", s.window});
-    s.pause(1500);  // the window settles: canvas realised, view fitted
+    ASSERT_TRUE(run.focus(s.window)) << "the main window did not take the focus";
+    ASSERT_TRUE(run.canvas_settled()) << "the canvas was never drawn";
 
     int width = 0, height = 0;
     run.size(s.window, width, height);
@@ -147,12 +136,13 @@ TEST(KorvelToolsSession, DrawMoveRotateUndoRedoSave)
         s.move(cx + static_cast<int>(std::lround(120 * std::cos(a))), cy - static_cast<int>(std::lround(120 * std::sin(a))));
     }
     s.xdotool({"mouseup", "1"});
-    s.pause(200);
     s.click(cx, cy, 2);
 
     // Undo twice (rotation, vertex move), redo once (vertex move), save.
+    std::string unsaved = read_text(model_path);
     for (const char *k : {"d", "d", "f", "s"})
         s.key(k);
+    EXPECT_TRUE(sessiontest::wait_until([&] { return read_text(model_path) != unsaved; })) << "the model was not saved";
 
     std::string open_windows =
         s.xdotool({"search", "--onlyvisible", "--pid", std::to_string(run.pid()), "--name", ".", "getwindowname", "%@"});

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,12 @@ bool send_close_request(unsigned long window);
 // True while another client holds the pointer grab, as an open popup menu
 // (a combo box's list) does (x_close_request.cpp).
 bool pointer_grabbed_elsewhere();
+// True while a window that no window manager would manage (override
+// redirect) is shown: an open menu or popup list (x_close_request.cpp).
+bool popup_shown();
+// A hash of what the canvas of a main window shows (its largest inner
+// window), 0 when it cannot be read (x_close_request.cpp).
+unsigned long long canvas_image_hash(unsigned long window);
 
 namespace sessiontest {
 
@@ -46,6 +53,20 @@ inline std::string xdotool(const std::vector<std::string> &args, const std::stri
 inline void pause_ms(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Waits until ready() holds, looking every 50 ms for at most bound_ms (a
+// generous bound: a loaded machine may be slow); answers whether it held.
+template <class Ready>
+bool wait_until(Ready ready, int bound_ms = 20000)
+{
+    for (int waited = 0;; waited += 50) {
+        if (ready())
+            return true;
+        if (waited >= bound_ms)
+            return false;
+        pause_ms(50);
+    }
 }
 
 // An X server of the session's own, so that windows of tests running beside
@@ -107,8 +128,7 @@ inline void write_viewer_stand_in(const std::string &bin, const std::string &rec
 // file it names, "" when none came.
 inline std::string viewed_file(const std::string &record)
 {
-    for (int i = 0; i < 200 && !frametest::file_exists(record); ++i)
-        pause_ms(100);
+    wait_until([&] { return frametest::file_exists(record); });
     std::string file = frametest::read_text(record);
     if (!file.empty() && file.back() == '\n')
         file.pop_back();
@@ -133,6 +153,40 @@ inline bool write_square_part_model(const std::string &path)
     part->base_spart->lines.append(frametest::square(0, 0, 100, 0, 1));
     part->base_spart->markLargestOutline();
     return write_model(model, path);
+}
+
+// Waits (at most a minute: a sanitized build on a busy machine takes its
+// time) until the program has written `path` whole, its text ending in
+// `ending`, and answers the text (what there is by then when it never is).
+inline std::string written_file(const std::string &path, const std::string &ending)
+{
+    std::string text;
+    wait_until(
+        [&] {
+            text = frametest::read_text(path);
+            return text.size() >= ending.size() &&
+                   text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+        },
+        60000);
+    return text;
+}
+
+// Waits (at most a minute) until the model file at `path` is saved anew:
+// its text is other than `before` and reads whole.  Answers what it reads
+// (read_ok false when it never did).
+inline frametest::file_contents saved_anew(const std::string &path, const std::string &before)
+{
+    frametest::file_contents saved;
+    wait_until(
+        [&] {
+            std::string text = frametest::read_text(path);
+            if (text.empty() || text == before)
+                return false;
+            saved = frametest::read_back(path);
+            return saved.read_ok;
+        },
+        60000);
+    return saved;
 }
 
 // Calls `visit` with every line of a saved model file; false when the file
@@ -232,6 +286,63 @@ public:
         main_ = window("^Korvel - ");
         return main_;
     }
+    // Waits for the main window, gives it the keyboard and waits until its
+    // canvas is drawn and keeps still: the program is ready for the user.
+    // `window` is then the main window as xdotool names it.
+    ::testing::AssertionResult ready(std::string &window)
+    {
+        if (main_window() == 0)
+            return ::testing::AssertionFailure() << "the main window did not appear";
+        window = std::to_string(main_);
+        if (!focus(window))
+            return ::testing::AssertionFailure() << "the main window did not take the focus";
+        if (!canvas_settled())
+            return ::testing::AssertionFailure() << "the canvas was never drawn";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Waits until no window with a title that matches `title` is shown;
+    // false when one still is.
+    bool window_gone(const std::string &title) const
+    {
+        return wait_until([&] { return xdotool({"search", "--onlyvisible", "--name", title}).empty(); });
+    }
+    // Waits until the window has the keyboard focus (xdotool answers the
+    // program's window that holds it).
+    bool focused(const std::string &window) const
+    {
+        return wait_until([&] {
+            std::string f = xdotool({"getwindowfocus"});
+            return strtoul(f.c_str(), nullptr, 10) == strtoul(window.c_str(), nullptr, 10);
+        });
+    }
+    // Focuses the window and waits until it has the focus.
+    bool focus(const std::string &window) const
+    {
+        xdotool({"windowfocus", "--sync", window});
+        return focused(window);
+    }
+    // Waits until the canvas of the main window shows something and keeps
+    // showing the same for a while (realised, first drawn, view fitted).
+    bool canvas_settled() const
+    {
+        unsigned long long last = 0;
+        int same = 0;
+        return wait_until([&] {
+            unsigned long long now = canvas_image_hash(main_);
+            same = now != 0 && now == last ? same + 1 : 0;
+            last = now;
+            return same >= 6;
+        });
+    }
+    // Waits until the canvas shows something else than `before`.
+    bool canvas_changed(unsigned long long before) const
+    {
+        return wait_until([&] {
+            unsigned long long now = canvas_image_hash(main_);
+            return now != 0 && now != before;
+        }, 5000);
+    }
 
     // The size of a window, 0 by 0 when xdotool cannot tell.
     void size(const std::string &window, int &width, int &height) const
@@ -249,27 +360,43 @@ public:
     }
 
     // A key pressed as a user does (XTEST) in `target`, the modifier held
-    // around it, then `ms` to let the program answer.
-    void chord(const std::string &target, const char *modifier, const char *key, int ms) const
+    // around it.  The program takes its keys in order: the caller waits for
+    // what the key does.
+    void chord(const std::string &target, const char *modifier, const char *key) const
     {
-        xdotool({"windowfocus", "--sync", target});
+        focus(target);
         xdotool({"keydown", modifier});
         xdotool({"key", key});
         xdotool({"keyup", modifier});
-        pause_ms(ms);
+    }
+
+    // Opens the main window's menu bar at File (Alt+F), waits for the menu
+    // to show (it holds the keyboard from then on), walks it with `keys`
+    // (mnemonics, arrows, Return) and waits until it lets the keyboard go
+    // again, so that the next key reaches the window it is meant for; false
+    // when the menu did not open or stayed open.
+    bool file_menu(std::initializer_list<const char *> keys) const
+    {
+        chord(std::to_string(main_), "alt", "f");
+        if (!wait_until(popup_shown))
+            return false;
+        for (const char *key : keys)
+            xdotool({"key", key});
+        return wait_until([] { return !pointer_grabbed_elsewhere(); });
     }
 
     // Answers the file chooser a step opened (a window whose title ends in
-    // ':') with `path` and Return; false when no chooser came.
+    // ':') with `path` and Return, and waits for it to go (its button has
+    // then let the keyboard go, and the program has the name); false when
+    // no chooser came or it stayed.
     bool choose_file(const std::string &path)
     {
-        if (window(":$") == 0)
+        unsigned long chooser = window(":$");
+        if (chooser == 0 || !focus(std::to_string(chooser)))
             return false;
-        pause_ms(800);
         xdotool({"type", "--delay", "20", path});
-        pause_ms(500);
         xdotool({"key", "Return"});
-        return true;
+        return window_gone(":$");
     }
 
     // Closes the message window that tells a step's outcome (Return on it)
@@ -279,11 +406,9 @@ public:
         unsigned long message = window("^Message$");
         if (message == 0)
             return false;
-        std::string m = std::to_string(message);
-        xdotool({"windowfocus", "--sync", m});
+        focus(std::to_string(message));
         xdotool({"key", "Return"});
-        for (int i = 0; i < 50 && !xdotool({"search", "--onlyvisible", "--name", "^Message$"}).empty(); ++i)
-            pause_ms(100);
+        window_gone("^Message$");
         return true;
     }
 
@@ -293,13 +418,14 @@ public:
     {
         if (!send_close_request(main_))
             return ::testing::AssertionFailure() << "no close request could be sent";
-        for (int i = 0; i < 600 && status_ < 0; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_)
-                status_ = status;
-            else
-                pause_ms(100);
-        }
+        wait_until(
+            [&] {
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) == pid_)
+                    status_ = status;
+                return status_ >= 0;
+            },
+            60000);
         if (status_ < 0)
             return ::testing::AssertionFailure() << "korvel did not end" << why_not;
         return ::testing::AssertionSuccess();

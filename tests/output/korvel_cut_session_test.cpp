@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,32 @@
 
 using namespace frametest;
 using namespace sessiontest;
+
+namespace {
+
+// Opens Cut / Print Samples through its accelerator (Ctrl+P), presses the
+// dialog's buttons through their mnemonics (Alt and each key; the dialog
+// takes them in order), then closes it with Escape and waits for it to go:
+// by then every button has done its work (the dialog runs the print tool or
+// the cutting driver and waits for it).
+::testing::AssertionResult run_cut_dialog(const korvel_run &run, const std::string &main,
+                                          std::initializer_list<const char *> mnemonics)
+{
+    run.chord(main, "ctrl", "p");
+    unsigned long dialog = run.window("^Cut / Print$");
+    if (dialog == 0)
+        return ::testing::AssertionFailure() << "the Cut / Print dialog did not appear";
+    std::string d = std::to_string(dialog);
+    for (const char *key : mnemonics)
+        run.chord(d, "alt", key);
+    run.focus(d);
+    run.xdotool({"key", "Escape"});
+    if (!run.window_gone("^Cut / Print$"))
+        return ::testing::AssertionFailure() << "Escape did not close the Cut / Print dialog";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
 
 TEST(KorvelCutSession, AddAllNestAndPrintUpToTheLastPage)
 {
@@ -56,32 +83,14 @@ TEST(KorvelCutSession, AddAllNestAndPrintUpToTheLastPage)
 
     ASSERT_TRUE(run.start(model_path, {{"PATH", bin + ":" + getenv("PATH")}}));
 
-    unsigned long window = run.main_window();
-    ASSERT_NE(window, 0u) << "the main window did not appear";
-    std::string w = std::to_string(window);
-    run.xdotool({"windowfocus", "--sync", w});
-    pause_ms(1000);
+    std::string w;
+    ASSERT_TRUE(run.ready(w));
 
-    // Cut/Print Samples... through its accelerator.
-    run.chord(w, "ctrl", "p", 0);
-    unsigned long dialog = run.window("^Cut / Print$");
-    ASSERT_NE(dialog, 0u) << "the Cut / Print dialog did not appear";
-    std::string d = std::to_string(dialog);
-    pause_ms(800);
+    // Cut/Print Samples: the buttons through their mnemonics, _Add All,
+    // _Nest, Print/Cu_t up to last Page; Escape closes the dialog.
+    ASSERT_TRUE(run_cut_dialog(run, w, {"a", "n", "t"}));
 
-    // The buttons through their mnemonics: _Add All, _Nest, Print/Cu_t up
-    // to last Page.
-    auto alt = [&](const char *key) { run.chord(d, "alt", key, 600); };
-    alt("a");
-    alt("n");
-    alt("t");
-
-    std::vector<std::string> pages;
-    for (int i = 0; i < 100 && pages.empty(); ++i) {
-        pages = sheettest::log_lines(dir + "/lp.log");
-        if (pages.empty())
-            pause_ms(100);
-    }
+    std::vector<std::string> pages = sheettest::log_lines(dir + "/lp.log");
     ASSERT_FALSE(pages.empty()) << "no page reached the print tool";
     EXPECT_EQ(pages[0].rfind("[" + bin + "/lp][", 0), 0u) << pages[0];
     EXPECT_NE(pages[0].find("/korvel_pg-1]"), std::string::npos) << pages[0];
@@ -108,10 +117,7 @@ TEST(KorvelCutSession, AddAllNestAndPrintUpToTheLastPage)
     EXPECT_GE(width, 130 * k - 1);
     EXPECT_GE(height, 80 * k - 1);
 
-    // Escape closes the dialog; the program ends normally.
-    run.xdotool({"windowfocus", "--sync", d});
-    run.xdotool({"key", "Escape"});
-    pause_ms(500);
+    // The program ends normally.
     ASSERT_TRUE(run.close_and_wait());
     EXPECT_TRUE(run.exited(0));
 }
@@ -207,43 +213,24 @@ TEST(KorvelCutSession, CutLeadsKeepFourCopiesOnTheA4SheetAndApart)
     }
 
     ASSERT_TRUE(run.start(model_path));
-    unsigned long window = run.main_window();
-    ASSERT_NE(window, 0u) << "the main window did not appear";
-    std::string w = std::to_string(window);
-    run.xdotool({"windowfocus", "--sync", w});
-    pause_ms(1000);
+    std::string w;
+    ASSERT_TRUE(run.ready(w));
 
     // Select All, then Add Cut Entry with the dialog's defaults (arc entry
     // and exit outside, radius 7): the outline is opened by its leads.
-    run.chord(w, "ctrl", "a", 400);
-    run.chord(w, "ctrl", "Home", 0);
+    run.chord(w, "ctrl", "a");
+    run.chord(w, "ctrl", "Home");
     unsigned long leads = run.window("^Circular Cut Entry/Exit$");
     ASSERT_NE(leads, 0u) << "the cut entry dialog did not appear";
-    pause_ms(600);
-    run.xdotool({"windowfocus", "--sync", std::to_string(leads)});
+    ASSERT_TRUE(run.focus(std::to_string(leads)));
     run.xdotool({"key", "Return"});
-    pause_ms(600);
+    ASSERT_TRUE(run.window_gone("^Circular Cut Entry/Exit$")) << "Return did not press OK in the cut entry dialog";
 
     // Cut/Print Samples: Add All (one copy), Add Part three times, Nest,
     // Print/Cut Single Page.
-    run.chord(w, "ctrl", "p", 0);
-    unsigned long dialog = run.window("^Cut / Print$");
-    ASSERT_NE(dialog, 0u) << "the Cut / Print dialog did not appear";
-    std::string d = std::to_string(dialog);
-    pause_ms(800);
-    auto alt = [&](const char *key) { run.chord(d, "alt", key, 600); };
-    alt("a");
-    for (int i = 0; i < 3; ++i)
-        alt("d");
-    alt("n");
-    alt("u");
+    ASSERT_TRUE(run_cut_dialog(run, w, {"a", "d", "d", "d", "n", "u"}));
 
-    std::vector<std::string> runs;
-    for (int i = 0; i < 100 && runs.empty(); ++i) {
-        runs = sheettest::log_lines(dir + "/cutter.log");
-        if (runs.empty())
-            pause_ms(100);
-    }
+    std::vector<std::string> runs = sheettest::log_lines(dir + "/cutter.log");
     ASSERT_EQ(runs.size(), 1u) << "the cutting driver was not run once";
     std::string text = sheettest::read_file(dir + "/cutfile-1");
     std::vector<std::vector<point3d>> outlines = cut_file_outlines(text);

@@ -28,53 +28,31 @@ TEST(KorvelExchangeSession, ExportDxfAndHpglThenImportThePlt)
     prefs = new VPrefs;
     ASSERT_TRUE(write_square_part_model(model_path));
 
-    ASSERT_TRUE(run.start(model_path, {{"HOME", dir}}));
+    std::string original = read_text(model_path);
 
-    unsigned long window = run.main_window();
-    ASSERT_NE(window, 0u) << "the main window did not appear";
-    std::string w = std::to_string(window);
-    pause_ms(1000);
+    ASSERT_TRUE(run.start(model_path, {{"HOME", dir}}));
+    std::string w;
+    ASSERT_TRUE(run.ready(w));
 
     // Opens File > submenu > item by their keys (mnemonics; "_Reports"
     // and "Impo_rt" share theirs) and answers the file chooser with the
     // name.
     auto menu = [&](std::initializer_list<const char *> keys, const std::string &name) {
-        run.xdotool({"windowfocus", "--sync", w});
-        run.xdotool({"key", "alt+f"});
-        for (const char *key : keys) {
-            pause_ms(300);
-            run.xdotool({"key", key});
-        }
-        run.choose_file(name);
-        pause_ms(800);
-    };
-    // The sanitized build on a busy machine takes its time over a step:
-    // up to a minute for a file.
-    auto wait_for = [&](const std::string &path) {
-        for (int i = 0; i < 600 && read_text(path).empty(); ++i)
-            pause_ms(100);
-        return read_text(path);
+        return run.file_menu(keys) && run.choose_file(name);
     };
 
-    menu({"x", "d"}, dir + "/session.dxf");
-    std::string dxf = wait_for(dir + "/session.dxf");
+    ASSERT_TRUE(menu({"x", "d"}, dir + "/session.dxf")) << "no file chooser for the DXF export";
+    std::string dxf = written_file(dir + "/session.dxf", "EOF\r\n");
     EXPECT_NE(dxf.find("AC1006"), std::string::npos) << "no DXF written";
     EXPECT_NE(dxf.find("\r\nINSERT\r\n"), std::string::npos);
 
-    menu({"x", "h"}, dir + "/session");
-    std::string plt = wait_for(dir + "/session.plt");
+    ASSERT_TRUE(menu({"x", "h"}, dir + "/session")) << "no file chooser for the PLT export";
+    std::string plt = written_file(dir + "/session.plt", "SP;\r\n");
     EXPECT_EQ(plt.rfind("IN;\r\nSP1;\r\nPU-1968,-1968;\r\n", 0), 0u) << plt;
 
-    menu({"r", "r", "Right", "h"}, dir + "/session.plt");
-    pause_ms(500);
-    run.chord(w, "ctrl", "s", 0);
-    file_contents saved;
-    for (int i = 0; i < 600; ++i) {
-        saved = read_back(model_path);
-        if (saved.read_ok && saved.part_names.size() == 2)
-            break;
-        pause_ms(100);
-    }
+    ASSERT_TRUE(menu({"r", "r", "Right", "h"}, dir + "/session.plt")) << "no file chooser for the PLT import";
+    run.chord(w, "ctrl", "s");
+    file_contents saved = saved_anew(model_path, original);
     ASSERT_EQ(saved.part_names.size(), 2u) << "the imported part was not added";
     EXPECT_TRUE(saved.part_names[0] == "session.plt" || saved.part_names[1] == "session.plt");
 

@@ -54,58 +54,37 @@ TEST(KorvelImportPrintSession, ImportIntoANewProgramSavesCleanlyAndPrintsTheWhol
     std::string model_path = dir + "/vamp.vmd";
 
     ASSERT_TRUE(run.start("", {{"PATH", bin + ":" + getenv("PATH")}, {"HOME", dir}}));
-    unsigned long window = run.main_window();
-    ASSERT_NE(window, 0u) << "the main window did not appear";
-    std::string w = std::to_string(window);
-    pause_ms(1000);
+    std::string w;
+    ASSERT_TRUE(run.ready(w));
 
     // File > Import > Import DXF File ("_Reports" and "Impo_rt" share their
     // key), the file typed into the chooser.
-    run.xdotool({"windowfocus", "--sync", w});
-    run.xdotool({"key", "alt+f"});
-    for (const char *key : {"r", "r", "Right", "d"}) {
-        pause_ms(300);
-        run.xdotool({"key", key});
-    }
+    ASSERT_TRUE(run.file_menu({"r", "r", "Right", "d"})) << "the menu did not open, or stayed open";
     ASSERT_TRUE(run.choose_file(dxf)) << "no file chooser";
 
     // The import dialog: the generic import of a single part, OK.
     unsigned long dialog = run.window("^Import DXF File$");
     ASSERT_NE(dialog, 0u) << "the import dialog did not appear";
-    pause_ms(800);
     // OK: the last button of the action row, at the dialog's lower right.
     int dw = 0, dh = 0;
     run.size(std::to_string(dialog), dw, dh);
     ASSERT_GT(dw, 60);
     run.xdotool({"mousemove", "--window", std::to_string(dialog), std::to_string(dw - 40), std::to_string(dh - 18)});
-    pause_ms(300);
     run.xdotool({"click", "1"});
-    pause_ms(1500);
+    ASSERT_TRUE(run.window_gone("^Import DXF File$")) << "the click did not press OK";
 
     // Save: no file yet, so Save As asks for the name; then nothing else
     // may be asked.
-    run.chord(w, "ctrl", "s", 0);
+    run.chord(w, "ctrl", "s");
     ASSERT_TRUE(run.choose_file(model_path)) << "no file chooser for Save As";
-    file_contents saved;
-    for (int i = 0; i < 100; ++i) {
-        saved = read_back(model_path);
-        if (saved.read_ok)
-            break;
-        pause_ms(100);
-    }
+    file_contents saved = saved_anew(model_path, "");
     ASSERT_TRUE(saved.read_ok) << "the model was not saved (a question in the way?)";
     EXPECT_EQ(saved.part_names.size(), 1u) << "only the imported part";
     EXPECT_EQ(saved.base_lines, 1);
     EXPECT_EQ(saved.aux_lines, 0);
 
     // File > Print Selected Part ("i" is also Scan Image's key).
-    pause_ms(500);
-    run.xdotool({"windowfocus", "--sync", w});
-    run.xdotool({"key", "alt+f"});
-    for (const char *key : {"i", "i", "Return"}) {
-        pause_ms(300);
-        run.xdotool({"key", key});
-    }
+    ASSERT_TRUE(run.file_menu({"i", "i", "Return"})) << "the menu did not open, or stayed open";
     std::string pdf = viewed_file(record);
     ASSERT_FALSE(pdf.empty()) << "no PDF reached the viewer";
 

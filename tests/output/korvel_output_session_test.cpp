@@ -38,42 +38,26 @@ TEST(KorvelOutputSession, PrintSelectedPartAndConsumptionMaskFromTheMenus)
         ASSERT_TRUE(write_model(model, model_path));
     }
 
+    std::string original = read_text(model_path);
+
     ASSERT_TRUE(run.start(model_path, {{"PATH", bin + ":" + getenv("PATH")}}));
-
-    unsigned long window = run.main_window();
-    ASSERT_NE(window, 0u) << "the main window did not appear";
-    std::string w = std::to_string(window);
-    run.xdotool({"windowfocus", w});
-    pause_ms(1500);
-
-    auto with_modifier = [&](const char *modifier, const char *key) { run.chord(w, modifier, key, 400); };
-    auto keys = [&](std::initializer_list<const char *> list) {
-        for (const char *key : list) {
-            run.xdotool({"key", key});
-            pause_ms(300);
-        }
-    };
+    std::string w;
+    ASSERT_TRUE(run.ready(w));
 
     // Part > Consumption Mask, then Save: the File menu opened, the Part
     // menu five to its right, Consumption Mask the third item from its
     // end.  Arrows and Return, not the item's letter: the window's
     // single-key shortcuts also act on the release of a letter.
-    with_modifier("alt", "f");
-    keys({"Right", "Right", "Right", "Right", "Right", "Up", "Up", "Up", "Return"});
-    with_modifier("ctrl", "s");
-    int aux = -1;
-    for (int i = 0; i < 50 && aux != 1; ++i) {
-        file_contents c = read_back(model_path);
-        aux = c.read_ok ? c.aux_lines : -1;
-        if (aux != 1)
-            pause_ms(100);
-    }
-    EXPECT_EQ(aux, 1) << "the consumption mask was not saved";
+    ASSERT_TRUE(run.file_menu({"Right", "Right", "Right", "Right", "Right", "Up", "Up", "Up", "Return"}))
+        << "the menu did not open, or stayed open";
+    run.chord(w, "ctrl", "s");
+    file_contents saved = saved_anew(model_path, original);
+    EXPECT_TRUE(saved.read_ok) << "the model was not saved";
+    EXPECT_EQ(saved.aux_lines, 1) << "the consumption mask was not saved";
 
     // File menu; "i" is the mnemonic of Scan Image and of Print Selected
     // Part, so the second press selects the print, Return runs it.
-    with_modifier("alt", "f");
-    keys({"i", "i", "Return"});
+    ASSERT_TRUE(run.file_menu({"i", "i", "Return"})) << "the menu did not open, or stayed open";
     std::string pdf = viewed_file(record);
     ASSERT_FALSE(pdf.empty()) << "no PDF reached the viewer";
     EXPECT_EQ(pdf.substr(pdf.rfind('/') + 1), "korvel_printjob.pdf");

@@ -28,11 +28,8 @@ TEST(KorvelScanSession, ScanImageKeyShowsTheScannerSelection)
 
     ASSERT_TRUE(run.start("", {{"SANE_CONFIG_DIR", sane}}));
 
-    unsigned long window = run.main_window();
-    ASSERT_NE(window, 0u) << "the main window did not appear";
-    std::string w = std::to_string(window);
-    run.xdotool({"windowfocus", "--sync", w});
-    pause_ms(1000);
+    std::string w;
+    ASSERT_TRUE(run.ready(w));
     run.xdotool({"key", "c"});  // Scan Image
     EXPECT_NE(run.window("^Scanner Selection$"), 0u) << "the scanner selection dialog did not appear";
 

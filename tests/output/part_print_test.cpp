@@ -2,6 +2,9 @@
 // margins measured by Ghostscript's bbox device, fill, empty lines, the
 // calibration scale and its invalid values), the PDF made from it
 // (pdfinfo), and both menu commands with stand-in ps2pdf and xdg-open.
+#include <dirent.h>
+#include <glib.h>
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -10,6 +13,7 @@
 
 #include "callbacks.h"
 #include "exchange_test_support.h"
+#include "log_capture.h"
 #include "part_print.h"
 #include "printer.h"
 
@@ -368,6 +372,54 @@ TEST_F(PartPrint, PrintSelectedPartShowsTheJobAsPdfInTheViewer)
     EXPECT_EQ(read_text(record), "1\n" + pdf + "\n");
     EXPECT_EQ(read_text(pdf).rfind("%PDF", 0), 0u);
     EXPECT_FALSE(file_exists(part_print_job_path())) << "the PostScript job is deleted once converted";
+}
+
+// Without a PDF viewer the user is told so and where the PDF was written,
+// and the reason goes to the log: a viewer that fails (as xdg-open does when
+// no program can show a PDF) and one that is not there at all.
+TEST_F(PartPrint, PrintSelectedPartWithoutAViewerSaysWhereThePdfIs)
+{
+    add(square(0, 0, 10));
+    std::string old_path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    std::string failing = frametest::fresh_folder("part_print_failing_viewer");
+    write_script(failing, "xdg-open", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    // Every program of /usr/bin but the viewer.
+    std::string without = frametest::fresh_folder("part_print_no_viewer");
+    if (DIR *bin = opendir("/usr/bin")) {
+        while (dirent *e = readdir(bin))
+            if (e->d_name[0] != '.' && std::string(e->d_name) != "xdg-open")
+                (void)!symlink((std::string("/usr/bin/") + e->d_name).c_str(), (without + "/" + e->d_name).c_str());
+        closedir(bin);
+    }
+    struct viewer_case {
+        const char *what;
+        std::string path;
+        const char *reason;  // in the log
+    } cases[] = {
+        {"a viewer that fails", failing + ":" + old_path, "no method available for opening"},
+        {"no viewer at all", without, "cannot start xdg-open"},
+    };
+    for (const viewer_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        EnvOverride path("PATH", c.path.c_str());
+        user.messages.clear();
+        std::string pdf = part_print_job_path() + ".pdf";
+        unlink(pdf.c_str());
+        on_cut_print_part_activate(nullptr, nullptr);
+        // The viewer's end is seen by the main loop.
+        for (int i = 0; i < 2000 && user.messages.empty(); ++i) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            if (user.messages.empty())
+                usleep(10000);
+        }
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0], "Cannot start the PDF viewer !\nThe PDF file was written to:\n" + pdf);
+        EXPECT_EQ(read_text(pdf).rfind("%PDF", 0), 0u) << "the PDF is written";
+        EXPECT_NE(log.text().find(c.reason), std::string::npos) << log.text();
+    }
+    quendal::remove_tree(without);
 }
 
 TEST_F(PartPrint, RefusalsWriteNothing)

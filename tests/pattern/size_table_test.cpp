@@ -90,10 +90,12 @@ TEST(SizeTable, FractionalStepsFindTheirOwnRow)
 TEST(SizeTable, Generation)
 {
     {
-        SCOPED_TRACE("base between two sizes");
-        Table table(36, 37.2, 40, 0.5);
+        SCOPED_TRACE("a base within the rounding tolerance of a size takes its row");
+        Table table(36, 37 + 1e-9, 40, 0.5);
         EXPECT_EQ(table.t.n_sizes, 9);
         EXPECT_EQ(table.t.base_index, 2);
+        Table below(36, 37 - 1e-9, 40, 0.5);
+        EXPECT_EQ(below.t.base_index, 2);
     }
     {
         SCOPED_TRACE("same count keeps groups, a new count resets them");
@@ -126,6 +128,9 @@ TEST(SizeTable, Generation)
         {"base a fraction of a step below the range", 36, 35.5, 40, 1, 360, 120},
         {"base a tenth below the range of step 0.5", 36, 35.9, 40, 0.5, 360, 120},
         {"base above the range", 28, 47, 46, 1, 360, 120},
+        {"base between two sizes", 36, 37.2, 40, 0.5, 360, 120},
+        {"base half a step off", 36, 40.5, 44, 1, 360, 120},
+        {"base a thousandth off a size", 36, 40.001, 44, 1, 360, 120},
         {"no base last length", 28, 37, 46, 1, 0, 120},
         {"negative toe length", 28, 37, 46, 1, 360, -1},
         {"step 0", 28, 37, 46, 0, 360, 120},

@@ -209,8 +209,9 @@ GtkWidget *create_coordinates_dialog()
                                        "table28", 2, 3, 5, 2);
     gtk_container_set_border_width(GTK_CONTAINER(frame), 2);
     pack_start(vbox21, frame, true, true, 0);
-    spin_row(b, absolute, 1, "label193", _("Y Po_sition: "), "absolute_y_spinbutton", _("Absolute Y Coordinate."), 1,
-             -10000, 10000, 0.1, 10, 4, false, "units_2", _("units"), EF);
+    GtkWidget *ay = spin_row(b, absolute, 1, "label193", _("Y Po_sition: "), "absolute_y_spinbutton",
+                             _("Absolute Y Coordinate."), 1, -10000, 10000, 0.1, 10, 4, false, "units_2", _("units"),
+                             EF);
     GtkWidget *ax = spin_row(b, absolute, 0, "label192", _("X P_osition: "), "absolute_x_spinbutton",
                              _("Absolute X Coordinate."), 1, -10000, 10000, 0.1, 10, 4, false, "units_1", _("units"),
                              EF);
@@ -218,18 +219,23 @@ GtkWidget *create_coordinates_dialog()
     GtkWidget *relative = framed_table(b, frame, "frame5", "label394", _("Relative Cartesian coordinates:"),
                                        "relative_table", 2, 3, 5, 2);
     pack_start(vbox21, frame, true, true, 0);
-    spin_row(b, relative, 0, "label196", _("+/- _X: "), "relative_x_spinbutton", _("Relative X Coordinate."), 1,
-             -10000, 10000, 0.1, 10, 4, false, "units_3", _("units"), EF);
-    spin_row(b, relative, 1, "label197", _("+/- _Y: "), "relative_y_spinbutton", _("Relative Y Coordinate."), 1,
-             -10000, 10000, 0.1, 10, 4, false, "units_4", _("units"), EF);
+    GtkWidget *rx = spin_row(b, relative, 0, "label196", _("+/- _X: "), "relative_x_spinbutton",
+                             _("Relative X Coordinate."), 1, -10000, 10000, 0.1, 10, 4, false, "units_3", _("units"),
+                             EF);
+    GtkWidget *ry = spin_row(b, relative, 1, "label197", _("+/- _Y: "), "relative_y_spinbutton",
+                             _("Relative Y Coordinate."), 1, -10000, 10000, 0.1, 10, 4, false, "units_4", _("units"),
+                             EF);
 
     GtkWidget *polar = framed_table(b, frame, "frame7", "label395", _("Relative polar coordinates:"), "polar_table",
                                     2, 3, 5, 2);
     pack_start(vbox21, frame, true, true, 0);
-    spin_row(b, polar, 0, "label198", _("_Length: "), "length_spinbutton", _("Line length."), 1, 0, 10000, 0.1, 10,
-             4, false, "units_5", _("units"), EF);
-    spin_row(b, polar, 1, "label199", _("_Angle: "), "angle_spinbutton", _("Angle."), 1, -360, 360, 0.5, 10, 1,
-             true, "label201", _("Degrees."), EF);
+    GtkWidget *length = spin_row(b, polar, 0, "label198", _("_Length: "), "length_spinbutton", _("Line length."), 1,
+                                 0, 10000, 0.1, 10, 4, false, "units_5", _("units"), EF);
+    GtkWidget *angle = spin_row(b, polar, 1, "label199", _("_Angle: "), "angle_spinbutton", _("Angle."), 1, -360,
+                                360, 0.5, 10, 1, true, "label201", _("Degrees."), EF);
+
+    for (GtkWidget *entry : {ax, ay, rx, ry, length, angle})
+        g_signal_connect(entry, "changed", G_CALLBACK(on_coordinates_entry_changed), nullptr);
 
     GtkWidget *frame8 = b.add(gtk_frame_new(nullptr), "frame8");
     pack_start(vbox21, frame8, true, true, 0);

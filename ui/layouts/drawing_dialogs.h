@@ -14,7 +14,8 @@
 GtkWidget *create_transformation_dialog();
 // "Coordinates": absolute_x/y_spinbutton, relative_x/y_spinbutton,
 // length_spinbutton, angle_spinbutton, units_1 to units_5; new_line_button,
-// close_line_button, add_point_button, remove_button, close_button.
+// close_line_button, add_point_button, remove_button, close_button.  The
+// text of each of the six entries reports its edits ("changed").
 GtkWidget *create_coordinates_dialog();
 // "Arcs / Circles / Ellipses": center_x/y_spinbutton, main_axis_spinbutton,
 // sec_axis_spinbutton, rotation_spinbutton, start/end_angle_spinbutton,
@@ -40,6 +41,7 @@ void on_transformation_dialog_apply_button_clicked(GtkButton *button, gpointer u
 void on_new_line_button_clicked(GtkButton *button, gpointer user_data);
 void on_close_line_button_clicked(GtkButton *button, gpointer user_data);
 void on_add_point_button_clicked(GtkButton *button, gpointer user_data);
+void on_coordinates_entry_changed(GtkEditable *editable, gpointer user_data);
 void on_coordinates_dialog_remove_button_clicked(GtkButton *button, gpointer user_data);
 void on_coordinates_dialog_close_button_clicked(GtkButton *button, gpointer user_data);
 void on_main_axis_spinbutton_changed(GtkWidget *widget, gpointer user_data);
