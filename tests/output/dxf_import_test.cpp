@@ -192,11 +192,12 @@ TEST_F(DxfImport, OnePartPerLayerFollowsTheLayerTable)
     open(folder.write("layers.dxf", dxf_test::dxf(groups + "0|ENDSEC|0|EOF")));
     set_mode("one_part_per_layer_radiobutton");
     gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
-    EXPECT_EQ(part_names(), (std::vector<std::string>{"TRI", "SQ", "TRI"}));
+    // The fixture's part, which holds lines, stays first.
+    EXPECT_EQ(part_names(), (std::vector<std::string>{"P0", "TRI", "SQ", "TRI"}));
     EXPECT_EQ(user.messages, (std::vector<std::string>{"DXF filter read 0 lines from layer 'UNUSED' !"}));
     std::vector<std::pair<double, double>> sizes;
-    col_node *n = current_model->cam_parts.first;
-    for (int i = 0; i < current_model->cam_parts.count; ++i, n = n->next) {
+    col_node *n = current_model->cam_parts.first->next;
+    for (int i = 1; i < current_model->cam_parts.count; ++i, n = n->next) {
         point3d min, max;
         static_cast<VCAMPart *>(n->data)->base_spart->bounds(min, max);
         sizes.emplace_back(std::round((max.x - min.x) * 1000) / 1000, std::round((max.y - min.y) * 1000) / 1000);
