@@ -525,6 +525,49 @@ TEST_F(SheetLayout, RandomJobsKeepEveryCopyOnTheSheetAndApart)
     EXPECT_GT(pages_checked, 300);
 }
 
+// A page takes the copies still to be placed as they stand when it starts:
+// a copy given other lines since the page before (here the same outline
+// grown about its first point, one line of as many points as before) is
+// measured again, and stands on the sheet and apart from the others.
+TEST_F(SheetLayout, APageTakesTheCopiesAsTheyStand)
+{
+    sheet(330, 220, 10, 10, 10, 10);
+    VCAMPart *p = add_part("P", {37}, rectangle(0, 0, 100, 60));
+    for (int i = 0; i < 12; ++i)
+        cut_list->add(p, 37);
+    ASSERT_FALSE(layout_cut_page(true, false));
+    ASSERT_GT(cut_list->to_place.count, 1);
+    VScaledPart *changed = at(cut_list->to_place, 0);
+    ASSERT_EQ(changed->lines.count, 1);
+    VScaledPart *grown = static_cast<VScaledPart *>(VScaledPart::create());
+    *grown = *changed;
+    VPolyline *line = static_cast<VPolyline *>(grown->lines.first->data);
+    const point3d first = line->points[0];
+    for (int i = 0; i < line->npts; ++i)
+        line->points[i] = first + (line->points[i] - first) * 1.5;
+    *changed = *grown;
+    delete grown;
+
+    bool done = false;
+    for (int page = 2; !done && page < 20; ++page) {
+        done = layout_cut_page(false, false);
+        ASSERT_GT(cut_list->placed.count, 0) << "page " << page;
+        std::vector<std::vector<point3d>> outlines;
+        for (VScaledPart *c : samples::items<VScaledPart>(cut_list->placed)) {
+            point3d min, max;
+            box(c, min, max);
+            EXPECT_TRUE(min.x >= 10 - 1e-6 && min.y >= 10 - 1e-6 && max.x <= 320 + 1e-6 && max.y <= 210 + 1e-6)
+                << "page " << page << ": a copy from (" << min.x << ", " << min.y << ") to (" << max.x << ", "
+                << max.y << ")";
+            outlines.push_back(outline_points(c));
+        }
+        for (size_t a = 0; a < outlines.size(); ++a)
+            for (size_t b = a + 1; b < outlines.size(); ++b)
+                EXPECT_FALSE(own::overlap(outlines[a], outlines[b])) << "page " << page;
+    }
+    EXPECT_TRUE(done);
+}
+
 // ---------------------------------------------------------------- labels
 
 TEST(CopyLabels, NamesAreCutAtTwentyCharacters)
