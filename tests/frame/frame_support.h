@@ -115,6 +115,8 @@ protected:
 
     void SetUp() override
     {
+        // As korvel sets it at start.
+        storable_read_objects_deleter = delete_objects;
         if (!prefs)
             prefs = new VPrefs;
         prefs->check_consistency = false;
