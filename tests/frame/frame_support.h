@@ -26,6 +26,7 @@
 #include "prefs.h"
 #include "shell.h"
 #include "storable_io.h"
+#include "tools.h"
 #include "undo.h"
 #include "undo_clipboard.h"
 
