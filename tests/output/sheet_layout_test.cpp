@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -566,6 +567,39 @@ TEST_F(SheetLayout, APageTakesTheCopiesAsTheyStand)
                 EXPECT_FALSE(own::overlap(outlines[a], outlines[b])) << "page " << page;
     }
     EXPECT_TRUE(done);
+}
+
+// The list keeps a shape for each copy still to be placed and for no
+// other: a copy placed, or deleted with its part, leaves its shape behind.
+TEST_F(SheetLayout, ShapesAreKeptForTheCopiesToPlaceOnly)
+{
+    sheet(330, 220, 10, 10, 10, 10);
+    VCAMPart *a = add_part("A", {37}, rectangle(0, 0, 100, 60));
+    VCAMPart *b = add_part("B", {37}, l_shape(90, 70));
+    a->part->parity = true;
+    for (int i = 0; i < 6; ++i) {
+        cut_list->add(a, 37);
+        cut_list->add(b, 37);
+    }
+    auto expect_shapes_of_to_place = [&](const char *when) {
+        std::set<const VScaledPart *> copies;
+        for (VScaledPart *c : samples::items<VScaledPart>(cut_list->to_place))
+            copies.insert(c);
+        std::set<const VScaledPart *> shaped;
+        for (const auto &s : cut_list->shapes)
+            shaped.insert(s.first);
+        EXPECT_EQ(shaped, copies) << when;
+    };
+    ASSERT_FALSE(layout_cut_page(true, true));
+    ASSERT_GT(cut_list->placed.count, 0);
+    ASSERT_GT(cut_list->to_place.count, 0);
+    expect_shapes_of_to_place("after the first page");
+    cut_list->forgetPart(a);
+    expect_shapes_of_to_place("after a part went");
+    layout_cut_page(false, true);
+    expect_shapes_of_to_place("after the second page");
+    cut_list->clear();
+    EXPECT_TRUE(cut_list->shapes.empty());
 }
 
 // ---------------------------------------------------------------- labels
