@@ -121,7 +121,7 @@ void VCutList::clear()
     entries.clear();
     to_place.clear();
     placed.clear();
-    shapes.clear();
+    facts.clear();
     efficiency = 0;
 }
 
@@ -193,7 +193,7 @@ void VCutList::dropStaleEntries()
         each<VScaledPart>(*copies, [&](VScaledPart *c) {
             if (std::find(live.begin(), live.end(), c->parent) == live.end()) {
                 copies->remove(c);
-                shapes.erase(c);
+                facts.erase(c);
                 delete c;
             }
         });
@@ -215,7 +215,7 @@ void VCutList::forgetPart(const VCAMPart *part)
         each<VScaledPart>(*copies, [&](VScaledPart *c) {
             if (pattern && c->parent == pattern) {
                 copies->remove(c);
-                shapes.erase(c);
+                facts.erase(c);
                 delete c;
             }
         });

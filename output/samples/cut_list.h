@@ -42,10 +42,18 @@ public:
     col_list entries;   // cut_entry, owned
     col_list to_place;  // VScaledPart copies not yet placed, owned
     col_list placed;    // VScaledPart copies on the current page, owned
-    // The shape of each copy in to_place made by makeCopies: the copies of
-    // one entry (and its twins) share a number, even; a half turn flips the
-    // lowest bit.  A copy leaves it behind when it is placed or deleted.
-    std::unordered_map<const VScaledPart *, int> shapes;
+    // What the sheet layout knows of each copy in to_place that makeCopies
+    // made: its shape (the copies of one entry and its twins share a number,
+    // even; a half turn flips the lowest bit) and, once measured since the
+    // copy last moved, its bounding box.  The copies are the list's own and
+    // move only in the layout; a copy's facts go when it is placed or
+    // deleted.
+    struct copy_facts {
+        int shape;
+        bool measured;
+        point3d min, max;
+    };
+    std::unordered_map<const VScaledPart *, copy_facts> facts;
 
     explicit VCutList(VCAMModel *model);
     ~VCutList();

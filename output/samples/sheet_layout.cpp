@@ -12,12 +12,12 @@
 // at a place fails for all; a copy's box is measured again only after it
 // moved; placed copies are found by their boxes in a grid.
 //
-// What a layout run learns on the way (the boxes of copies, the segment
-// grids and runs of lines, the index of placed copies) belongs to that run
-// and goes with it: no copy or line it describes is deleted while it runs,
-// and what it knows of a copy is dropped whenever the copy moves.  The
-// shapes of the copies still to be placed are kept by their list, which
-// drops a copy's shape with the copy.
+// What a layout run learns of lines on the way (the segment grids and runs
+// of lines, the index of placed copies) belongs to that run and goes with
+// it: no line it describes is deleted while it runs, and what it knows of a
+// copy's lines is dropped whenever the copy moves.  What is known of the
+// copies still to be placed (their shapes and measured boxes) is kept by
+// their list, from one page to the next, and goes with the copy.
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -283,39 +283,41 @@ struct placed_index {
     }
 };
 
-// What one layout run knows: the boxes of copies measured since they last
-// moved, the grids of placed outlines, the segment runs of lines, the
-// placed copies by their boxes, and the shapes of the list's copies (none
-// without a list).  Made when a run starts, dropped when it ends.
+// What one layout run knows: the grids of placed outlines, the segment
+// runs of lines and the placed copies by their boxes; and the list whose
+// copies it lays out (VCutList::facts; none for copies of no list).  Made
+// when a run starts, dropped when it ends.
 struct layout_run {
     explicit layout_run(VCutList *list) : list(list) {}
     layout_run(const layout_run &) = delete;
     layout_run &operator=(const layout_run &) = delete;
 
     VCutList *list;
-    std::unordered_map<const VScaledPart *, std::pair<point3d, point3d>> boxes;
     std::unordered_map<const VPolyline *, outline_grid> grids;
     std::unordered_map<const VPolyline *, segment_chunks> chunks;
     placed_index placed;
     std::vector<segment> segments;  // lines_meet's, kept for their room
 
-    // The shape of a copy made by makeCopies (VCutList::shapes); -1 shares
-    // its shape with no other copy.
-    int shape_of(const VScaledPart *copy) const
+    // What the list knows of a copy still to place; null for any other.
+    VCutList::copy_facts *facts_of(const VScaledPart *copy) const
     {
         if (!list)
-            return -1;
-        auto it = list->shapes.find(copy);
-        return it == list->shapes.end() ? -1 : it->second;
+            return nullptr;
+        auto it = list->facts.find(copy);
+        return it == list->facts.end() ? nullptr : &it->second;
+    }
+    // The shape of a copy made by makeCopies; -1 shares its shape with no
+    // other copy.
+    int shape_of(const VScaledPart *copy) const
+    {
+        const VCutList::copy_facts *f = facts_of(copy);
+        return f ? f->shape : -1;
     }
     // A half turn of the copy makes it the other shape of its pair.
     void turned_half(const VScaledPart *copy)
     {
-        if (!list)
-            return;
-        auto it = list->shapes.find(copy);
-        if (it != list->shapes.end())
-            it->second ^= 1;
+        if (VCutList::copy_facts *f = facts_of(copy))
+            f->shape ^= 1;
     }
     // Everything known of a line that moves or goes.
     void forget(const VPolyline *line)
@@ -334,22 +336,28 @@ struct layout_run {
     }
 };
 
-// VScaledPart::bounds, measured once until the copy moves.
+// VScaledPart::bounds, measured once until the copy moves for a copy still
+// to place.
 void copy_bounds(layout_run &run, VScaledPart *copy, point3d &min, point3d &max)
 {
-    auto it = run.boxes.find(copy);
-    if (it != run.boxes.end()) {
-        min = it->second.first;
-        max = it->second.second;
+    VCutList::copy_facts *f = run.facts_of(copy);
+    if (f && f->measured) {
+        min = f->min;
+        max = f->max;
         return;
     }
     copy->bounds(min, max);
-    run.boxes[copy] = {min, max};
+    if (f) {
+        f->measured = true;
+        f->min = min;
+        f->max = max;
+    }
 }
 
 void transform_copy(layout_run &run, VScaledPart *copy, const matrix4 &m)
 {
-    run.boxes.erase(copy);
+    if (VCutList::copy_facts *f = run.facts_of(copy))
+        f->measured = false;
     each<VPolyline>(copy->lines, [&](VPolyline *line) { run.forget(line); });
     if (copy->offset_outline)
         run.forget(copy->offset_outline);
@@ -495,14 +503,13 @@ bool meets_placed_outline(layout_run &run, const col_list &placed, VScaledPart *
     return moved_line_meets(run, placed, o, min, max, 0, 0);
 }
 
-// A copy placed leaves to_place, and its shape with it.
+// A copy placed leaves to_place, and its facts with it.
 void place(layout_run &run, VCutList *list, VScaledPart *copy)
 {
     list->to_place.remove(copy);
     list->placed.append(copy);
-    list->shapes.erase(copy);
+    list->facts.erase(copy);
     cache_box(run, copy);
-    run.boxes.erase(copy);
 }
 
 // The smallest non-negative row distance and the free area over the shared
@@ -694,7 +701,7 @@ int VCutList::makeCopies(bool mirrored)
 {
     each<VScaledPart>(to_place, [](VScaledPart *c) { delete c; });
     to_place.clear();
-    shapes.clear();
+    facts.clear();
     int next_shape = 0;
     dropStaleEntries();
     double strip_limit = prefs ? prefs->max_nesting_strip : 0;
@@ -719,7 +726,7 @@ int VCutList::makeCopies(bool mirrored)
         to_place.append(c);
         const int shape = next_shape;
         next_shape += 4;
-        shapes[c] = shape;
+        facts[c] = {shape, false, point3d(), point3d()};
 
         VScaledPart *twin = nullptr;
         if (mirrored && e->part->part->parity) {
@@ -727,16 +734,16 @@ int VCutList::makeCopies(bool mirrored)
             twin->transform(paper_mirror());
             twin->markLargestOutline();
             to_place.append(twin);
-            shapes[twin] = shape + 2;
+            facts[twin] = {shape + 2, false, point3d(), point3d()};
         }
         for (int k = 1; k < e->count; ++k) {
             VScaledPart *more = copy_of(c);
             to_place.append(more);
-            shapes[more] = shape;
+            facts[more] = {shape, false, point3d(), point3d()};
             if (twin) {
                 more = copy_of(twin);
                 to_place.append(more);
-                shapes[more] = shape + 2;
+                facts[more] = {shape + 2, false, point3d(), point3d()};
             }
         }
     });

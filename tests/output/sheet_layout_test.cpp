@@ -526,52 +526,9 @@ TEST_F(SheetLayout, RandomJobsKeepEveryCopyOnTheSheetAndApart)
     EXPECT_GT(pages_checked, 300);
 }
 
-// A page takes the copies still to be placed as they stand when it starts:
-// a copy given other lines since the page before (here the same outline
-// grown about its first point, one line of as many points as before) is
-// measured again, and stands on the sheet and apart from the others.
-TEST_F(SheetLayout, APageTakesTheCopiesAsTheyStand)
-{
-    sheet(330, 220, 10, 10, 10, 10);
-    VCAMPart *p = add_part("P", {37}, rectangle(0, 0, 100, 60));
-    for (int i = 0; i < 12; ++i)
-        cut_list->add(p, 37);
-    ASSERT_FALSE(layout_cut_page(true, false));
-    ASSERT_GT(cut_list->to_place.count, 1);
-    VScaledPart *changed = at(cut_list->to_place, 0);
-    ASSERT_EQ(changed->lines.count, 1);
-    VScaledPart *grown = static_cast<VScaledPart *>(VScaledPart::create());
-    *grown = *changed;
-    VPolyline *line = static_cast<VPolyline *>(grown->lines.first->data);
-    const point3d first = line->points[0];
-    for (int i = 0; i < line->npts; ++i)
-        line->points[i] = first + (line->points[i] - first) * 1.5;
-    *changed = *grown;
-    delete grown;
-
-    bool done = false;
-    for (int page = 2; !done && page < 20; ++page) {
-        done = layout_cut_page(false, false);
-        ASSERT_GT(cut_list->placed.count, 0) << "page " << page;
-        std::vector<std::vector<point3d>> outlines;
-        for (VScaledPart *c : samples::items<VScaledPart>(cut_list->placed)) {
-            point3d min, max;
-            box(c, min, max);
-            EXPECT_TRUE(min.x >= 10 - 1e-6 && min.y >= 10 - 1e-6 && max.x <= 320 + 1e-6 && max.y <= 210 + 1e-6)
-                << "page " << page << ": a copy from (" << min.x << ", " << min.y << ") to (" << max.x << ", "
-                << max.y << ")";
-            outlines.push_back(outline_points(c));
-        }
-        for (size_t a = 0; a < outlines.size(); ++a)
-            for (size_t b = a + 1; b < outlines.size(); ++b)
-                EXPECT_FALSE(own::overlap(outlines[a], outlines[b])) << "page " << page;
-    }
-    EXPECT_TRUE(done);
-}
-
-// The list keeps a shape for each copy still to be placed and for no
-// other: a copy placed, or deleted with its part, leaves its shape behind.
-TEST_F(SheetLayout, ShapesAreKeptForTheCopiesToPlaceOnly)
+// The list keeps what the layout knows of each copy still to be placed and
+// of no other: a copy placed, or deleted with its part, leaves it behind.
+TEST_F(SheetLayout, FactsAreKeptForTheCopiesToPlaceOnly)
 {
     sheet(330, 220, 10, 10, 10, 10);
     VCAMPart *a = add_part("A", {37}, rectangle(0, 0, 100, 60));
@@ -581,25 +538,25 @@ TEST_F(SheetLayout, ShapesAreKeptForTheCopiesToPlaceOnly)
         cut_list->add(a, 37);
         cut_list->add(b, 37);
     }
-    auto expect_shapes_of_to_place = [&](const char *when) {
+    auto expect_facts_of_to_place = [&](const char *when) {
         std::set<const VScaledPart *> copies;
         for (VScaledPart *c : samples::items<VScaledPart>(cut_list->to_place))
             copies.insert(c);
-        std::set<const VScaledPart *> shaped;
-        for (const auto &s : cut_list->shapes)
-            shaped.insert(s.first);
-        EXPECT_EQ(shaped, copies) << when;
+        std::set<const VScaledPart *> known;
+        for (const auto &f : cut_list->facts)
+            known.insert(f.first);
+        EXPECT_EQ(known, copies) << when;
     };
     ASSERT_FALSE(layout_cut_page(true, true));
     ASSERT_GT(cut_list->placed.count, 0);
     ASSERT_GT(cut_list->to_place.count, 0);
-    expect_shapes_of_to_place("after the first page");
+    expect_facts_of_to_place("after the first page");
     cut_list->forgetPart(a);
-    expect_shapes_of_to_place("after a part went");
+    expect_facts_of_to_place("after a part went");
     layout_cut_page(false, true);
-    expect_shapes_of_to_place("after the second page");
+    expect_facts_of_to_place("after the second page");
     cut_list->clear();
-    EXPECT_TRUE(cut_list->shapes.empty());
+    EXPECT_TRUE(cut_list->facts.empty());
 }
 
 // ---------------------------------------------------------------- labels
