@@ -16,16 +16,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const std::string input = fuzz::file("table.gtbl");
-    const int live = fuzz::live_objects();
-    if (!fuzz::write_file(input, data, size))
-        return 0;
-    fuzz::new_document();
-    grading_sizes_values range = {38, 36, 45, 1, 300, 100, 6.66, 2.5, 0};
-    if (!apply_grading_sizes(range, nullptr))
-        abort();
-    std::string name;
-    load_local_table(input, &name);
-    fuzz::drop_document();
-    fuzz::expect_live_objects(live);
-    return 0;
+    return fuzz::read_in_document(input, data, size, [](const std::string &path) {
+        grading_sizes_values range = {38, 36, 45, 1, 300, 100, 6.66, 2.5, 0};
+        if (!apply_grading_sizes(range, nullptr))
+            abort();
+        std::string name;
+        load_local_table(path, &name);
+    });
 }

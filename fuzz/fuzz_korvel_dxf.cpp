@@ -90,26 +90,25 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const std::string input = fuzz::file("import.xml");
-    const int live = fuzz::live_objects();
-    if (!fuzz::write_dxf_xml(data, size, input))
-        return 0;
-    fuzz::new_document();
-    {
-        // The filter as the converter left it: its DXF-XML file opened as
-        // the filter opens it, the ENTITIES section streamed.
-        VDXFFilter filter(nullptr);
-        filter.error = false;
-        filter.error_text.clear();
-        std::string error;
-        filter.document = dxf_open_document(input.c_str(), &error, true);
-        if (filter.document) {
-            // The units the user may choose: the document's, then inches
-            // with the 2D flattening.
-            import_all_ways(filter, 0, false);
-            import_all_ways(filter, 3, true);
-        }
-    }
-    fuzz::drop_document();
-    fuzz::expect_live_objects(live);
-    return 0;
+    return fuzz::read_in_document(
+        input, data, size,
+        [](const std::string &path) {
+            // The filter as the converter left it: its DXF-XML file opened
+            // as the filter opens it, the ENTITIES section streamed.
+            VDXFFilter filter(nullptr);
+            filter.error = false;
+            filter.error_text.clear();
+            std::string error;
+            filter.document = dxf_open_document(path.c_str(), &error, true);
+            if (filter.document) {
+                // The units the user may choose: the document's, then
+                // inches with the 2D flattening.
+                import_all_ways(filter, 0, false);
+                import_all_ways(filter, 3, true);
+            }
+        },
+        fuzz::nothing_kept,
+        [](const std::string &path, const uint8_t *data, size_t size) {
+            return fuzz::write_dxf_xml(data, size, path);
+        });
 }

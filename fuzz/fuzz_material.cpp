@@ -16,16 +16,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const std::string input = fuzz::file("material.vhd");
-    const int live = fuzz::live_objects();
-    if (!fuzz::write_file(input, data, size))
-        return 0;
-    fuzz::new_document();
-    import_material_file(input, false);
-    fuzz::drop_document();
-    col_list hides(*storable::objectsOfClass(&VMaterial::record));
-    col_node *node = hides.first;
-    for (int i = 0; i < hides.count; ++i, node = node->next)
-        delete static_cast<VMaterial *>(node->data);
-    fuzz::expect_live_objects(live);
-    return 0;
+    return fuzz::read_in_document(
+        input, data, size, [](const std::string &path) { import_material_file(path, false); },
+        [] {
+            col_list hides(*storable::objectsOfClass(&VMaterial::record));
+            col_node *node = hides.first;
+            for (int i = 0; i < hides.count; ++i, node = node->next)
+                delete static_cast<VMaterial *>(node->data);
+        });
 }

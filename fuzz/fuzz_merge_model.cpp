@@ -14,12 +14,5 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const std::string input = fuzz::file("merged.vmd");
-    const int live = fuzz::live_objects();
-    if (!fuzz::write_file(input, data, size))
-        return 0;
-    fuzz::new_document();
-    merge_model_file(input);
-    fuzz::drop_document();
-    fuzz::expect_live_objects(live);
-    return 0;
+    return fuzz::read_in_document(input, data, size, [](const std::string &path) { merge_model_file(path); });
 }

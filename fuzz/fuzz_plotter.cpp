@@ -16,15 +16,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const std::string input = fuzz::file("plotter.plt");
-    const int live = fuzz::live_objects();
-    if (!fuzz::write_file(input, data, size))
-        return 0;
+    return fuzz::read_in_document(input, data, size, [](const std::string &path) {
 #ifdef FUZZ_ISO_CNC
-    VCAMPart *part = read_iso_cnc(input.c_str());
+        VCAMPart *part = read_iso_cnc(path.c_str());
 #else
-    VCAMPart *part = read_hpgl(input.c_str());
+        VCAMPart *part = read_hpgl(path.c_str());
 #endif
-    delete part;
-    fuzz::expect_live_objects(live);
-    return 0;
+        delete part;
+    });
 }

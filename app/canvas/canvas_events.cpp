@@ -22,6 +22,7 @@
 #include "shell.h"
 #include "shell_globals.h"
 #include "support.h"
+#include "tools.h"
 
 VGLCanvas *canvas_view = nullptr;
 GtkWidget *canvas_widget = nullptr;

@@ -10,7 +10,9 @@
 #include <gtk/gtk.h>
 
 #include "canvas.h"
-#include "tools.h"
+
+// A tool that the canvas dispatches to (tools.h).
+class VEventHandler;
 
 // The main canvas view and its drawing area "main_dwarea".
 extern VGLCanvas *canvas_view;

@@ -17,12 +17,14 @@
 #include "interface.h"
 #include "intl.h"
 #include "model_files.h"
+#include "model_io.h"
 #include "model_server.h"
 #include "platform.h"
 #include "prefs.h"
 #include "shell.h"
 #include "shell_globals.h"
 #include "storable.h"
+#include "storable_io.h"
 #include "support.h"
 #include "tools_draw.h"
 #include "twain_session.h"
@@ -173,6 +175,10 @@ void korvel_start(int &argc, char **&argv)
     storable_app_version = korvel_version;
     storable_app_author = "Quendal";
     storable_app_copyright = "Quendal";
+    // The objects of a read that are not kept (a refused grading table, a
+    // model server's reply) may own one another: they go with their links
+    // cut.
+    storable_read_objects_deleter = delete_objects;
 
     prefs = read_prefs_file(prefs_file_path());
     create_model_server();

@@ -314,15 +314,6 @@ void delete_objects(col_list *list)
 
 namespace {
 
-// Every reader of documents in the main program (grading-table files, the
-// model server's replies, material files ...) lets go of the objects it
-// does not keep this way.
-const bool read_objects_deleter_set = (storable_read_objects_deleter = delete_objects, true);
-
-}  // namespace
-
-namespace {
-
 // ---------------------------------------------------------------- ownership of a document read
 
 // Every object a document owns must have one owner, or deleting the

@@ -66,7 +66,8 @@ void purge_attachment_groups();
 // and empties it.  The links between them are cut first, so that none is
 // freed twice whatever a damaged document made of them; what they own
 // outside the list goes with them, and the live objects that stay let go
-// of everything that goes.
+// of everything that goes.  A program of these classes sets it as the
+// persistence library's storable_read_objects_deleter when it starts.
 void delete_objects(col_list *objects);
 
 #endif

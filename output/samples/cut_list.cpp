@@ -121,7 +121,7 @@ void VCutList::clear()
     entries.clear();
     to_place.clear();
     placed.clear();
-    forget_layout_caches();
+    facts.clear();
     efficiency = 0;
 }
 
@@ -193,8 +193,8 @@ void VCutList::dropStaleEntries()
         each<VScaledPart>(*copies, [&](VScaledPart *c) {
             if (std::find(live.begin(), live.end(), c->parent) == live.end()) {
                 copies->remove(c);
+                facts.erase(c);
                 delete c;
-                forget_layout_caches();
             }
         });
 }
@@ -215,8 +215,8 @@ void VCutList::forgetPart(const VCAMPart *part)
         each<VScaledPart>(*copies, [&](VScaledPart *c) {
             if (pattern && c->parent == pattern) {
                 copies->remove(c);
+                facts.erase(c);
                 delete c;
-                forget_layout_caches();
             }
         });
 }

@@ -15,6 +15,7 @@
 #define QUENDAL_OUTPUT_CUT_LIST_H
 
 #include <string>
+#include <unordered_map>
 
 #include "containers.h"
 #include "geometry.h"
@@ -41,6 +42,18 @@ public:
     col_list entries;   // cut_entry, owned
     col_list to_place;  // VScaledPart copies not yet placed, owned
     col_list placed;    // VScaledPart copies on the current page, owned
+    // What the sheet layout knows of each copy in to_place that makeCopies
+    // made: its shape (the copies of one entry and its twins share a number,
+    // even; a half turn flips the lowest bit) and, once measured since the
+    // copy last moved, its bounding box.  The copies are the list's own and
+    // move only in the layout; a copy's facts go when it is placed or
+    // deleted.
+    struct copy_facts {
+        int shape;
+        bool measured;
+        point3d min, max;
+    };
+    std::unordered_map<const VScaledPart *, copy_facts> facts;
 
     explicit VCutList(VCAMModel *model);
     ~VCutList();
@@ -138,10 +151,6 @@ double copy_gap(VScaledPart *left, VScaledPart *right, double &score);
 // copies remain (placed empty, to_place not) means that those copies fit
 // on no page.
 bool layout_cut_page(bool remake, bool mirrored);
-
-// Drops what the layout keeps about placed copies (their outlines' segment
-// grids); called whenever placed copies are deleted.
-void forget_layout_caches();
 
 // The font of the copy labels (stroke font, else the installed font named
 // by the preference default_font); made on the first label, null when no

@@ -11,6 +11,13 @@
 // but for where it stands), so in a fill pass what failed for one of them
 // at a place fails for all; a copy's box is measured again only after it
 // moved; placed copies are found by their boxes in a grid.
+//
+// What a layout run learns of lines on the way (the segment grids and runs
+// of lines, the index of placed copies) belongs to that run and goes with
+// it: no line it describes is deleted while it runs, and what it knows of a
+// copy's lines is dropped whenever the copy moves.  What is known of the
+// copies still to be placed (their shapes and measured boxes) is kept by
+// their list, from one page to the next, and goes with the copy.
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -100,62 +107,6 @@ page_geometry page_of_prefs()
 
 // ---------------------------------------------------------------- copies
 
-// The shape of each copy made by makeCopies: the copies of one entry (and
-// its twins) share a number, even; a half turn flips the lowest bit.  A
-// copy without a number shares its shape with no other.
-std::unordered_map<const VScaledPart *, int> shapes;
-
-int shape_of(const VScaledPart *copy)
-{
-    auto it = shapes.find(copy);
-    return it == shapes.end() ? -1 : it->second;
-}
-
-// The boxes of copies measured since they last moved, each with what
-// tells the copy's lines apart from those of another copy at that address.
-struct measured_box {
-    point3d min, max;
-    int lines;
-    const point3d *points;
-    point3d first;
-};
-std::unordered_map<const VScaledPart *, measured_box> boxes_measured;
-
-const point3d *first_points(const VScaledPart *copy)
-{
-    if (copy->lines.count <= 0)
-        return nullptr;
-    return static_cast<const VPolyline *>(copy->lines.first->data)->points;
-}
-
-// VScaledPart::bounds, measured once until the copy moves.
-void copy_bounds(VScaledPart *copy, point3d &min, point3d &max)
-{
-    const point3d *points = first_points(copy);
-    auto it = boxes_measured.find(copy);
-    if (it != boxes_measured.end() && it->second.lines == copy->lines.count && it->second.points == points &&
-        (!points || points_equal(it->second.first, points[0]))) {
-        min = it->second.min;
-        max = it->second.max;
-        return;
-    }
-    copy->bounds(min, max);
-    boxes_measured[copy] = {min, max, copy->lines.count, points, points ? points[0] : point3d()};
-}
-
-void transform_copy(VScaledPart *copy, const matrix4 &m)
-{
-    boxes_measured.erase(copy);
-    copy->transform(m);
-    if (copy->offset_outline)
-        copy->offset_outline->transform(m);
-}
-
-void cache_box(VScaledPart *copy)
-{
-    copy_bounds(copy, copy->bbox_min, copy->bbox_max);
-}
-
 VScaledPart *copy_of(const VScaledPart *source)
 {
     VScaledPart *copy = static_cast<VScaledPart *>(VScaledPart::create());
@@ -211,13 +162,10 @@ void segments_in(std::vector<segment> &out, const VPolyline &line, const point3d
 }
 
 // The segments of a placed copy's outline sorted into a grid over the
-// outline's box: placed copies stand still, so it is made once per copy
-// and kept while the outline is the same (same line, points and box).
+// outline's box: placed copies stand still, so it is made once per outline
+// in a run.
 struct outline_grid {
-    const VPolyline *line = nullptr;
-    const point3d *points = nullptr;
-    int npts = 0;
-    point3d first, lo, hi;
+    point3d lo, hi;
     int cells = 1;
     double cw = 1, ch = 1;
     std::vector<segment> segments;
@@ -238,16 +186,8 @@ struct outline_grid {
         y0 = cell(std::min(s.a.y, s.b.y) - e, lo.y, ch);
         y1 = cell(std::max(s.a.y, s.b.y) + e, lo.y, ch);
     }
-    bool matches(const VPolyline &o) const
-    {
-        return line == &o && points == o.points && npts == o.npts && npts > 0 && points_equal(first, o.points[0]);
-    }
     void build(const VPolyline &o)
     {
-        line = &o;
-        points = o.points;
-        npts = o.npts;
-        first = o.points[0];
         bounding_box(o.npts, o.points, lo, hi);
         segments_in(segments, o, point3d(0, 0, 0), lo, hi);
         cells = std::max(1, std::min(64, static_cast<int>(std::sqrt(static_cast<double>(segments.size())))));
@@ -264,131 +204,13 @@ struct outline_grid {
     }
 };
 
-// The grids of placed outlines.  A grid handed out stays valid until
-// trim_grids, which runs before each collision test.
-std::unordered_map<const VPolyline *, outline_grid> grids;
-
 // The boxes of runs of chunk_size segments of a line, kept while the line
-// stands still (same points, same first point), so that a search for the
-// segments in a box passes over whole runs outside it.
+// stands still, so that a search for the segments in a box passes over
+// whole runs outside it.
 const int chunk_size = 16;
 struct segment_chunks {
-    const point3d *points = nullptr;
-    int npts = 0;
-    point3d first;
     std::vector<point3d> lo, hi;
 };
-std::unordered_map<const VPolyline *, segment_chunks> chunks;
-
-void trim_grids()
-{
-    if (grids.size() > 4096)
-        grids.clear();
-    if (chunks.size() > 4096)
-        chunks.clear();
-}
-
-const segment_chunks &chunks_of(const VPolyline &line, int count)
-{
-    segment_chunks &c = chunks[&line];
-    if (c.points == line.points && c.npts == line.npts && c.npts > 0 && points_equal(c.first, line.points[0]))
-        return c;
-    c.points = line.points;
-    c.npts = line.npts;
-    c.first = line.points[0];
-    c.lo.clear();
-    c.hi.clear();
-    const int n = line.npts;
-    for (int start = 0; start < count; start += chunk_size) {
-        point3d lo = line.points[start], hi = lo;
-        int end = std::min(start + chunk_size, count);
-        for (int i = start + 1; i <= end; ++i) {
-            const point3d &q = line.points[i % n];
-            lo.x = std::min(lo.x, q.x);
-            lo.y = std::min(lo.y, q.y);
-            hi.x = std::max(hi.x, q.x);
-            hi.y = std::max(hi.y, q.y);
-        }
-        c.lo.push_back(lo);
-        c.hi.push_back(hi);
-    }
-    return c;
-}
-
-// segments_in, the same segments in the same order, passing over the runs
-// whose moved box lies wholly outside lo..hi: a point of a run moved by d
-// never lies beyond the run's box moved by d.
-void moved_segments_in(std::vector<segment> &out, const VPolyline &line, const point3d &d, const point3d &lo,
-                       const point3d &hi)
-{
-    int n = line.npts;
-    bool closed = line.countsAsClosed() && n > 2;
-    int count = closed ? n : n - 1;
-    if (count < 4 * chunk_size) {
-        segments_in(out, line, d, lo, hi);
-        return;
-    }
-    out.clear();
-    const segment_chunks &c = chunks_of(line, count);
-    for (size_t k = 0; k < c.lo.size(); ++k) {
-        if (c.hi[k].x + d.x < lo.x || c.lo[k].x + d.x > hi.x || c.hi[k].y + d.y < lo.y || c.lo[k].y + d.y > hi.y)
-            continue;
-        int start = static_cast<int>(k) * chunk_size, end = std::min(start + chunk_size, count);
-        for (int i = start; i < end; ++i) {
-            point3d a = line.points[i] + d;
-            point3d b = line.points[(i + 1) % n] + d;
-            if (segment_meets_box(a, b, lo, hi))
-                out.push_back({a, b});
-        }
-    }
-}
-
-const outline_grid &grid_of(const VPolyline &o)
-{
-    outline_grid &g = grids[&o];
-    if (!g.matches(o))
-        g.build(o);
-    return g;
-}
-
-// Whether either line is not outside the other (VPolyline::isOutside both
-// ways): a first point inside the other line, or a crossing of the two
-// chains.  Line a is taken moved by d, its box amin..amax; b is a placed
-// outline.  Only a's segments inside the common box are tried, against
-// b's grid.
-bool lines_meet(const VPolyline &a, const point3d &d, const point3d &amin, const point3d &amax, const VPolyline &b)
-{
-    if (!a.points || a.npts <= 0 || !b.points || b.npts <= 0)
-        return false;
-    const outline_grid &gb = grid_of(b);
-    const double e = 1e-6;
-    point3d lo(std::max(amin.x, gb.lo.x) - e, std::max(amin.y, gb.lo.y) - e, 0);
-    point3d hi(std::min(amax.x, gb.hi.x) + e, std::min(amax.y, gb.hi.y) + e, 0);
-    if (lo.x > hi.x || lo.y > hi.y)
-        return false;
-    static std::vector<segment> sa;
-    moved_segments_in(sa, a, d, lo, hi);
-    point3d crossing;
-    for (const segment &s : sa) {
-        int x0, x1, y0, y1;
-        gb.range(s, x0, x1, y0, y1);
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                for (int i : gb.grid[static_cast<size_t>(y * gb.cells + x)]) {
-                    const segment &t = gb.segments[static_cast<size_t>(i)];
-                    if (segment_intersection(s.a, s.b, t.a, t.b, crossing))
-                        return true;
-                }
-    }
-    // No crossing: one line lies inside the other or they are apart.
-    point3d a0 = a.points[0] + d;
-    if (a0.x >= gb.lo.x && a0.x <= gb.hi.x && a0.y >= gb.lo.y && a0.y <= gb.hi.y &&
-        point_in_polygon(a0, b.npts, b.points))
-        return true;
-    point3d b0 = b.points[0];
-    return b0.x >= amin.x && b0.x <= amax.x && b0.y >= amin.y && b0.y <= amax.y &&
-           point_in_polygon(b0 - d, a.npts, a.points);
-}
 
 // The placed copies of a list filed by their cached boxes in square cells:
 // copies are only ever appended to the list while a page is laid out, so
@@ -461,45 +283,233 @@ struct placed_index {
     }
 };
 
-placed_index index_of_placed;
+// What one layout run knows: the grids of placed outlines, the segment
+// runs of lines and the placed copies by their boxes; and the list whose
+// copies it lays out (VCutList::facts; none for copies of no list).  Made
+// when a run starts, dropped when it ends.
+struct layout_run {
+    explicit layout_run(VCutList *list) : list(list) {}
+    layout_run(const layout_run &) = delete;
+    layout_run &operator=(const layout_run &) = delete;
+
+    VCutList *list;
+    std::unordered_map<const VPolyline *, outline_grid> grids;
+    std::unordered_map<const VPolyline *, segment_chunks> chunks;
+    placed_index placed;
+    std::vector<segment> segments;  // lines_meet's, kept for their room
+
+    // What the list knows of a copy still to place; null for any other.
+    VCutList::copy_facts *facts_of(const VScaledPart *copy) const
+    {
+        if (!list)
+            return nullptr;
+        auto it = list->facts.find(copy);
+        return it == list->facts.end() ? nullptr : &it->second;
+    }
+    // The shape of a copy made by makeCopies; -1 shares its shape with no
+    // other copy.
+    int shape_of(const VScaledPart *copy) const
+    {
+        const VCutList::copy_facts *f = facts_of(copy);
+        return f ? f->shape : -1;
+    }
+    // A half turn of the copy makes it the other shape of its pair.
+    void turned_half(const VScaledPart *copy)
+    {
+        if (VCutList::copy_facts *f = facts_of(copy))
+            f->shape ^= 1;
+    }
+    // Everything known of a line that moves or goes.
+    void forget(const VPolyline *line)
+    {
+        grids.erase(line);
+        chunks.erase(line);
+    }
+    // The grids and runs grow with every line tried: bounded, so that a
+    // long run does not keep them all.
+    void trim()
+    {
+        if (grids.size() > 4096)
+            grids.clear();
+        if (chunks.size() > 4096)
+            chunks.clear();
+    }
+};
+
+// VScaledPart::bounds, measured once until the copy moves for a copy still
+// to place.
+void copy_bounds(layout_run &run, VScaledPart *copy, point3d &min, point3d &max)
+{
+    VCutList::copy_facts *f = run.facts_of(copy);
+    if (f && f->measured) {
+        min = f->min;
+        max = f->max;
+        return;
+    }
+    copy->bounds(min, max);
+    if (f) {
+        f->measured = true;
+        f->min = min;
+        f->max = max;
+    }
+}
+
+void transform_copy(layout_run &run, VScaledPart *copy, const matrix4 &m)
+{
+    if (VCutList::copy_facts *f = run.facts_of(copy))
+        f->measured = false;
+    each<VPolyline>(copy->lines, [&](VPolyline *line) { run.forget(line); });
+    if (copy->offset_outline)
+        run.forget(copy->offset_outline);
+    copy->transform(m);
+    if (copy->offset_outline)
+        copy->offset_outline->transform(m);
+}
+
+void cache_box(layout_run &run, VScaledPart *copy)
+{
+    copy_bounds(run, copy, copy->bbox_min, copy->bbox_max);
+}
+
+const segment_chunks &chunks_of(layout_run &run, const VPolyline &line, int count)
+{
+    auto found = run.chunks.find(&line);
+    if (found != run.chunks.end())
+        return found->second;
+    segment_chunks &c = run.chunks[&line];
+    const int n = line.npts;
+    for (int start = 0; start < count; start += chunk_size) {
+        point3d lo = line.points[start], hi = lo;
+        int end = std::min(start + chunk_size, count);
+        for (int i = start + 1; i <= end; ++i) {
+            const point3d &q = line.points[i % n];
+            lo.x = std::min(lo.x, q.x);
+            lo.y = std::min(lo.y, q.y);
+            hi.x = std::max(hi.x, q.x);
+            hi.y = std::max(hi.y, q.y);
+        }
+        c.lo.push_back(lo);
+        c.hi.push_back(hi);
+    }
+    return c;
+}
+
+// segments_in, the same segments in the same order, passing over the runs
+// whose moved box lies wholly outside lo..hi: a point of a run moved by d
+// never lies beyond the run's box moved by d.
+void moved_segments_in(layout_run &run, std::vector<segment> &out, const VPolyline &line, const point3d &d,
+                       const point3d &lo, const point3d &hi)
+{
+    int n = line.npts;
+    bool closed = line.countsAsClosed() && n > 2;
+    int count = closed ? n : n - 1;
+    if (count < 4 * chunk_size) {
+        segments_in(out, line, d, lo, hi);
+        return;
+    }
+    out.clear();
+    const segment_chunks &c = chunks_of(run, line, count);
+    for (size_t k = 0; k < c.lo.size(); ++k) {
+        if (c.hi[k].x + d.x < lo.x || c.lo[k].x + d.x > hi.x || c.hi[k].y + d.y < lo.y || c.lo[k].y + d.y > hi.y)
+            continue;
+        int start = static_cast<int>(k) * chunk_size, end = std::min(start + chunk_size, count);
+        for (int i = start; i < end; ++i) {
+            point3d a = line.points[i] + d;
+            point3d b = line.points[(i + 1) % n] + d;
+            if (segment_meets_box(a, b, lo, hi))
+                out.push_back({a, b});
+        }
+    }
+}
+
+const outline_grid &grid_of(layout_run &run, const VPolyline &o)
+{
+    auto found = run.grids.find(&o);
+    if (found != run.grids.end())
+        return found->second;
+    outline_grid &g = run.grids[&o];
+    g.build(o);
+    return g;
+}
+
+// Whether either line is not outside the other (VPolyline::isOutside both
+// ways): a first point inside the other line, or a crossing of the two
+// chains.  Line a is taken moved by d, its box amin..amax; b is a placed
+// outline.  Only a's segments inside the common box are tried, against
+// b's grid.
+bool lines_meet(layout_run &run, const VPolyline &a, const point3d &d, const point3d &amin, const point3d &amax,
+                const VPolyline &b)
+{
+    if (!a.points || a.npts <= 0 || !b.points || b.npts <= 0)
+        return false;
+    const outline_grid &gb = grid_of(run, b);
+    const double e = 1e-6;
+    point3d lo(std::max(amin.x, gb.lo.x) - e, std::max(amin.y, gb.lo.y) - e, 0);
+    point3d hi(std::min(amax.x, gb.hi.x) + e, std::min(amax.y, gb.hi.y) + e, 0);
+    if (lo.x > hi.x || lo.y > hi.y)
+        return false;
+    std::vector<segment> &sa = run.segments;
+    moved_segments_in(run, sa, a, d, lo, hi);
+    point3d crossing;
+    for (const segment &s : sa) {
+        int x0, x1, y0, y1;
+        gb.range(s, x0, x1, y0, y1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                for (int i : gb.grid[static_cast<size_t>(y * gb.cells + x)]) {
+                    const segment &t = gb.segments[static_cast<size_t>(i)];
+                    if (segment_intersection(s.a, s.b, t.a, t.b, crossing))
+                        return true;
+                }
+    }
+    // No crossing: one line lies inside the other or they are apart.
+    point3d a0 = a.points[0] + d;
+    if (a0.x >= gb.lo.x && a0.x <= gb.hi.x && a0.y >= gb.lo.y && a0.y <= gb.hi.y &&
+        point_in_polygon(a0, b.npts, b.points))
+        return true;
+    point3d b0 = b.points[0];
+    return b0.x >= amin.x && b0.x <= amax.x && b0.y >= amin.y && b0.y <= amax.y &&
+           point_in_polygon(b0 - d, a.npts, a.points);
+}
 
 // Whether the line moved by (dx, dy) (its box min..max before the move)
 // meets the outline of a placed copy: both boxes overlap and either is not
 // outside the other.
-bool moved_line_meets(const col_list &placed, const VPolyline *line, const point3d &min, const point3d &max,
-                      double dx, double dy)
+bool moved_line_meets(layout_run &run, const col_list &placed, const VPolyline *line, const point3d &min,
+                      const point3d &max, double dx, double dy)
 {
     point3d d(dx, dy, 0);
     point3d mmin(min.x + dx, min.y + dy, 0), mmax(max.x + dx, max.y + dy, 0);
-    trim_grids();
-    index_of_placed.sync(placed);
-    for (VScaledPart *p : index_of_placed.near(mmin, mmax)) {
+    run.trim();
+    run.placed.sync(placed);
+    for (VScaledPart *p : run.placed.near(mmin, mmax)) {
         if (!boxes_overlap(mmin, mmax, p->bbox_min, p->bbox_max))
             continue;
         VPolyline *o = outline_of(p);
-        if (o && lines_meet(*line, d, mmin, mmax, *o))
+        if (o && lines_meet(run, *line, d, mmin, mmax, *o))
             return true;
     }
     return false;
 }
 
 // Whether the copy's outline, where it stands, meets a placed copy.
-bool meets_placed_outline(const col_list &placed, VScaledPart *copy)
+bool meets_placed_outline(layout_run &run, const col_list &placed, VScaledPart *copy)
 {
     VPolyline *o = outline_of(copy);
     if (!o || o->npts <= 0)
         return false;
     point3d min, max;
     line_box(o, min, max);
-    return moved_line_meets(placed, o, min, max, 0, 0);
+    return moved_line_meets(run, placed, o, min, max, 0, 0);
 }
 
-void place(VCutList *list, VScaledPart *copy)
+// A copy placed leaves to_place, and its facts with it.
+void place(layout_run &run, VCutList *list, VScaledPart *copy)
 {
     list->to_place.remove(copy);
     list->placed.append(copy);
-    cache_box(copy);
-    boxes_measured.erase(copy);
+    list->facts.erase(copy);
+    cache_box(run, copy);
 }
 
 // The smallest non-negative row distance and the free area over the shared
@@ -569,11 +579,11 @@ int compare_cached_width(const void *a, const void *b)
 // inside and farther apart between, the comparison is an order of the
 // groups and a stable sort gives the list sort's result in n log n;
 // otherwise the list sort runs.
-void sort_by_cached(col_list &copies, col_compare cmp)
+void sort_by_cached(layout_run &run, col_list &copies, col_compare cmp)
 {
     std::vector<VScaledPart *> order = items<VScaledPart>(copies);
     for (VScaledPart *c : order)
-        cache_box(c);
+        cache_box(run, c);
     const bool by_height = cmp == compare_cached_height;
     auto key = [by_height](const VScaledPart *c) {
         return by_height ? c->bbox_max.y - c->bbox_min.y : c->bbox_max.x - c->bbox_min.x;
@@ -612,11 +622,11 @@ void sort_by_cached(col_list &copies, col_compare cmp)
 }
 
 // Moves the copy so that its bounding-box minimum is at (x, y), z kept.
-void move_box_min_to(VScaledPart *copy, double x, double y)
+void move_box_min_to(layout_run &run, VScaledPart *copy, double x, double y)
 {
     point3d min, max;
-    copy_bounds(copy, min, max);
-    transform_copy(copy, matrix4::translation(x - min.x, y - min.y));
+    copy_bounds(run, copy, min, max);
+    transform_copy(run, copy, matrix4::translation(x - min.x, y - min.y));
 }
 
 // The turn that makes copies of a part narrow for the strips: 2-degree
@@ -661,13 +671,6 @@ void nesting_turn(VPart *part, const VPolyline *outline, int &steps, double &hei
 
 }  // namespace
 
-void forget_layout_caches()
-{
-    grids.clear();
-    chunks.clear();
-    index_of_placed.clear();
-}
-
 // ---------------------------------------------------------------- comparisons
 
 int compare_copy_height(const void *a, const void *b)
@@ -698,8 +701,7 @@ int VCutList::makeCopies(bool mirrored)
 {
     each<VScaledPart>(to_place, [](VScaledPart *c) { delete c; });
     to_place.clear();
-    shapes.clear();
-    boxes_measured.clear();
+    facts.clear();
     int next_shape = 0;
     dropStaleEntries();
     double strip_limit = prefs ? prefs->max_nesting_strip : 0;
@@ -724,7 +726,7 @@ int VCutList::makeCopies(bool mirrored)
         to_place.append(c);
         const int shape = next_shape;
         next_shape += 4;
-        shapes[c] = shape;
+        facts[c] = {shape, false, point3d(), point3d()};
 
         VScaledPart *twin = nullptr;
         if (mirrored && e->part->part->parity) {
@@ -732,16 +734,16 @@ int VCutList::makeCopies(bool mirrored)
             twin->transform(paper_mirror());
             twin->markLargestOutline();
             to_place.append(twin);
-            shapes[twin] = shape + 2;
+            facts[twin] = {shape + 2, false, point3d(), point3d()};
         }
         for (int k = 1; k < e->count; ++k) {
             VScaledPart *more = copy_of(c);
             to_place.append(more);
-            shapes[more] = shape;
+            facts[more] = {shape, false, point3d(), point3d()};
             if (twin) {
                 more = copy_of(twin);
                 to_place.append(more);
-                shapes[more] = shape + 2;
+                facts[more] = {shape + 2, false, point3d(), point3d()};
             }
         }
     });
@@ -750,7 +752,11 @@ int VCutList::makeCopies(bool mirrored)
     return copies_made;
 }
 
-double copy_gap(VScaledPart *left, VScaledPart *right, double &score)
+// ---------------------------------------------------------------- a run's passes
+
+namespace {
+
+double copy_gap(layout_run &run, VScaledPart *left, VScaledPart *right, double &score)
 {
     score = DBL_MAX;
     VPolyline *oa = outline_of(left);
@@ -773,7 +779,7 @@ double copy_gap(VScaledPart *left, VScaledPart *right, double &score)
     // out of the outline; for a copy within its outline that is the
     // outline's box.
     point3d min, max;
-    copy_bounds(right, min, max);
+    copy_bounds(run, right, min, max);
     point3d centre = (min + max) * 0.5;
     matrix4 turn = half_turn_about(centre);
     std::vector<point3d> turned(static_cast<size_t>(ob->npts));
@@ -784,23 +790,13 @@ double copy_gap(VScaledPart *left, VScaledPart *right, double &score)
     if (b1.min_x && b1.first <= lo && b1.last >= hi)
         gap_over_rows(a, b1, lo, hi, gap1, score1);
     if (score1 < score0) {
-        transform_copy(right, turn);
-        auto it = shapes.find(right);
-        if (it != shapes.end())
-            it->second ^= 1;
+        transform_copy(run, right, turn);
+        run.turned_half(right);
         score = score1;
         return gap1;
     }
     score = score0;
     return gap0;
-}
-
-bool VCutList::fitsSheet(VScaledPart *copy) const
-{
-    page_geometry p = page_of_prefs();
-    point3d min, max;
-    copy->bounds(min, max);
-    return p.L + p.gap + (max.x - min.x) <= p.W - p.R && p.B + (max.y - min.y) <= p.H - p.T;
 }
 
 // ---------------------------------------------------------------- fill passes
@@ -822,20 +818,30 @@ struct fill_candidates {
         std::unique_ptr<VPolyline> turned;
         point3d turned_min, turned_max;
     };
+    layout_run &run;
     std::vector<candidate> list;
     std::vector<int> failed_at;  // by shape: the try at which it failed
     int tried = 0;
     double gap;
 
-    fill_candidates(const col_list &to_place, double gap) : gap(gap)
+    fill_candidates(layout_run &run, const col_list &to_place, double gap) : run(run), gap(gap)
     {
         int shapes_seen = 0;
         for (VScaledPart *c : items<VScaledPart>(to_place)) {
-            list.emplace_back(c, shape_of(c));
+            list.emplace_back(c, run.shape_of(c));
             shapes_seen = std::max(shapes_seen, list.back().shape + 1);
         }
         failed_at.assign(static_cast<size_t>(shapes_seen), -1);
     }
+    // The turned outlines go with the pass: the run forgets them.
+    ~fill_candidates()
+    {
+        for (candidate &k : list)
+            if (k.turned)
+                run.forget(k.turned.get());
+    }
+    fill_candidates(const fill_candidates &) = delete;
+    fill_candidates &operator=(const fill_candidates &) = delete;
     // A new place to try: no shape has failed there yet.
     void next_place() { ++tried; }
     // Whether the candidate is still to be tried at this place; its grown
@@ -861,10 +867,11 @@ struct fill_candidates {
     }
 };
 
-void VCutList::fillStrip(double x0, double x1, double y0, double y1)
+void fill_strip(layout_run &run, double x0, double x1, double y0, double y1)
 {
+    VCutList *list = run.list;
     page_geometry p = page_of_prefs();
-    fill_candidates tries(to_place, p.gap);
+    fill_candidates tries(run, list->to_place, p.gap);
     for (double x = std::max(p.L, x0); x < x1; x += 25) {
         tries.next_place();
         for (fill_candidates::candidate &k : tries.list) {
@@ -873,27 +880,28 @@ void VCutList::fillStrip(double x0, double x1, double y0, double y1)
             const point3d &min = k.min, &max = k.max;
             double dx = x - min.x, dy = y0 - min.y;
             if (!(x + (max.x - min.x) <= x1 && (max.y - min.y) <= y1 - y0) ||
-                moved_line_meets(placed, k.grown, min, max, dx, dy)) {
+                moved_line_meets(run, list->placed, k.grown, min, max, dx, dy)) {
                 tries.failed(k);
                 continue;
             }
-            transform_copy(k.copy, matrix4::translation(dx, dy));
-            place(this, k.copy);
+            transform_copy(run, k.copy, matrix4::translation(dx, dy));
+            place(run, list, k.copy);
             k.gone = true;
             break;
         }
     }
 }
 
-void VCutList::fillGaps(double y, bool turned)
+void fill_gaps(layout_run &run, double y, bool turned)
 {
-    if (placed.count == 0)
+    VCutList *list = run.list;
+    if (list->placed.count == 0)
         return;
     page_geometry p = page_of_prefs();
-    sort_by_cached(to_place, compare_cached_width);
+    sort_by_cached(run, list->to_place, compare_cached_width);
     double x = p.W - p.R;
     const matrix4 quarter = clockwise(90);
-    fill_candidates tries(to_place, p.gap);
+    fill_candidates tries(run, list->to_place, p.gap);
     while (x > p.L) {
         bool placed_one = false;
         tries.next_place();
@@ -922,16 +930,16 @@ void VCutList::fillGaps(double y, bool turned)
                 tried = k.turned.get();
             }
             double dx = x - max.x, dy = y - max.y;
-            if (moved_line_meets(placed, tried, min, max, dx, dy)) {
+            if (moved_line_meets(run, list->placed, tried, min, max, dx, dy)) {
                 tries.failed(k);
                 continue;
             }
             // The copy takes the grown outline's place.
             VScaledPart *c = k.copy;
             if (turned)
-                transform_copy(c, quarter);
-            transform_copy(c, matrix4::translation(dx, dy));
-            place(this, c);
+                transform_copy(run, c, quarter);
+            transform_copy(run, c, matrix4::translation(dx, dy));
+            place(run, list, c);
             k.gone = true;
             x -= std::max(c->bbox_max.x - c->bbox_min.x + p.gap, 1.0);
             placed_one = true;
@@ -940,6 +948,125 @@ void VCutList::fillGaps(double y, bool turned)
         if (!placed_one)
             x -= 25;
     }
+}
+
+// The copies of a page, in a run of their own: strip after strip from the
+// bottom, each filled at its bottom and below its top, then the room below
+// the ceiling.
+void lay_out_page(VCutList *list, const page_geometry &p)
+{
+    layout_run run(list);
+    const double right = p.W - p.R, ceiling = p.H - p.T;
+    double y = p.B;
+    for (;;) {
+        const double y0 = y;
+        double top = y, x = p.L, strip_right = p.L;
+        VScaledPart *previous = nullptr;
+        int in_strip = 0;
+        sort_by_cached(run, list->to_place, compare_cached_height);
+        for (;;) {
+            // The first copy that fits at (x, y0), the gap on its left
+            // included, so that no copy ever sticks out on the right.
+            VScaledPart *c1 = nullptr;
+            col_node *node = list->to_place.first;
+            int index = 0;
+            for (; index < list->to_place.count; ++index, node = node->next) {
+                VScaledPart *c = static_cast<VScaledPart *>(node->data);
+                point3d min, max;
+                copy_bounds(run, c, min, max);
+                if (x + p.gap + (max.x - min.x) <= right && y0 + (max.y - min.y) <= ceiling) {
+                    c1 = c;
+                    break;
+                }
+            }
+            if (!c1)
+                break;
+            point3d min1, max1;
+            copy_bounds(run, c1, min1, max1);
+            double h1 = max1.y - min1.y;
+            move_box_min_to(run, c1, x, y0);
+            double score1 = DBL_MAX;
+            double gap1 = previous ? copy_gap(run, previous, c1, score1) : 0;
+
+            VScaledPart *c2 = static_cast<VScaledPart *>(node->next->data);
+            double score2 = DBL_MAX, gap2 = 0;
+            if (c2 != c1) {
+                point3d min2, max2;
+                copy_bounds(run, c2, min2, max2);
+                double w2 = max2.x - min2.x, h2 = max2.y - min2.y;
+                if (!(y0 + h2 < y0 + h1 - 25 || x + p.gap + w2 > right || y0 + h2 > ceiling)) {
+                    move_box_min_to(run, c2, x, y0);
+                    if (previous)
+                        gap2 = copy_gap(run, previous, c2, score2);
+                }
+            }
+            VScaledPart *chosen = score2 < score1 ? c2 : c1;
+            double gap = score2 < score1 ? gap2 : gap1;
+            transform_copy(run, chosen, matrix4::translation(p.gap - gap, 0));
+            // The slide is measured on whole rows against the left
+            // neighbour only: a slide that would run into any placed copy
+            // is taken back.
+            if (gap > p.gap && previous && meets_placed_outline(run, list->placed, chosen))
+                move_box_min_to(run, chosen, x + p.gap, y0);
+            // A copy that slid deep into a concave neighbour leaves x behind
+            // the strip's right edge, where an earlier copy of the strip may
+            // still reach: a copy that meets one stands right of them all,
+            // and the strip ends when it does not fit there.
+            if (previous && meets_placed_outline(run, list->placed, chosen)) {
+                move_box_min_to(run, chosen, strip_right + p.gap, y0);
+                point3d cmin, cmax;
+                copy_bounds(run, chosen, cmin, cmax);
+                if (cmax.x > right)
+                    break;
+            }
+            place(run, list, chosen);
+            ++in_strip;
+            x = chosen->bbox_max.x;
+            strip_right = std::max(strip_right, x);
+            top = std::max(top, y0 + (chosen->bbox_max.y - chosen->bbox_min.y));
+            previous = chosen;
+        }
+        fill_strip(run, p.L, right, y0, top);
+        fill_gaps(run, top, false);
+        fill_gaps(run, top, true);
+        y = top + p.gap;
+        if (in_strip == 0)
+            break;
+    }
+    if (y < ceiling) {
+        fill_gaps(run, ceiling, false);
+        fill_gaps(run, ceiling, true);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- runs of their own
+
+bool VCutList::fitsSheet(VScaledPart *copy) const
+{
+    page_geometry p = page_of_prefs();
+    point3d min, max;
+    copy->bounds(min, max);
+    return p.L + p.gap + (max.x - min.x) <= p.W - p.R && p.B + (max.y - min.y) <= p.H - p.T;
+}
+
+double copy_gap(VScaledPart *left, VScaledPart *right, double &score)
+{
+    layout_run run(cut_list);
+    return copy_gap(run, left, right, score);
+}
+
+void VCutList::fillStrip(double x0, double x1, double y0, double y1)
+{
+    layout_run run(this);
+    fill_strip(run, x0, x1, y0, y1);
+}
+
+void VCutList::fillGaps(double y, bool turned)
+{
+    layout_run run(this);
+    fill_gaps(run, y, turned);
 }
 
 void VCutList::applyCalibration()
@@ -965,7 +1092,6 @@ bool layout_cut_page(bool remake, bool mirrored)
         return true;
     each<VScaledPart>(list->placed, [](VScaledPart *c) { delete c; });
     list->placed.clear();
-    forget_layout_caches();
     if (remake)
         list->makeCopies(mirrored);
     else
@@ -976,87 +1102,8 @@ bool layout_cut_page(bool remake, bool mirrored)
         return true;
     }
     page_geometry p = page_of_prefs();
-    const double right = p.W - p.R, ceiling = p.H - p.T;
-    double y = p.B;
-    for (;;) {
-        const double y0 = y;
-        double top = y, x = p.L, strip_right = p.L;
-        VScaledPart *previous = nullptr;
-        int in_strip = 0;
-        sort_by_cached(list->to_place, compare_cached_height);
-        for (;;) {
-            // The first copy that fits at (x, y0), the gap on its left
-            // included, so that no copy ever sticks out on the right.
-            VScaledPart *c1 = nullptr;
-            col_node *node = list->to_place.first;
-            int index = 0;
-            for (; index < list->to_place.count; ++index, node = node->next) {
-                VScaledPart *c = static_cast<VScaledPart *>(node->data);
-                point3d min, max;
-                copy_bounds(c, min, max);
-                if (x + p.gap + (max.x - min.x) <= right && y0 + (max.y - min.y) <= ceiling) {
-                    c1 = c;
-                    break;
-                }
-            }
-            if (!c1)
-                break;
-            point3d min1, max1;
-            copy_bounds(c1, min1, max1);
-            double h1 = max1.y - min1.y;
-            move_box_min_to(c1, x, y0);
-            double score1 = DBL_MAX;
-            double gap1 = previous ? copy_gap(previous, c1, score1) : 0;
-
-            VScaledPart *c2 = static_cast<VScaledPart *>(node->next->data);
-            double score2 = DBL_MAX, gap2 = 0;
-            if (c2 != c1) {
-                point3d min2, max2;
-                copy_bounds(c2, min2, max2);
-                double w2 = max2.x - min2.x, h2 = max2.y - min2.y;
-                if (!(y0 + h2 < y0 + h1 - 25 || x + p.gap + w2 > right || y0 + h2 > ceiling)) {
-                    move_box_min_to(c2, x, y0);
-                    if (previous)
-                        gap2 = copy_gap(previous, c2, score2);
-                }
-            }
-            VScaledPart *chosen = score2 < score1 ? c2 : c1;
-            double gap = score2 < score1 ? gap2 : gap1;
-            transform_copy(chosen, matrix4::translation(p.gap - gap, 0));
-            // The slide is measured on whole rows against the left
-            // neighbour only: a slide that would run into any placed copy
-            // is taken back.
-            if (gap > p.gap && previous && meets_placed_outline(list->placed, chosen))
-                move_box_min_to(chosen, x + p.gap, y0);
-            // A copy that slid deep into a concave neighbour leaves x behind
-            // the strip's right edge, where an earlier copy of the strip may
-            // still reach: a copy that meets one stands right of them all,
-            // and the strip ends when it does not fit there.
-            if (previous && meets_placed_outline(list->placed, chosen)) {
-                move_box_min_to(chosen, strip_right + p.gap, y0);
-                point3d cmin, cmax;
-                copy_bounds(chosen, cmin, cmax);
-                if (cmax.x > right)
-                    break;
-            }
-            place(list, chosen);
-            ++in_strip;
-            x = chosen->bbox_max.x;
-            strip_right = std::max(strip_right, x);
-            top = std::max(top, y0 + (chosen->bbox_max.y - chosen->bbox_min.y));
-            previous = chosen;
-        }
-        list->fillStrip(p.L, right, y0, top);
-        list->fillGaps(top, false);
-        list->fillGaps(top, true);
-        y = top + p.gap;
-        if (in_strip == 0)
-            break;
-    }
-    if (y < ceiling) {
-        list->fillGaps(ceiling, false);
-        list->fillGaps(ceiling, true);
-    }
+    const double ceiling = p.H - p.T;
+    lay_out_page(list, p);
     if (prefs && (prefs->draw_part_names || prefs->draw_grading_sizes))
         each<VScaledPart>(list->placed, [&](VScaledPart *c) {
             draw_copy_label(list, c, prefs->draw_part_names, prefs->draw_grading_sizes);

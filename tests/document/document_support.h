@@ -97,6 +97,8 @@ protected:
     {
         char templ[] = "/tmp/document-test-XXXXXX";
         folder = mkdtemp(templ) ? templ : "/tmp";
+        // As the main program sets it at start.
+        storable_read_objects_deleter = delete_objects;
         live_before = storable_objects ? storable_objects->count : 0;
         current_model = new VCAMModel;
         current_part = nullptr;

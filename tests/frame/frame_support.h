@@ -26,6 +26,7 @@
 #include "prefs.h"
 #include "shell.h"
 #include "storable_io.h"
+#include "tools.h"
 #include "undo.h"
 #include "undo_clipboard.h"
 
@@ -115,6 +116,8 @@ protected:
 
     void SetUp() override
     {
+        // As korvel sets it at start.
+        storable_read_objects_deleter = delete_objects;
         if (!prefs)
             prefs = new VPrefs;
         prefs->check_consistency = false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -523,6 +524,39 @@ TEST_F(SheetLayout, RandomJobsKeepEveryCopyOnTheSheetAndApart)
     EXPECT_GT(jobs_with_leads, 100);
     EXPECT_GT(copies_checked, 1000);
     EXPECT_GT(pages_checked, 300);
+}
+
+// The list keeps what the layout knows of each copy still to be placed and
+// of no other: a copy placed, or deleted with its part, leaves it behind.
+TEST_F(SheetLayout, FactsAreKeptForTheCopiesToPlaceOnly)
+{
+    sheet(330, 220, 10, 10, 10, 10);
+    VCAMPart *a = add_part("A", {37}, rectangle(0, 0, 100, 60));
+    VCAMPart *b = add_part("B", {37}, l_shape(90, 70));
+    a->part->parity = true;
+    for (int i = 0; i < 6; ++i) {
+        cut_list->add(a, 37);
+        cut_list->add(b, 37);
+    }
+    auto expect_facts_of_to_place = [&](const char *when) {
+        std::set<const VScaledPart *> copies;
+        for (VScaledPart *c : samples::items<VScaledPart>(cut_list->to_place))
+            copies.insert(c);
+        std::set<const VScaledPart *> known;
+        for (const auto &f : cut_list->facts)
+            known.insert(f.first);
+        EXPECT_EQ(known, copies) << when;
+    };
+    ASSERT_FALSE(layout_cut_page(true, true));
+    ASSERT_GT(cut_list->placed.count, 0);
+    ASSERT_GT(cut_list->to_place.count, 0);
+    expect_facts_of_to_place("after the first page");
+    cut_list->forgetPart(a);
+    expect_facts_of_to_place("after a part went");
+    layout_cut_page(false, true);
+    expect_facts_of_to_place("after the second page");
+    cut_list->clear();
+    EXPECT_TRUE(cut_list->facts.empty());
 }
 
 // ---------------------------------------------------------------- labels

@@ -47,6 +47,8 @@ class ClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // As korvel sets it at start.
+        storable_read_objects_deleter = delete_objects;
         if (!prefs)
             prefs = new VPrefs;
         storable_app_name = "korvel";
