@@ -223,8 +223,12 @@ public:
     bool on(const point3d &p, double grow) const { return inside(p) || near(p, OUTLINE_TOLERANCE + grow); }
 
     // The stretches of h in [0, e] where a + u * h (u of plane length 1)
-    // comes within r of an edge, sorted and merged.
-    std::vector<stretch> near_stretches(const point3d &a, const point3d &u, double e, double r) const
+    // comes within r of an edge, sorted and merged.  crossings, when given,
+    // gets the start of the stretch of each edge whose ends lie on either
+    // side of the segment's line (a point on the line counts as right of
+    // it), sorted: the edge crosses the line within its stretch.
+    std::vector<stretch> near_stretches(const point3d &a, const point3d &u, double e, double r,
+                                        std::vector<double> *crossings = nullptr) const
     {
         std::vector<stretch> found;
         walk(
@@ -234,10 +238,15 @@ public:
             },
             [&](int k) {
                 stretch s;
-                if (capsule_stretch(a, u, e, r, edge_a(k), edge_b(k), s))
+                if (capsule_stretch(a, u, e, r, edge_a(k), edge_b(k), s)) {
                     found.push_back(s);
+                    if (crossings && left_of(a, u, edge_a(k)) != left_of(a, u, edge_b(k)))
+                        crossings->push_back(s.lo);
+                }
                 return false;
             });
+        if (crossings)
+            std::sort(crossings->begin(), crossings->end());
         std::sort(found.begin(), found.end(), [](const stretch &x, const stretch &y) { return x.lo < y.lo; });
         std::vector<stretch> merged;
         for (const stretch &s : found) {
@@ -249,7 +258,48 @@ public:
         return merged;
     }
 
+    // point_in_polygon: the edges that can cross the ray to the left of p
+    // are those whose y range holds p.y and that reach left to p.x.
+    bool inside(const point3d &p) const
+    {
+        if (n_ < 3)
+            return false;
+        bool in = false;
+        walk(
+            [&](const node &nd) {
+                double slack = 1e-9 * (std::fabs(nd.x0) + std::fabs(nd.x1)) + 1e-300;
+                return nd.y0 < p.y && p.y <= nd.y1 && nd.x0 <= p.x + slack;
+            },
+            [&](int k) {
+                if (edge_crosses_left_ray(p, ray_a(k), ray_b(k)))
+                    in = !in;
+                return false;
+            });
+        return in;
+    }
+
+    // Within the outline tolerance of an edge, as point_on_outline tests
+    // it, among the edges whose box grown by r holds p.
+    bool near(const point3d &p, double r) const
+    {
+        point3d nearest;
+        return walk(
+            [&](const node &nd) {
+                return !(p.x < nd.x0 - r || p.x > nd.x1 + r || p.y < nd.y0 - r || p.y > nd.y1 + r);
+            },
+            [&](int k) {
+                nearest_point_on_segment(nearest, p, edge_a(k), edge_b(k));
+                return distance2(nearest, p) < OUTLINE_TOLERANCE;
+            });
+    }
+
 private:
+    // Whether p lies left of the line from a along u.
+    static bool left_of(const point3d &a, const point3d &u, const point3d &p)
+    {
+        return u.x * (p.y - a.y) - u.y * (p.x - a.x) > 0;
+    }
+
     // Edge k: points k - 1 and k for k >= 1; edge 0 is the closing one,
     // tested from point 0 to point n - 1 for the distance and from n - 1 to
     // 0 for the ray, as point_on_outline and point_in_polygon take them.
@@ -296,41 +346,6 @@ private:
         nodes_[static_cast<size_t>(at)].left = left;
         nodes_[static_cast<size_t>(at)].right = right;
         return at;
-    }
-
-    // point_in_polygon: the edges that can cross the ray to the left of p
-    // are those whose y range holds p.y and that reach left to p.x.
-    bool inside(const point3d &p) const
-    {
-        if (n_ < 3)
-            return false;
-        bool in = false;
-        walk(
-            [&](const node &nd) {
-                double slack = 1e-9 * (std::fabs(nd.x0) + std::fabs(nd.x1)) + 1e-300;
-                return nd.y0 < p.y && p.y <= nd.y1 && nd.x0 <= p.x + slack;
-            },
-            [&](int k) {
-                if (edge_crosses_left_ray(p, ray_a(k), ray_b(k)))
-                    in = !in;
-                return false;
-            });
-        return in;
-    }
-
-    // Within the outline tolerance of an edge, as point_on_outline tests
-    // it, among the edges whose box grown by r holds p.
-    bool near(const point3d &p, double r) const
-    {
-        point3d nearest;
-        return walk(
-            [&](const node &nd) {
-                return !(p.x < nd.x0 - r || p.x > nd.x1 + r || p.y < nd.y0 - r || p.y > nd.y1 + r);
-            },
-            [&](int k) {
-                nearest_point_on_segment(nearest, p, edge_a(k), edge_b(k));
-                return distance2(nearest, p) < OUTLINE_TOLERANCE;
-            });
     }
 
     // Calls edge(k) for the edges in the leaves under the nodes that enters
@@ -437,8 +452,14 @@ public:
         grow_ = 1e-5 + 1e-12 * size;
         last_ = std::ceil(e) - 1;
         near_ = outline.near_stretches(a, u, e, OUTLINE_TOLERANCE + grow_);
+        // With the rounding far below the tolerance, a step at least the
+        // tolerance from every edge is inside the region as the crossings
+        // of the segment's line with the edges say (each crossing lies
+        // within the stretch of its edge's tolerance, well away from the
+        // step), so that only the first such step needs a ray test.
+        carry_ = 4 * grow_ < OUTLINE_TOLERANCE;
         if (OUTLINE_TOLERANCE - grow_ > 0)
-            within_ = outline.near_stretches(a, u, e, OUTLINE_TOLERANCE - grow_);
+            within_ = outline.near_stretches(a, u, e, OUTLINE_TOLERANCE - grow_, carry_ ? &crossings_ : nullptr);
     }
 
     point3d at(double h) const { return a_ + u_ * h; }
@@ -461,7 +482,7 @@ public:
                 after = std::ceil(within_[next_within_].hi);
             } else if (next_near_ >= near_.size() || h < near_[next_near_].lo) {
                 // Clear of every edge up to the next stretch near one.
-                if (outline_.on(at(h), grow_) != was)
+                if (on_at(h, true) != was)
                     return true;
                 after = next_near_ < near_.size() ? std::ceil(near_[next_near_].lo) : HUGE_VAL;
             } else {
@@ -492,7 +513,7 @@ public:
                         double w = from + step * k;
                         if (w > last_)
                             break;
-                        if (outline_.on(at(w), grow_) != was) {
+                        if (on_at(w, false) != was) {
                             h = w;
                             return true;
                         }
@@ -509,6 +530,28 @@ public:
     }
 
 private:
+    // Whether the step at h is on the region; clear: the step is farther
+    // than the tolerance from every edge.  The steps asked for come in
+    // order along the segment.
+    bool on_at(double h, bool clear)
+    {
+        if (!carry_)
+            return outline_.on(at(h), grow_);
+        if (!clear && outline_.near(at(h), OUTLINE_TOLERANCE + grow_))
+            return true;
+        // Inside as the ray test says at the first step asked for, then
+        // once more in or out at each crossing passed since.
+        if (!anchored_) {
+            anchored_ = true;
+            inside_ = outline_.inside(at(h));
+            while (next_crossing_ < crossings_.size() && crossings_[next_crossing_] < h)
+                ++next_crossing_;
+        }
+        for (; next_crossing_ < crossings_.size() && crossings_[next_crossing_] < h; ++next_crossing_)
+            inside_ = !inside_;
+        return inside_;
+    }
+
     const outline_index &outline_;
     point3d a_, u_;
     double grow_ = 0, last_ = 0;
@@ -517,6 +560,11 @@ private:
     double box_lo_ = 0, box_hi_ = HUGE_VAL;
     std::vector<stretch> near_, within_;
     size_t next_near_ = 0, next_within_ = 0;
+    // The starts of the stretches within the tolerance of the edges that
+    // cross the segment's line, and the inside answer carried along them.
+    bool carry_ = false, anchored_ = false, inside_ = false;
+    std::vector<double> crossings_;
+    size_t next_crossing_ = 0;
 };
 
 }  // namespace
