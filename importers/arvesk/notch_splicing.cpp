@@ -1,6 +1,7 @@
 #include "notch_splicing.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -222,6 +223,12 @@ public:
     // the distances near p.
     bool on(const point3d &p, double grow) const { return inside(p) || near(p, OUTLINE_TOLERANCE + grow); }
 
+    // The nodes and edges looked at so far; spent once they pass the limit.
+    long work() const { return work_; }
+    void charge(long work) const { work_ += work; }
+    void limit(long most) { limit_ = most; }
+    bool spent() const { return work_ > limit_; }
+
     // The stretches of h in [0, e] where a + u * h (u of plane length 1)
     // comes within r of an edge, sorted and merged.  crossings, when given,
     // gets the start of the stretch of each edge whose ends lie on either
@@ -359,6 +366,7 @@ private:
         while (!todo.empty()) {
             const node &nd = nodes_[static_cast<size_t>(todo.back())];
             todo.pop_back();
+            work_ += 1 + nd.count;
             if (!enters(nd))
                 continue;
             if (nd.left >= 0) {
@@ -425,6 +433,8 @@ private:
     const point3d *pts_;
     std::vector<node> nodes_;
     std::vector<int> edges_;
+    mutable long work_ = 0;
+    long limit_ = LONG_MAX;
 };
 
 // A stretch of steps over the outline's edge that is walked step by step
@@ -469,7 +479,7 @@ public:
     bool next_change(double &h, bool was)
     {
         h = std::max(h, 1.0);
-        while (h <= last_) {
+        while (h <= last_ && !outline_.spent()) {
             while (next_near_ < near_.size() && near_[next_near_].hi < h)
                 ++next_near_;
             while (next_within_ < within_.size() && within_[next_within_].hi <= h)
@@ -511,6 +521,8 @@ public:
                     }
                     for (double k = 0; k < steps; ++k) {
                         double w = from + step * k;
+                        if (outline_.spent())
+                            return false;
                         if (w > last_)
                             break;
                         if (on_at(w, false) != was) {
@@ -569,8 +581,10 @@ private:
 
 }  // namespace
 
-point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
+point3d_array *trim_carrier(const point3d_array *region, col_list *lines, long *work_left)
 {
+    if (work_left && *work_left <= 0)
+        return nullptr;
     if (!region || region->count <= 2 || !lines)
         return nullptr;
     clean_quality_lines(lines, false, true, false);
@@ -591,10 +605,25 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
     // are not all at one height (only made in code) is walked step by step.
     bool flat = std::all_of(s, s + n, [&](const point3d &p) { return p.z == s[0].z; });
     outline_index outline(n, s);
+    // The work done here is taken from what is left; past it the stencil
+    // line stays whole.
+    struct spending {
+        const outline_index &outline;
+        long *left;
+        ~spending()
+        {
+            if (left)
+                *left = std::max(0L, *left - outline.work());
+        }
+    } spend{outline, work_left};
+    if (work_left)
+        outline.limit(*work_left);
     auto on_region = [&](const point3d &p) {
         double size = magnitude_of(1, &p);
-        if (!flat || !(size <= max_walked_coordinate))
+        if (!flat || !(size <= max_walked_coordinate)) {
+            outline.charge(n);
             return point_on_outline(p, n, s);
+        }
         return outline.on(p, 1e-5 + 1e-12 * std::max(size, region_size));
     };
     region_box box = box_of(n, s);
@@ -604,6 +633,8 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
     if (prev)
         append_point(kept, c[0]);
     for (int i = 1; i < carrier->count; ++i) {
+        if (outline.spent())
+            return nullptr;
         bool cur = on_region(c[i]);
         if (!prev || !cur) {
             point3d d = c[i] - c[i - 1];
@@ -614,12 +645,18 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
                 point3d u = d / e;
                 segment_walk walk(outline, region_size, box, c[i - 1], u, e);
                 double h = 1;
-                if (!prev && walk.next_change(h, false)) {
+                bool entered = !prev && walk.next_change(h, false);
+                if (outline.spent())
+                    return nullptr;
+                if (entered) {
                     append_point(kept, walk.at(h));
                     prev = true;
                     h += CARRIER_STEP;
                 }
-                if (prev && walk.next_change(h, true)) {
+                bool left = prev && walk.next_change(h, true);
+                if (outline.spent())
+                    return nullptr;
+                if (left) {
                     append_point(kept, walk.at(h));
                     return chain_of(kept);
                 }
@@ -628,6 +665,9 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
                 point3d u = d / e;
                 for (long k = 0; k < walk.steps; ++k) {
                     point3d w = c[i - 1] + u * (walk.first + walk.step * static_cast<double>(k));
+                    outline.charge(n);
+                    if (outline.spent())
+                        return nullptr;
                     bool on = point_on_outline(w, n, s);
                     if (on && !prev) {
                         append_point(kept, w);
