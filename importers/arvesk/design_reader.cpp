@@ -4,6 +4,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/xpathInternals.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -559,7 +560,7 @@ col_list *read_stencil_marks(const char *id, design_file &file)
         }
         point3d_array *trimmed = nullptr;
         if (!arvesk_settings.paper_mode && carriers.count > 0)
-            trimmed = trim_carrier(region, &carriers);
+            trimmed = trim_carrier(region, &carriers, &file.stencil_work_left);
         if (trimmed) {
             result->append(trimmed);
             delete region;
@@ -649,6 +650,11 @@ void read_pattern(VScaledPart *size, const char *id, design_file &file)
     scaled_part_to_origin(size, largest);
 }
 
+// The work the stencils of a file may take (see trim_carrier): generous
+// for any drawn design, and within a small part of a second per megabyte.
+const long stencil_work_per_byte = 4;
+const long stencil_work_floor = 1L << 20;
+
 bool read_design_file(VModel *model, const char *path)
 {
     design_file file;
@@ -657,6 +663,9 @@ bool read_design_file(VModel *model, const char *path)
         log_printf("Error parsing document '%s'\n", path);
         return false;
     }
+    struct stat status;
+    const long size = stat(path, &status) == 0 ? static_cast<long>(std::min<off_t>(status.st_size, 1L << 40)) : 0;
+    file.stencil_work_left = stencil_work_per_byte * size + stencil_work_floor;
     file.context = xmlXPathNewContext(file.document);
     if (!file.context) {
         log_printf("Cannot create xpath context for document '%s'\n", path);

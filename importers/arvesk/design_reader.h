@@ -51,6 +51,9 @@ struct design_file {
     int version = 0;           // 0 without a version element: the old layout
     char pattern_step = '.';   // '*' when the file has graded-size groups
     bool drill_marks = false;  // while the drill marks of a pattern are read
+    // What is left of the file's share of work for trimming its stencils
+    // (see trim_carrier), in proportion to the file's size.
+    long stencil_work_left = 0;
     // The query: the namespaced form as written, or with every "svg:" taken
     // out for a plain file.
     std::string query(const std::string &namespaced_form) const;

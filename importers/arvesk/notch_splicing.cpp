@@ -1,6 +1,7 @@
 #include "notch_splicing.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -222,9 +223,19 @@ public:
     // the distances near p.
     bool on(const point3d &p, double grow) const { return inside(p) || near(p, OUTLINE_TOLERANCE + grow); }
 
+    // The nodes and edges looked at so far; spent once they pass the limit.
+    long work() const { return work_; }
+    void charge(long work) const { work_ += work; }
+    void limit(long most) { limit_ = most; }
+    bool spent() const { return work_ > limit_; }
+
     // The stretches of h in [0, e] where a + u * h (u of plane length 1)
-    // comes within r of an edge, sorted and merged.
-    std::vector<stretch> near_stretches(const point3d &a, const point3d &u, double e, double r) const
+    // comes within r of an edge, sorted and merged.  crossings, when given,
+    // gets the start of the stretch of each edge whose ends lie on either
+    // side of the segment's line (a point on the line counts as right of
+    // it), sorted: the edge crosses the line within its stretch.
+    std::vector<stretch> near_stretches(const point3d &a, const point3d &u, double e, double r,
+                                        std::vector<double> *crossings = nullptr) const
     {
         std::vector<stretch> found;
         walk(
@@ -234,10 +245,15 @@ public:
             },
             [&](int k) {
                 stretch s;
-                if (capsule_stretch(a, u, e, r, edge_a(k), edge_b(k), s))
+                if (capsule_stretch(a, u, e, r, edge_a(k), edge_b(k), s)) {
                     found.push_back(s);
+                    if (crossings && left_of(a, u, edge_a(k)) != left_of(a, u, edge_b(k)))
+                        crossings->push_back(s.lo);
+                }
                 return false;
             });
+        if (crossings)
+            std::sort(crossings->begin(), crossings->end());
         std::sort(found.begin(), found.end(), [](const stretch &x, const stretch &y) { return x.lo < y.lo; });
         std::vector<stretch> merged;
         for (const stretch &s : found) {
@@ -249,7 +265,48 @@ public:
         return merged;
     }
 
+    // point_in_polygon: the edges that can cross the ray to the left of p
+    // are those whose y range holds p.y and that reach left to p.x.
+    bool inside(const point3d &p) const
+    {
+        if (n_ < 3)
+            return false;
+        bool in = false;
+        walk(
+            [&](const node &nd) {
+                double slack = 1e-9 * (std::fabs(nd.x0) + std::fabs(nd.x1)) + 1e-300;
+                return nd.y0 < p.y && p.y <= nd.y1 && nd.x0 <= p.x + slack;
+            },
+            [&](int k) {
+                if (edge_crosses_left_ray(p, ray_a(k), ray_b(k)))
+                    in = !in;
+                return false;
+            });
+        return in;
+    }
+
+    // Within the outline tolerance of an edge, as point_on_outline tests
+    // it, among the edges whose box grown by r holds p.
+    bool near(const point3d &p, double r) const
+    {
+        point3d nearest;
+        return walk(
+            [&](const node &nd) {
+                return !(p.x < nd.x0 - r || p.x > nd.x1 + r || p.y < nd.y0 - r || p.y > nd.y1 + r);
+            },
+            [&](int k) {
+                nearest_point_on_segment(nearest, p, edge_a(k), edge_b(k));
+                return distance2(nearest, p) < OUTLINE_TOLERANCE;
+            });
+    }
+
 private:
+    // Whether p lies left of the line from a along u.
+    static bool left_of(const point3d &a, const point3d &u, const point3d &p)
+    {
+        return u.x * (p.y - a.y) - u.y * (p.x - a.x) > 0;
+    }
+
     // Edge k: points k - 1 and k for k >= 1; edge 0 is the closing one,
     // tested from point 0 to point n - 1 for the distance and from n - 1 to
     // 0 for the ray, as point_on_outline and point_in_polygon take them.
@@ -298,41 +355,6 @@ private:
         return at;
     }
 
-    // point_in_polygon: the edges that can cross the ray to the left of p
-    // are those whose y range holds p.y and that reach left to p.x.
-    bool inside(const point3d &p) const
-    {
-        if (n_ < 3)
-            return false;
-        bool in = false;
-        walk(
-            [&](const node &nd) {
-                double slack = 1e-9 * (std::fabs(nd.x0) + std::fabs(nd.x1)) + 1e-300;
-                return nd.y0 < p.y && p.y <= nd.y1 && nd.x0 <= p.x + slack;
-            },
-            [&](int k) {
-                if (edge_crosses_left_ray(p, ray_a(k), ray_b(k)))
-                    in = !in;
-                return false;
-            });
-        return in;
-    }
-
-    // Within the outline tolerance of an edge, as point_on_outline tests
-    // it, among the edges whose box grown by r holds p.
-    bool near(const point3d &p, double r) const
-    {
-        point3d nearest;
-        return walk(
-            [&](const node &nd) {
-                return !(p.x < nd.x0 - r || p.x > nd.x1 + r || p.y < nd.y0 - r || p.y > nd.y1 + r);
-            },
-            [&](int k) {
-                nearest_point_on_segment(nearest, p, edge_a(k), edge_b(k));
-                return distance2(nearest, p) < OUTLINE_TOLERANCE;
-            });
-    }
-
     // Calls edge(k) for the edges in the leaves under the nodes that enters
     // lets in, until it returns true; whether it did.
     template <class Enters, class Edge>
@@ -344,6 +366,7 @@ private:
         while (!todo.empty()) {
             const node &nd = nodes_[static_cast<size_t>(todo.back())];
             todo.pop_back();
+            work_ += 1 + nd.count;
             if (!enters(nd))
                 continue;
             if (nd.left >= 0) {
@@ -410,6 +433,8 @@ private:
     const point3d *pts_;
     std::vector<node> nodes_;
     std::vector<int> edges_;
+    mutable long work_ = 0;
+    long limit_ = LONG_MAX;
 };
 
 // A stretch of steps over the outline's edge that is walked step by step
@@ -437,8 +462,14 @@ public:
         grow_ = 1e-5 + 1e-12 * size;
         last_ = std::ceil(e) - 1;
         near_ = outline.near_stretches(a, u, e, OUTLINE_TOLERANCE + grow_);
+        // With the rounding far below the tolerance, a step at least the
+        // tolerance from every edge is inside the region as the crossings
+        // of the segment's line with the edges say (each crossing lies
+        // within the stretch of its edge's tolerance, well away from the
+        // step), so that only the first such step needs a ray test.
+        carry_ = 4 * grow_ < OUTLINE_TOLERANCE;
         if (OUTLINE_TOLERANCE - grow_ > 0)
-            within_ = outline.near_stretches(a, u, e, OUTLINE_TOLERANCE - grow_);
+            within_ = outline.near_stretches(a, u, e, OUTLINE_TOLERANCE - grow_, carry_ ? &crossings_ : nullptr);
     }
 
     point3d at(double h) const { return a_ + u_ * h; }
@@ -448,7 +479,7 @@ public:
     bool next_change(double &h, bool was)
     {
         h = std::max(h, 1.0);
-        while (h <= last_) {
+        while (h <= last_ && !outline_.spent()) {
             while (next_near_ < near_.size() && near_[next_near_].hi < h)
                 ++next_near_;
             while (next_within_ < within_.size() && within_[next_within_].hi <= h)
@@ -461,7 +492,7 @@ public:
                 after = std::ceil(within_[next_within_].hi);
             } else if (next_near_ >= near_.size() || h < near_[next_near_].lo) {
                 // Clear of every edge up to the next stretch near one.
-                if (outline_.on(at(h), grow_) != was)
+                if (on_at(h, true) != was)
                     return true;
                 after = next_near_ < near_.size() ? std::ceil(near_[next_near_].lo) : HUGE_VAL;
             } else {
@@ -490,9 +521,11 @@ public:
                     }
                     for (double k = 0; k < steps; ++k) {
                         double w = from + step * k;
+                        if (outline_.spent())
+                            return false;
                         if (w > last_)
                             break;
-                        if (outline_.on(at(w), grow_) != was) {
+                        if (on_at(w, false) != was) {
                             h = w;
                             return true;
                         }
@@ -509,6 +542,28 @@ public:
     }
 
 private:
+    // Whether the step at h is on the region; clear: the step is farther
+    // than the tolerance from every edge.  The steps asked for come in
+    // order along the segment.
+    bool on_at(double h, bool clear)
+    {
+        if (!carry_)
+            return outline_.on(at(h), grow_);
+        if (!clear && outline_.near(at(h), OUTLINE_TOLERANCE + grow_))
+            return true;
+        // Inside as the ray test says at the first step asked for, then
+        // once more in or out at each crossing passed since.
+        if (!anchored_) {
+            anchored_ = true;
+            inside_ = outline_.inside(at(h));
+            while (next_crossing_ < crossings_.size() && crossings_[next_crossing_] < h)
+                ++next_crossing_;
+        }
+        for (; next_crossing_ < crossings_.size() && crossings_[next_crossing_] < h; ++next_crossing_)
+            inside_ = !inside_;
+        return inside_;
+    }
+
     const outline_index &outline_;
     point3d a_, u_;
     double grow_ = 0, last_ = 0;
@@ -517,12 +572,19 @@ private:
     double box_lo_ = 0, box_hi_ = HUGE_VAL;
     std::vector<stretch> near_, within_;
     size_t next_near_ = 0, next_within_ = 0;
+    // The starts of the stretches within the tolerance of the edges that
+    // cross the segment's line, and the inside answer carried along them.
+    bool carry_ = false, anchored_ = false, inside_ = false;
+    std::vector<double> crossings_;
+    size_t next_crossing_ = 0;
 };
 
 }  // namespace
 
-point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
+point3d_array *trim_carrier(const point3d_array *region, col_list *lines, long *work_left)
 {
+    if (work_left && *work_left <= 0)
+        return nullptr;
     if (!region || region->count <= 2 || !lines)
         return nullptr;
     clean_quality_lines(lines, false, true, false);
@@ -543,10 +605,25 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
     // are not all at one height (only made in code) is walked step by step.
     bool flat = std::all_of(s, s + n, [&](const point3d &p) { return p.z == s[0].z; });
     outline_index outline(n, s);
+    // The work done here is taken from what is left; past it the stencil
+    // line stays whole.
+    struct spending {
+        const outline_index &outline;
+        long *left;
+        ~spending()
+        {
+            if (left)
+                *left = std::max(0L, *left - outline.work());
+        }
+    } spend{outline, work_left};
+    if (work_left)
+        outline.limit(*work_left);
     auto on_region = [&](const point3d &p) {
         double size = magnitude_of(1, &p);
-        if (!flat || !(size <= max_walked_coordinate))
+        if (!flat || !(size <= max_walked_coordinate)) {
+            outline.charge(n);
             return point_on_outline(p, n, s);
+        }
         return outline.on(p, 1e-5 + 1e-12 * std::max(size, region_size));
     };
     region_box box = box_of(n, s);
@@ -556,6 +633,8 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
     if (prev)
         append_point(kept, c[0]);
     for (int i = 1; i < carrier->count; ++i) {
+        if (outline.spent())
+            return nullptr;
         bool cur = on_region(c[i]);
         if (!prev || !cur) {
             point3d d = c[i] - c[i - 1];
@@ -566,12 +645,18 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
                 point3d u = d / e;
                 segment_walk walk(outline, region_size, box, c[i - 1], u, e);
                 double h = 1;
-                if (!prev && walk.next_change(h, false)) {
+                bool entered = !prev && walk.next_change(h, false);
+                if (outline.spent())
+                    return nullptr;
+                if (entered) {
                     append_point(kept, walk.at(h));
                     prev = true;
                     h += CARRIER_STEP;
                 }
-                if (prev && walk.next_change(h, true)) {
+                bool left = prev && walk.next_change(h, true);
+                if (outline.spent())
+                    return nullptr;
+                if (left) {
                     append_point(kept, walk.at(h));
                     return chain_of(kept);
                 }
@@ -580,6 +665,9 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines)
                 point3d u = d / e;
                 for (long k = 0; k < walk.steps; ++k) {
                     point3d w = c[i - 1] + u * (walk.first + walk.step * static_cast<double>(k));
+                    outline.charge(n);
+                    if (outline.spent())
+                        return nullptr;
                     bool on = point_on_outline(w, n, s);
                     if (on && !prev) {
                         append_point(kept, w);

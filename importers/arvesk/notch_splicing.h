@@ -29,8 +29,11 @@ bool point_on_outline(const point3d &p, int n, const point3d *points);
 // walked from its start: the answer begins at its first point on the region
 // (or the first 1-unit step that enters it) and ends at the first step that
 // leaves it.  A new chain, or null when the region has at most 2 points or
-// no chain is left.
-point3d_array *trim_carrier(const point3d_array *region, col_list *lines);
+// no chain is left.  work_left, when given, bounds the looking at the
+// region's edges (in edges and index nodes, a file's share for all its
+// stencils); the work done is taken from it, and once it is spent the
+// answer is null.
+point3d_array *trim_carrier(const point3d_array *region, col_list *lines, long *work_left = nullptr);
 
 // Removes (and deletes) every line of the size whose two ends are the ends
 // of a notch, then splices each notch into the first line that carries both

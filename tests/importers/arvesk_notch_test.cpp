@@ -359,12 +359,46 @@ std::vector<point3d> zigzag(double step, double low, double high, point3d last)
     return c;
 }
 
-std::unique_ptr<point3d_array> trim(const std::vector<point3d> &region, const std::vector<point3d> &carrier)
+// A comb: a bar 10 high along y = 0 from x = 0 to 2 * teeth + 2, with a
+// tooth 0.3 wide up to y = height at every odd x (1.35 to 1.65, 3.35 to
+// 3.65, ...).  A line along x in whole steps from a whole x crosses every
+// tooth between two steps, each step 0.35 clear of the teeth.
+std::vector<point3d> comb_region(int teeth, double height)
+{
+    const double w = 2 * teeth + 2;
+    std::vector<point3d> p = {point3d(0, 0, 0), point3d(w, 0, 0), point3d(w, 10, 0)};
+    for (int k = teeth - 1; k >= 0; --k) {
+        double left = 2 * k + 1.35, right = 2 * k + 1.65;
+        for (point3d q : {point3d(right, 10, 0), point3d(right, height, 0), point3d(left, height, 0),
+                          point3d(left, 10, 0)})
+            p.push_back(q);
+    }
+    p.push_back(point3d(0, 10, 0));
+    p.push_back(point3d(0, 0, 0));
+    return p;
+}
+
+// A carrier running to and fro across a comb of the teeth (from x = -10 to
+// 10 past its right end) `passes` times, evenly between y = low and y = high.
+std::vector<point3d> across_comb(int teeth, int passes, double low, double high)
+{
+    const double right = 2 * teeth + 12;
+    std::vector<point3d> c;
+    for (int k = 0; k < passes; ++k) {
+        double y = low + (high - low) * k / passes;
+        c.push_back(point3d(k % 2 ? right : -10, y, 0));
+        c.push_back(point3d(k % 2 ? -10 : right, y, 0));
+    }
+    return c;
+}
+
+std::unique_ptr<point3d_array> trim(const std::vector<point3d> &region, const std::vector<point3d> &carrier,
+                                    long *work_left = nullptr)
 {
     point3d_array r(static_cast<int>(region.size()), region.data());
     col_list carriers(0);
     carriers.append(new point3d_array(static_cast<int>(carrier.size()), carrier.data()));
-    std::unique_ptr<point3d_array> trimmed(trim_carrier(&r, &carriers));
+    std::unique_ptr<point3d_array> trimmed(trim_carrier(&r, &carriers, work_left));
     while (carriers.count > 0)
         delete static_cast<point3d_array *>(carriers.removeNode(carriers.first));
     return trimmed;
@@ -409,6 +443,34 @@ TEST(ArveskStencils, TrimIsTheStepByStepWalk)
     }
 }
 
+// Carriers across a comb of 20 teeth 100 high: passing teeth between steps,
+// on them, at the tolerance from their tips, the trim still gives the
+// points of the step-by-step walk.
+TEST(ArveskStencils, TrimAcrossACombIsTheStepByStepWalk)
+{
+    std::vector<point3d> comb = comb_region(20, 100);
+    std::vector<point3d> down_into_the_bar = across_comb(20, 3, 30, 90);
+    down_into_the_bar.push_back(point3d(20.5, 5, 0));
+    std::vector<point3d> into_a_gap = across_comb(20, 2, 100.2, 110);
+    into_a_gap.push_back(point3d(30, 50, 0));
+    struct Case {
+        const char *what;
+        std::vector<point3d> carrier;
+    } cases[] = {
+        {"between the teeth's steps", across_comb(20, 6, 20, 90)},
+        {"between the teeth, then down into the bar", down_into_the_bar},
+        {"steps on the teeth", {point3d(-10.5, 50, 0), point3d(60.5, 50, 0)}},
+        {"back from the right, steps on the teeth", {point3d(52.5, 50.25, 0), point3d(-10.5, 50.25, 0)}},
+        {"over the tips at the tolerance, then into a gap", into_a_gap},
+        {"slanting across teeth and bar", {point3d(-10, -5, 0), point3d(52, 120, 0), point3d(-10, 60, 0)}},
+        {"from inside the bar out past the teeth", {point3d(20, 5, 0), point3d(21, 200, 0)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_same_points(trim(comb, c.carrier).get(), brute_force_trim(comb, c.carrier));
+    }
+}
+
 // The same C a million units wide, with a zigzag of 40 segments through its
 // empty middle that never meets it: the walk looks only near the band, and
 // gives what the step-by-step walk gives on the small copy (nothing).
@@ -424,6 +486,41 @@ TEST(ArveskStencils, HugeRegionsWithZigzagCarriersEndAtOnce)
     std::vector<point3d> want = brute_force_trim(small, small_carrier);
     EXPECT_TRUE(want.empty());
     expect_same_points(trimmed.get(), want);
+}
+
+// A comb of 3,000 teeth crossed 400 times between the steps: every gap
+// between two teeth is a stretch clear of the region, and the walk still
+// ends at once with what the step-by-step walk gives on a small copy.
+TEST(ArveskStencils, CombsCrossedManyTimesEndAtOnce)
+{
+    std::vector<point3d> small = comb_region(20, 100), huge = comb_region(3000, 1000);
+    auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<point3d_array> trimmed = trim(huge, across_comb(3000, 400, 20, 980));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);
+    std::vector<point3d> want = brute_force_trim(small, across_comb(20, 4, 20, 98));
+    EXPECT_TRUE(want.empty());
+    expect_same_points(trimmed.get(), want);
+}
+
+// The work a trim may take: with enough left the answer is the same and the
+// work done is taken off; once it runs out the answer is null (the stencil
+// line stays whole) and nothing is left, so that the next trim does nothing.
+TEST(ArveskStencils, TrimWorkIsBounded)
+{
+    std::vector<point3d> comb = comb_region(20, 100), carrier = across_comb(20, 6, 20, 90);
+    carrier.push_back(point3d(20.5, 5, 0));
+    std::vector<point3d> want = brute_force_trim(comb, carrier);
+    ASSERT_FALSE(want.empty());
+    long plenty = 1L << 30;
+    expect_same_points(trim(comb, carrier, &plenty).get(), want);
+    EXPECT_LT(plenty, 1L << 30);
+    EXPECT_GT(plenty, 0);
+    long little = 500;
+    EXPECT_FALSE(trim(comb, carrier, &little));
+    EXPECT_EQ(little, 0);
+    EXPECT_FALSE(trim(comb, carrier, &little));
+    EXPECT_EQ(little, 0);
 }
 
 }  // namespace

@@ -551,6 +551,52 @@ TEST_F(Arvesk, HugeStencilRegionsAreReadAtOnce)
     EXPECT_EQ(huge.parts[0].sizes[0].with_tool(2).size(), small.parts[0].sizes[0].with_tool(2).size());
 }
 
+// A hostile stencil of another shape: a comb of thin teeth (0.3 wide, 2
+// apart) crossed to and fro by a carrier whose whole steps pass between the
+// teeth.  A comb of 200 teeth comes out as a small copy does; one of 2,500
+// teeth crossed 1,000 times (some 250 KB) is read at once, its stencil line
+// kept whole if trimming it takes more than the file's share of work.
+TEST_F(Arvesk, CombStencilRegionsAreReadAtOnce)
+{
+    auto comb_design = [&](int teeth, int passes) {
+        const double w = 2 * teeth + 2;
+        std::string region = "0,0 " + num(w) + ",0 " + num(w) + ",10 ";
+        for (int k = teeth - 1; k >= 0; --k) {
+            std::string left = num(2 * k + 1.35), right = num(2 * k + 1.65);
+            region += right + ",10 " + right + ",1000 " + left + ",1000 " + left + ",10 ";
+        }
+        region += "0,10 0,0";
+        std::string carrier;
+        for (int k = 0; k < passes; ++k) {
+            std::string y = num(20 + 960.0 * k / passes);
+            std::string from = k % 2 ? num(w + 10) : "-10", to = k % 2 ? "-10" : num(w + 10);
+            carrier += from + "," + y + " " + to + "," + y + " ";
+        }
+        Design d;
+        d.version = 5;
+        d.patterns = {pattern("Vamp#40", "",
+                              boundary(rect(-20, -20, w + 20, 1020)) + "<g class=\"mark-stencil\">" +
+                                  polyline(region) + "<Carrier>" + polyline(region) + "</Carrier>" +
+                                  "<g class=\"segment-vis\">" + polyline(carrier) + "</g></g>")};
+        return d.text();
+    };
+    Model small = run({box.write("small.svg", comb_design(20, 4))});
+    Model middle = run({box.write("middle.svg", comb_design(200, 50))});
+    std::string huge_text = comb_design(2500, 1000);
+    EXPECT_GT(huge_text.size(), 200000u);
+    auto start = std::chrono::steady_clock::now();
+    Model huge = run({box.write("huge.svg", huge_text)});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);
+    ASSERT_EQ(small.parts.size(), 1u);
+    ASSERT_EQ(middle.parts.size(), 1u);
+    ASSERT_EQ(huge.parts.size(), 1u);
+    size_t lines = small.parts[0].sizes[0].lines.size();
+    EXPECT_EQ(middle.parts[0].sizes[0].lines.size(), lines);
+    EXPECT_GE(huge.parts[0].sizes[0].lines.size(), lines);
+    EXPECT_LE(huge.parts[0].sizes[0].lines.size(), lines + 1);
+}
+
 TEST_F(Arvesk, CommandLineAndBadFiles)
 {
     Design d;
