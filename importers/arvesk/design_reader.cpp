@@ -559,8 +559,13 @@ col_list *read_stencil_marks(const char *id, design_file &file)
             move_chains(&carriers, &element);
         }
         point3d_array *trimmed = nullptr;
-        if (!arvesk_settings.paper_mode && carriers.count > 0)
+        if (!arvesk_settings.paper_mode && carriers.count > 0) {
             trimmed = trim_carrier(region, &carriers, &file.stencil_work_left);
+            if (!trimmed && file.stencil_work_left <= 0 && !file.stencil_work_logged) {
+                log_printf("Stencil marks of part id='%s' too complex to trim: left whole\n", id);
+                file.stencil_work_logged = true;
+            }
+        }
         if (trimmed) {
             result->append(trimmed);
             delete region;

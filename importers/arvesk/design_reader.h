@@ -54,6 +54,8 @@ struct design_file {
     // What is left of the file's share of work for trimming its stencils
     // (see trim_carrier), in proportion to the file's size.
     long stencil_work_left = 0;
+    // Whether the log says already that the share is spent.
+    bool stencil_work_logged = false;
     // The query: the namespaced form as written, or with every "svg:" taken
     // out for a plain file.
     std::string query(const std::string &namespaced_form) const;

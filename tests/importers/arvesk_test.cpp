@@ -580,8 +580,11 @@ TEST_F(Arvesk, CombStencilRegionsAreReadAtOnce)
                                   "<g class=\"segment-vis\">" + polyline(carrier) + "</g></g>")};
         return d.text();
     };
+    const std::string spent = "Stencil marks of part id='Vamp#40' too complex to trim: left whole\n";
+    box.clear_log();
     Model small = run({box.write("small.svg", comb_design(20, 4))});
     Model middle = run({box.write("middle.svg", comb_design(200, 50))});
+    EXPECT_EQ(box.log().find(spent), std::string::npos);
     std::string huge_text = comb_design(2500, 1000);
     EXPECT_GT(huge_text.size(), 200000u);
     auto start = std::chrono::steady_clock::now();
@@ -595,6 +598,8 @@ TEST_F(Arvesk, CombStencilRegionsAreReadAtOnce)
     EXPECT_EQ(middle.parts[0].sizes[0].lines.size(), lines);
     EXPECT_GE(huge.parts[0].sizes[0].lines.size(), lines);
     EXPECT_LE(huge.parts[0].sizes[0].lines.size(), lines + 1);
+    // A stencil left whole is said in the log.
+    EXPECT_EQ(box.log().find(spent) != std::string::npos, huge.parts[0].sizes[0].lines.size() == lines + 1);
 }
 
 TEST_F(Arvesk, CommandLineAndBadFiles)
