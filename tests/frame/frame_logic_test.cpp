@@ -2,8 +2,12 @@
 // a save writes, the key table, the undo history and its labels, the
 // clipboard, scrollbar values and panning, part previews, property names
 // and the status texts of a selection.
+#include <dlfcn.h>
 #include <gdk/gdkkeysyms.h>
+#include <pthread.h>
+#include <zlib.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -190,6 +194,78 @@ TEST_F(ModelSave, WriteIntoAMissingFolderFails)
     std::string dir = fresh_folder("save-fail");
     EXPECT_FALSE(write_model_file(dir + "/no such folder/m.vmd"));
     EXPECT_FALSE(write_model_file(""));
+}
+
+// ---------------------------------------------------------------- saving without threads
+
+namespace {
+
+// While set, every thread creation of this process fails as under a task
+// limit; each refusal is counted.
+bool refusing_threads = false;
+int threads_refused = 0;
+
+}  // namespace
+
+extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)(void *), void *arg)
+{
+    if (refusing_threads) {
+        ++threads_refused;
+        return EAGAIN;
+    }
+    typedef int (*create_function)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+    static const create_function create = reinterpret_cast<create_function>(dlsym(RTLD_NEXT, "pthread_create"));
+    return create(thread, attr, start, arg);
+}
+
+namespace {
+
+// A saved model's text without what changes from one save to the next (the
+// time, and the write-only figures drawn at random).
+std::string saved_text(const std::string &path)
+{
+    std::string text;
+    gzFile in = gzopen(path.c_str(), "rb");
+    char buf[65536];
+    int n;
+    while (in && (n = gzread(in, buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    if (in)
+        gzclose(in);
+    for (const char *name : {"\"date-created\">", "\"freeze_temp_K\">", "\"boil_temp_K\">"}) {
+        const std::string field = name;
+        for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + field.size()))
+            text.erase(at + field.size(), text.find('<', at + field.size()) - at - field.size());
+    }
+    return text;
+}
+
+}  // namespace
+
+// A model of some megabytes is compressed on the gzip writer's workers;
+// when no thread can be started the save compresses it itself and writes
+// the same model.
+TEST_F(ModelSave, WithoutThreadsTheSameFile)
+{
+    std::string dir = fresh_folder("save-threads");
+    for (int i = 0; i < 4000; ++i)
+        add(square((i % 100) * 10, (i / 100) * 10, 5));
+    current_file_name = dir + "/threaded.vmd";
+    current_model->modified = true;
+    on_save_activate(nullptr, nullptr);
+    ASSERT_FALSE(current_model->modified);
+    std::string threaded = saved_text(current_file_name);
+    ASSERT_GT(threaded.size(), 1u << 20) << "too small a model to start the workers";
+
+    current_file_name = dir + "/alone.vmd";
+    current_model->modified = true;
+    threads_refused = 0;
+    refusing_threads = true;
+    on_save_activate(nullptr, nullptr);
+    refusing_threads = false;
+    EXPECT_GT(threads_refused, 0) << "no worker was asked for";
+    EXPECT_FALSE(current_model->modified);
+    EXPECT_TRUE(saved_text(current_file_name) == threaded);
 }
 
 // ---------------------------------------------------------------- property names
