@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <gdk/gdkkeysyms.h>
 #include <pthread.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "frame_window.h"
 #include "frame_support.h"
 #include "key_events.h"
+#include "model_text.h"
 #include "statusbar.h"
 #include "toolbars.h"
 
@@ -218,30 +218,6 @@ extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attr, voi
     return create(thread, attr, start, arg);
 }
 
-namespace {
-
-// A saved model's text without what changes from one save to the next (the
-// time, and the write-only figures drawn at random).
-std::string saved_text(const std::string &path)
-{
-    std::string text;
-    gzFile in = gzopen(path.c_str(), "rb");
-    char buf[65536];
-    int n;
-    while (in && (n = gzread(in, buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    if (in)
-        gzclose(in);
-    for (const char *name : {"\"date-created\">", "\"freeze_temp_K\">", "\"boil_temp_K\">"}) {
-        const std::string field = name;
-        for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + field.size()))
-            text.erase(at + field.size(), text.find('<', at + field.size()) - at - field.size());
-    }
-    return text;
-}
-
-}  // namespace
-
 // A model of some megabytes is compressed on the gzip writer's workers;
 // when no thread can be started the save compresses it itself and writes
 // the same model.
@@ -254,7 +230,7 @@ TEST_F(ModelSave, WithoutThreadsTheSameFile)
     current_model->modified = true;
     on_save_activate(nullptr, nullptr);
     ASSERT_FALSE(current_model->modified);
-    std::string threaded = saved_text(current_file_name);
+    std::string threaded = comparable_model_text(current_file_name);
     ASSERT_GT(threaded.size(), 1u << 20) << "too small a model to start the workers";
 
     current_file_name = dir + "/alone.vmd";
@@ -265,7 +241,7 @@ TEST_F(ModelSave, WithoutThreadsTheSameFile)
     refusing_threads = false;
     EXPECT_GT(threads_refused, 0) << "no worker was asked for";
     EXPECT_FALSE(current_model->modified);
-    EXPECT_TRUE(saved_text(current_file_name) == threaded);
+    EXPECT_TRUE(comparable_model_text(current_file_name) == threaded);
 }
 
 // ---------------------------------------------------------------- property names

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "dialect_test_support.h"
+#include "model_text.h"
 
 namespace {
 
@@ -74,20 +75,6 @@ std::string galdric_drawing()
     return drawing(blocks, "");
 }
 
-// The model text without the values that change from second to second: the
-// creation time, and the write-only figures drawn from a generator seeded
-// with the time.
-std::string model_text(const std::string &path)
-{
-    std::string text = gunzip(path);
-    for (const char *name : {"\"date-created\">", "\"freeze_temp_K\">", "\"boil_temp_K\">"}) {
-        const std::string field = name;
-        for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + field.size()))
-            text.erase(at + field.size(), text.find('<', at + field.size()) - at - field.size());
-    }
-    return text;
-}
-
 TEST(NoThreads, ImportersWriteTheSameModelWithoutHelperThreads)
 {
     struct {
@@ -108,13 +95,13 @@ TEST(NoThreads, ImportersWriteTheSameModelWithoutHelperThreads)
         ASSERT_FALSE(xml.empty());
         Result threaded = box.run(c.program, {"base", xml, "-o", box.file("threaded.vmd")});
         ASSERT_EQ(threaded.status, 0) << box.log();
-        std::string with_threads = model_text(box.file("threaded.vmd"));
+        std::string with_threads = comparable_model_text(box.file("threaded.vmd"));
         ASSERT_GT(with_threads.size(), 1u << 20) << "the drawing is too small to start the helpers";
 
         Result alone = box.run(c.program, {"base", xml, "-o", box.file("alone.vmd")}, "/dev/null", refused);
         EXPECT_EQ(alone.status, 0) << alone.err << box.log();
         EXPECT_NE(alone.err.find("pthread_create refused"), std::string::npos) << "no helper thread was asked for";
-        EXPECT_TRUE(model_text(box.file("alone.vmd")) == with_threads);
+        EXPECT_TRUE(comparable_model_text(box.file("alone.vmd")) == with_threads);
     }
 }
 
