@@ -11,6 +11,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -98,7 +99,8 @@ dxf_document *dxf_open_document(const char *file_name, std::string *error, bool 
 // The reading thread parses and hands each block over; the caller takes
 // them.  The parse's end waits, in parsed, until the caller reads no block
 // any longer: the tree is then completed (or released) while nobody else
-// looks at it.
+// looks at it.  When no thread can be started, finish parses the file on
+// the calling thread and no block is handed over.
 struct dxf_document_reading::state {
     std::string file_name;
     dxf_tree_blocks hand_over;
@@ -107,11 +109,31 @@ struct dxf_document_reading::state {
     std::deque<xmlNodePtr> blocks;  // read, not yet taken
     bool parse_ended = false;
     bool reading_blocks = true;     // the caller may still read a block given
+    bool in_turn = false;           // no thread: finish reads the file
     xmlDocPtr doc = nullptr;
     dxf_tree *tree = nullptr;
     std::exception_ptr failure;
     bool finished = false;
     std::thread thread;
+
+    // Parses the file, handing its blocks over when asked.
+    void read(const dxf_tree_blocks *blocks_to)
+    {
+        xmlDocPtr read_doc = nullptr;
+        dxf_tree *read_tree = nullptr;
+        std::exception_ptr read_failure;
+        try {
+            read_doc = dxf_read_tree(file_name.c_str(), dxf_parser_options(), &read_tree, true, nullptr, blocks_to);
+        } catch (...) {
+            read_failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        doc = read_doc;
+        tree = read_tree;
+        failure = read_failure;
+        parse_ended = true;
+        changed.notify_all();
+    }
 
     void stopReadingBlocks()
     {
@@ -145,22 +167,13 @@ dxf_document_reading::dxf_document_reading(const char *file_name) : state_(new s
         s.changed.notify_all();
         s.changed.wait(hold, [&s] { return !s.reading_blocks; });
     };
-    s.thread = std::thread([&s] {
-        xmlDocPtr doc = nullptr;
-        dxf_tree *tree = nullptr;
-        std::exception_ptr failure;
-        try {
-            doc = dxf_read_tree(s.file_name.c_str(), dxf_parser_options(), &tree, true, nullptr, &s.hand_over);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::lock_guard<std::mutex> hold(s.lock);
-        s.doc = doc;
-        s.tree = tree;
-        s.failure = failure;
+    try {
+        s.thread = std::thread([&s] { s.read(&s.hand_over); });
+    } catch (const std::system_error &) {
+        // No thread to be had (a task limit): nothing is read ahead.
+        s.in_turn = true;
         s.parse_ended = true;
-        s.changed.notify_all();
-    });
+    }
 }
 
 dxf_document_reading::~dxf_document_reading()
@@ -195,6 +208,8 @@ dxf_document *dxf_document_reading::finish(std::string *error)
     if (s.finished)
         return nullptr;
     s.finished = true;
+    if (s.in_turn)
+        s.read(nullptr);
     if (s.failure)
         std::rethrow_exception(s.failure);
     return open_document(s.doc, s.tree, s.file_name.c_str(), error);

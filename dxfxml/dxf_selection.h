@@ -76,7 +76,8 @@ dxf_document *dxf_open_document(const char *file_name, std::string *error, bool 
 // Opening a document on a thread of its own while the caller works on its
 // blocks, each as soon as it has been read (in a drawing of parts drawn as
 // blocks they are most of the file).  The document is the one
-// dxf_open_document(file_name, error) gives.  Used from one thread.
+// dxf_open_document(file_name, error) gives.  Used from one thread.  When
+// no thread can be started, no block is given and finish reads the file.
 class dxf_document_reading {
 public:
     explicit dxf_document_reading(const char *file_name);

@@ -20,8 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "page_populator.h"
-
 namespace {
 
 // Zeroed memory handed out from large blocks, all released at once.  The
@@ -36,19 +34,9 @@ public:
 
     ~node_arena()
     {
-        populator_.reset();
         for (const mapping &block : blocks_)
             munmap(block.start, block.size);
     }
-
-    // Has the blocks faulted in ahead of use by a thread of its own (for a
-    // big tree; see page_populator), until stopPopulating.
-    void populateAhead()
-    {
-        if (!populator_)
-            populator_.reset(new quendal::page_populator);
-    }
-    void stopPopulating() { populator_.reset(); }
 
     void *take(size_t size)
     {
@@ -62,10 +50,6 @@ public:
                 return block;  // a block of its own; the current one goes on
             next_ = block;
             end_ = block + wanted;
-            if (populator_) {
-                populator_->region(block, end_);
-                report_at_ = block + quendal::page_populator::step;
-            }
             if (!first_block_) {
                 first_block_ = block;
                 first_end_ = end_;
@@ -94,7 +78,6 @@ public:
     // again where it was used; any other block is released.
     void reset()
     {
-        populator_.reset();
         std::vector<mapping> kept;
         for (size_t i = 0; i < blocks_.size(); ++i) {
             if (first_block_ && i == first_index_)
@@ -136,10 +119,6 @@ private:
     {
         char *taken = next_;
         next_ += size;
-        if (populator_ && next_ >= report_at_) {
-            populator_->reached(next_);
-            report_at_ = next_ + quendal::page_populator::step;
-        }
         return taken;
     }
 
@@ -174,8 +153,6 @@ private:
     char *first_block_ = nullptr;
     char *first_end_ = nullptr;
     size_t first_index_ = 0;
-    std::unique_ptr<quendal::page_populator> populator_;
-    char *report_at_ = nullptr;  // where the populator next hears of the use
 };
 
 }  // namespace
@@ -665,11 +642,6 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
     gzbuffer(input, 1 << 18);
 
     dxf_tree *tree = new dxf_tree;
-    // The whole tree of a file of some megabytes takes tens of them (a
-    // streamed section is read into small blocks used again and again).
-    struct stat file {};
-    if (!stream && stat(file_name, &file) == 0 && file.st_size >= (4 << 20))
-        tree->arena.populateAhead();
     tree->compact = compact_attributes;
     tree->attribute_nodes = !compact_attributes;
     tree_builder builder;
@@ -728,7 +700,6 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
         xmlFreeParserCtxt(parser);
     }
     gzclose(input);
-    tree->arena.stopPopulating();
     if (builder.blocks) {
         // No block is read any longer once parsed returns: the tree's table
         // may change.

@@ -16,77 +16,6 @@ int compare_by_name(const void *a, const void *b)
 
 // ---------------------------------------------------------------- col_list
 
-namespace {
-
-#ifdef QUENDAL_SANITIZED
-// The sanitizer's allocator sees every node come and go.
-col_node *take_node() { return new col_node; }
-void give_node(col_node *node) { delete node; }
-#else
-// A list node is taken and given back millions of times while a big model
-// is built and written, and the heap's bookkeeping for each was much of
-// that.  The nodes a thread gives back are kept for its next lists, up to
-// node_cache_limit of them (2 MB); those left when the thread ends are
-// freed then.
-struct node_cache {
-    col_node *free = nullptr;
-    unsigned count = 0;
-    bool drained_at_exit = false;
-};
-
-const unsigned node_cache_limit = 1u << 16;
-thread_local node_cache nodes;
-
-void drain(node_cache &cache)
-{
-    while (col_node *node = cache.free) {
-        cache.free = node->next;
-        delete node;
-    }
-    cache.count = 0;
-}
-
-// Frees the thread's kept nodes when it ends; nodes given back after that
-// are freed at once.
-struct node_cache_drain {
-    ~node_cache_drain()
-    {
-        drain(nodes);
-        nodes.count = node_cache_limit;
-    }
-};
-thread_local node_cache_drain drain_at_exit;
-
-col_node *take_node()
-{
-    node_cache &cache = nodes;
-    if (col_node *node = cache.free) {
-        cache.free = node->next;
-        --cache.count;
-        return node;
-    }
-    return new col_node;
-}
-
-void give_node(col_node *node)
-{
-    node_cache &cache = nodes;
-    if (cache.count >= node_cache_limit) {
-        delete node;
-        return;
-    }
-    if (!cache.drained_at_exit) {
-        cache.drained_at_exit = true;
-        (void)&drain_at_exit;  // made (and so ended with the thread) on first use
-    }
-    node->next = cache.free;
-    cache.free = node;
-    ++cache.count;
-}
-#endif
-
-}  // namespace
-
 col_list::col_list(int) : first(nullptr), cursor(nullptr), count(0) {}
 
 col_list::col_list(const col_list &other) : first(nullptr), cursor(nullptr), count(0)
@@ -124,7 +53,7 @@ col_node *col_list::stepFrom(col_node *node, int n) const
 
 col_node *col_list::insertAfter(void *data, col_node *node)
 {
-    col_node *fresh = take_node();
+    col_node *fresh = new col_node;
     fresh->data = data;
     if (count == 0 || !first) {
         fresh->next = fresh->prev = fresh;
@@ -148,7 +77,7 @@ col_node *col_list::insertBefore(void *data, col_node *node)
         return insertAfter(data, nullptr);
     if (!node)
         node = first;
-    col_node *fresh = take_node();
+    col_node *fresh = new col_node;
     fresh->data = data;
     fresh->next = node;
     fresh->prev = node->prev;
@@ -271,7 +200,7 @@ void *col_list::removeNode(col_node *node)
         if (node == cursor)
             cursor = node->prev;
     }
-    give_node(node);
+    delete node;
     return data;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 namespace {
 
@@ -27,15 +28,16 @@ struct gzip_writer::compressor {
     bool init(int level) { return deflateInit2(&stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK; }
 };
 
-gzip_writer::gzip_writer(int fd, int level) : fd_(fd), level_(std::clamp(level, 1, 9))
+size_t gzip_writer::default_workers()
 {
-    unsigned n = std::thread::hardware_concurrency();
-    // Five workers keep up with the text as fast as it is made now: with
-    // three, the writing thread waited for them at every block and
-    // compressed one in twenty itself; six or more gain nothing.
-    thread_count_ = std::clamp<size_t>(n, 1, 5);
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 3);
+}
+
+gzip_writer::gzip_writer(int fd, int level, size_t workers, size_t block_bytes)
+    : fd_(fd), level_(std::clamp(level, 1, 9)), block_size_(std::max<size_t>(block_bytes, 1)), thread_count_(workers)
+{
     filling_.reset(new block);
-    filling_->text.reserve(block_size);
+    filling_->text.reserve(block_size_);
 }
 
 gzip_writer::~gzip_writer()
@@ -92,11 +94,19 @@ void gzip_writer::work(compressor *z)
     }
 }
 
+// Starts the workers wanted, as many as the system gives: without any, the
+// blocks are compressed on the writing thread.
 void gzip_writer::startWorkers()
 {
+    workers_started_ = true;
     for (size_t i = 0; i < thread_count_; ++i) {
         compressors_.emplace_back(new compressor(level_));
-        workers_.emplace_back(&gzip_writer::work, this, compressors_.back().get());
+        try {
+            workers_.emplace_back(&gzip_writer::work, this, compressors_.back().get());
+        } catch (const std::system_error &) {
+            compressors_.pop_back();
+            break;
+        }
     }
 }
 
@@ -180,14 +190,14 @@ void gzip_writer::submit(bool last)
     size_t room = deflateBound(&own().stream, static_cast<uLong>(b->text.size())) + 64;
     if (b->compressed.size() < room)
         b->compressed.resize(room);
-    if (last && workers_.empty()) {
-        // The whole text in one block: no threads for it.
+    // The whole text in one block: no threads for it.
+    if (!last && !workers_started_)
+        startWorkers();
+    if (workers_.empty()) {
         compress(own(), *b, level_);
         b->done = true;
         in_order_.push_back(std::move(b));
     } else {
-        if (workers_.empty())
-            startWorkers();
         {
             std::lock_guard<std::mutex> hold(lock_);
             waiting_.push_back(b.get());
@@ -196,7 +206,7 @@ void gzip_writer::submit(bool last)
         work_ready_.notify_one();
     }
     // At most two blocks a worker in flight: the text waits for the disk.
-    while (ok_ && in_order_.size() >= 2 * thread_count_)
+    while (ok_ && in_order_.size() >= 2 * std::max<size_t>(workers_.size(), 1))
         writeOldest();
     if (!last) {
         if (!spare_.empty()) {
@@ -206,7 +216,7 @@ void gzip_writer::submit(bool last)
             filling_.reset(new block);
         }
         filling_->text.clear();
-        filling_->text.reserve(block_size);
+        filling_->text.reserve(block_size_);
     }
 }
 
@@ -215,11 +225,11 @@ bool gzip_writer::write(const char *data, size_t size)
     if (finished_)
         return false;
     while (size > 0 && ok_) {
-        size_t n = std::min(size, block_size - filling_->text.size());
+        size_t n = std::min(size, block_size_ - filling_->text.size());
         filling_->text.append(data, n);
         data += n;
         size -= n;
-        if (filling_->text.size() == block_size)
+        if (filling_->text.size() == block_size_)
             submit(false);
     }
     return ok_;

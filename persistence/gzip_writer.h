@@ -4,7 +4,9 @@
 // are written in order as one deflate stream (each but the last ends on a
 // byte boundary).  Any gzip reader reads the result as a single member.
 // The worker threads, their compressors and the block buffers are made
-// once and reused; a text of one block is compressed without threads.
+// once and reused; a text of one block is compressed without threads, and
+// so is every block when no worker thread can be started (a task limit):
+// the writing thread then compresses them itself.
 // Every compressor and buffer is made by the writing thread, so the workers
 // never allocate (a thread that does gets a heap of its own, mapped page by
 // page), and the writing thread compresses the next waiting block itself
@@ -24,8 +26,10 @@
 
 class gzip_writer {
 public:
-    // Writes to fd (not closed here) at the zlib level (1 to 9).
-    gzip_writer(int fd, int level);
+    // Writes to fd (not closed here) at the zlib level (1 to 9), the text
+    // cut into blocks of block_bytes, compressed on at most workers threads
+    // besides the writing one (none: all on the writing thread).
+    gzip_writer(int fd, int level, size_t workers = default_workers(), size_t block_bytes = default_block_size);
     ~gzip_writer();
     gzip_writer(const gzip_writer &) = delete;
     gzip_writer &operator=(const gzip_writer &) = delete;
@@ -35,8 +39,11 @@ public:
     // Compresses what is left and writes the trailer; false on any failure.
     bool finish();
 
-    // How much text a block holds.
-    static const size_t block_size = 1024 * 1024;
+    // How much text a block holds unless told.
+    static const size_t default_block_size = 1024 * 1024;
+    // Three workers keep up with the text as fast as it is made (more
+    // measure the same); fewer on a machine with fewer processors.
+    static size_t default_workers();
 
 private:
     struct block {
@@ -60,6 +67,7 @@ private:
 
     int fd_;
     int level_;
+    size_t block_size_;
     bool ok_ = true;
     bool header_written_ = false;
     bool finished_ = false;
@@ -68,7 +76,8 @@ private:
     unsigned long crc_ = 0;
     unsigned long long total_ = 0;
 
-    size_t thread_count_ = 0;
+    size_t thread_count_ = 0;  // the workers wanted
+    bool workers_started_ = false;
     std::vector<std::unique_ptr<compressor>> compressors_;  // one a worker
     std::unique_ptr<compressor> own_;                       // this thread's
     std::vector<std::thread> workers_;

@@ -1,12 +1,11 @@
 #include "http_client.h"
 
-#include "curl_library.h"
-
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <curl/curl.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -124,27 +123,26 @@ struct server_name {
 
 bool parse_server(const char *url, server_name &out)
 {
-    const curl_library *lib = curl_functions();
-    if (!url || !*url || !lib)
+    if (!url || !*url)
         return false;
-    CURLU *handle = lib->url();
+    CURLU *handle = curl_url();
     if (!handle)
         return false;
-    bool ok = lib->url_set(handle, CURLUPART_URL, url, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    bool ok = curl_url_set(handle, CURLUPART_URL, url, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
     const CURLUPart parts[3] = {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT};
     std::string *fields[3] = {&out.scheme, &out.host, &out.port};
     for (int i = 0; ok && i < 3; ++i) {
         char *text = nullptr;
-        ok = lib->url_get(handle, parts[i], &text, CURLU_DEFAULT_PORT) == CURLUE_OK && text;
+        ok = curl_url_get(handle, parts[i], &text, CURLU_DEFAULT_PORT) == CURLUE_OK && text;
         if (ok) {
             *fields[i] = text;
             for (char &c : *fields[i])
                 if (c >= 'A' && c <= 'Z')
                     c = static_cast<char>(c - 'A' + 'a');
         }
-        lib->free(text);
+        curl_free(text);
     }
-    lib->url_cleanup(handle);
+    curl_url_cleanup(handle);
     return ok;
 }
 
@@ -221,8 +219,7 @@ attempt_result exchange(const std::string &target, int method, bool with_credent
                         size_t length, reply_sink &sink)
 {
     attempt_result result;
-    const curl_library *lib = curl_functions();
-    CURL *curl = lib ? lib->easy_init() : nullptr;
+    CURL *curl = curl_easy_init();
     if (!curl) {
         result.code = CURLE_FAILED_INIT;
         return result;
@@ -230,47 +227,47 @@ attempt_result exchange(const std::string &target, int method, bool with_credent
     struct curl_slist *headers = nullptr;
     // No "Expect: 100-continue": libcurl would send the body again after a
     // refusal of the expectation.
-    headers = lib->slist_append(headers, "Expect:");
+    headers = curl_slist_append(headers, "Expect:");
     if (method == MINIHTTP_POST) {
         std::string type = std::string("Content-Type: ") + minihttp_content_types[0];
-        headers = lib->slist_append(headers, type.c_str());
+        headers = curl_slist_append(headers, type.c_str());
     }
     std::string authorization;
     if (with_credentials && minihttp_authorization) {
         authorization = std::string("Authorization: Basic ") + minihttp_authorization;
-        headers = lib->slist_append(headers, authorization.c_str());
+        headers = curl_slist_append(headers, authorization.c_str());
     }
-    lib->easy_setopt(curl, CURLOPT_URL, target.c_str());
-    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    lib->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    lib->easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    lib->easy_setopt(curl, CURLOPT_USERAGENT, minihttp_user_agent);
-    lib->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connect_timeout);
-    lib->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    lib->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall_timeout);
+    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, minihttp_user_agent);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connect_timeout);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall_timeout);
     if (sink.limit < static_cast<size_t>(INT64_MAX))
-        lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit));
-    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
-    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     if (method == MINIHTTP_POST) {
-        lib->easy_setopt(curl, CURLOPT_POST, 1L);
-        lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length));
-        lib->easy_setopt(curl, CURLOPT_POSTFIELDS, body ? body : "");
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body ? body : "");
     } else {
-        lib->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
 
-    result.code = lib->easy_perform(curl);
-    lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.http_status);
-    lib->easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &result.connect_time);
+    result.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.http_status);
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &result.connect_time);
     char *location = nullptr;
-    if (lib->easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         result.location = location;
-    lib->easy_cleanup(curl);
-    lib->slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
     if (!authorization.empty())
         std::fill(authorization.begin(), authorization.end(), '\0');
     return result;
@@ -367,6 +364,7 @@ minihttp::minihttp(const char *url_text)
 {
     if (first_construction) {
         first_construction = false;
+        curl_global_init(CURL_GLOBAL_DEFAULT);
         xmlSetGenericErrorFunc(nullptr, xml_error_handler);
     }
 }
@@ -490,13 +488,6 @@ bool minihttp::request(int method, char **reply, size_t *reply_length)
         fprintf(stderr, "Wrong Method: %s\n",
                 method >= 0 && method < 4 ? minihttp_methods[method] : minihttp_methods[MINIHTTP_NONE]);
         status = 0;
-        return false;
-    }
-    if (!curl_functions()) {
-        // Without libcurl no server can be reached (the reason went to
-        // standard error when it was looked for).
-        status = MINIHTTP_NO_CONNECTION;
-        unreachable = true;
         return false;
     }
     if (!web_scheme(url)) {

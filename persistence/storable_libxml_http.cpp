@@ -1,10 +1,9 @@
 #include "storable_libxml_http.h"
 
-#include "curl_library.h"
-
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <curl/curl.h>
 #include <libxml/tree.h>
 
 #include <string>
@@ -21,21 +20,20 @@ std::string status_text_buffer;
 std::string report_name(const char *url)
 {
     std::string name;
-    const curl_library *lib = curl_functions();
-    CURLU *handle = lib ? lib->url() : nullptr;
+    CURLU *handle = curl_url();
     if (handle && url &&
-        lib->url_set(handle, CURLUPART_URL, url, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-        lib->url_set(handle, CURLUPART_USER, nullptr, 0);
-        lib->url_set(handle, CURLUPART_PASSWORD, nullptr, 0);
-        lib->url_set(handle, CURLUPART_QUERY, nullptr, 0);
-        lib->url_set(handle, CURLUPART_FRAGMENT, nullptr, 0);
+        curl_url_set(handle, CURLUPART_URL, url, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        curl_url_set(handle, CURLUPART_USER, nullptr, 0);
+        curl_url_set(handle, CURLUPART_PASSWORD, nullptr, 0);
+        curl_url_set(handle, CURLUPART_QUERY, nullptr, 0);
+        curl_url_set(handle, CURLUPART_FRAGMENT, nullptr, 0);
         char *text = nullptr;
-        if (lib->url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK && text)
+        if (curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK && text)
             name = text;
-        lib->free(text);
+        curl_free(text);
     }
     if (handle)
-        lib->url_cleanup(handle);
+        curl_url_cleanup(handle);
     return name.empty() ? std::string("http reply") : name;
 }
 

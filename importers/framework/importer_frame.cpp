@@ -314,7 +314,6 @@ int importer_main(int argc, char **argv, const importer_program &program, import
     log_file = log ? log : stderr;
     keep_log_on_fatal_signals();
     int status = run_frame(argc, argv, program, std::move(reader), hooks);
-    stop_heap_populator();
     fflush(stdout);
     if (log)
         fclose(log);

@@ -2,8 +2,11 @@
 // a save writes, the key table, the undo history and its labels, the
 // clipboard, scrollbar values and panning, part previews, property names
 // and the status texts of a selection.
+#include <dlfcn.h>
 #include <gdk/gdkkeysyms.h>
+#include <pthread.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +15,7 @@
 #include "frame_window.h"
 #include "frame_support.h"
 #include "key_events.h"
+#include "model_text.h"
 #include "statusbar.h"
 #include "toolbars.h"
 
@@ -190,6 +194,54 @@ TEST_F(ModelSave, WriteIntoAMissingFolderFails)
     std::string dir = fresh_folder("save-fail");
     EXPECT_FALSE(write_model_file(dir + "/no such folder/m.vmd"));
     EXPECT_FALSE(write_model_file(""));
+}
+
+// ---------------------------------------------------------------- saving without threads
+
+namespace {
+
+// While set, every thread creation of this process fails as under a task
+// limit; each refusal is counted.
+bool refusing_threads = false;
+int threads_refused = 0;
+
+}  // namespace
+
+extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)(void *), void *arg)
+{
+    if (refusing_threads) {
+        ++threads_refused;
+        return EAGAIN;
+    }
+    typedef int (*create_function)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+    static const create_function create = reinterpret_cast<create_function>(dlsym(RTLD_NEXT, "pthread_create"));
+    return create(thread, attr, start, arg);
+}
+
+// A model of some megabytes is compressed on the gzip writer's workers;
+// when no thread can be started the save compresses it itself and writes
+// the same model.
+TEST_F(ModelSave, WithoutThreadsTheSameFile)
+{
+    std::string dir = fresh_folder("save-threads");
+    for (int i = 0; i < 4000; ++i)
+        add(square((i % 100) * 10, (i / 100) * 10, 5));
+    current_file_name = dir + "/threaded.vmd";
+    current_model->modified = true;
+    on_save_activate(nullptr, nullptr);
+    ASSERT_FALSE(current_model->modified);
+    std::string threaded = comparable_model_text(current_file_name);
+    ASSERT_GT(threaded.size(), 1u << 20) << "too small a model to start the workers";
+
+    current_file_name = dir + "/alone.vmd";
+    current_model->modified = true;
+    threads_refused = 0;
+    refusing_threads = true;
+    on_save_activate(nullptr, nullptr);
+    refusing_threads = false;
+    EXPECT_GT(threads_refused, 0) << "no worker was asked for";
+    EXPECT_FALSE(current_model->modified);
+    EXPECT_TRUE(comparable_model_text(current_file_name) == threaded);
 }
 
 // ---------------------------------------------------------------- property names

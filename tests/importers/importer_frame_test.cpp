@@ -350,23 +350,16 @@ TEST_F(ImporterFrame, UploadToTheModelServer)
     EXPECT_EQ(r.err.find("s3cret!"), std::string::npos);
 }
 
-// libcurl and the libraries it pulls in cost more to load than a small
-// drawing costs to import: a program loads it only for an upload.
-TEST_F(ImporterFrame, LibcurlLoadedOnlyForAnUpload)
+// A program declares its libcurl dependency: the loader finds the library
+// when the program starts, not an upload when it is first needed.
+TEST_F(ImporterFrame, LibcurlIsADeclaredDependency)
 {
-    const std::vector<std::string> trace = {"LD_DEBUG=files"};
-    Result r = box.run("corlith", {"name", xml, "-o", box.file("x.vmd")}, "/dev/null", trace);
+    Result r = box.run("corlith", {"name", xml, "-o", box.file("x.vmd")}, "/dev/null", {"LD_DEBUG=files"});
     ASSERT_EQ(r.status, 0) << box.log();
-    ASSERT_NE(r.err.find("libxml2"), std::string::npos) << "the loader traces its files";
-    EXPECT_EQ(r.err.find("libcurl"), std::string::npos);
-
-    model_server_process server("maker", "s3cret!");
-    ASSERT_TRUE(server.running());
-    r = box.run("corlith", {"name", xml, "-s", "maker", "s3cret!", server.url() + "/model/putRaw?workplace=w1"},
-                "/dev/null", trace);
-    ASSERT_EQ(r.status, 0) << box.log();
-    EXPECT_NE(r.err.find("libcurl"), std::string::npos);
-    EXPECT_EQ(server.requests().size(), 1u);
+    size_t at = r.err.find("file=libcurl");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+    EXPECT_NE(line.find("needed by"), std::string::npos) << line;
 }
 
 TEST_F(ImporterFrame, UploadNotAcceptedIsStatusThree)

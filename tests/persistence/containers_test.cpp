@@ -363,9 +363,8 @@ TEST(CompareByName, UnsignedByteOrder)
 
 }  // namespace
 
-// Nodes a thread gives back serve its own next lists: lists built on several
-// threads at once, and lists built on one thread and emptied on another,
-// keep exactly their own elements.
+// Lists built on several threads at once, and lists built on one thread and
+// emptied on another, keep exactly their own elements.
 TEST(ColList, ListsOnSeveralThreadsKeepTheirOwnElements)
 {
     const int rounds = 2000, threads = 4;

@@ -61,11 +61,13 @@ protected:
     void TearDown() override { unlink(path_.c_str()); }
 
     // Writes text in pieces of the given size; the text gunzipped.
-    std::string roundTrip(const std::string &text, size_t piece, bool *one_member)
+    std::string roundTrip(const std::string &text, size_t piece, bool *one_member,
+                          size_t workers = gzip_writer::default_workers(),
+                          size_t block_bytes = gzip_writer::default_block_size)
     {
         int fd = open(path_.c_str(), O_WRONLY | O_TRUNC);
         {
-            gzip_writer gz(fd, 6);
+            gzip_writer gz(fd, 6, workers, block_bytes);
             for (size_t at = 0; at < text.size(); at += piece)
                 EXPECT_TRUE(gz.write(text.data() + at, std::min(piece, text.size() - at)));
             EXPECT_TRUE(gz.finish());
@@ -81,11 +83,11 @@ TEST_F(GzipWriter, ReadsBackAsOneMemberWhateverTheSize)
     std::mt19937 random(7);
     std::string words[] = {"<point3d name=\"p\" x=\"", "1.000000", "\" y=\"", "-25.125000", "\"/>", "\xc3\xa9"};
     std::string text;
-    while (text.size() < 3 * gzip_writer::block_size + 1234)
+    while (text.size() < 3 * gzip_writer::default_block_size + 1234)
         text += words[random() % 6];
     struct {
         size_t size, piece;
-    } cases[] = {{0, 1}, {1, 1}, {gzip_writer::block_size, 4096}, {gzip_writer::block_size + 1, 7777},
+    } cases[] = {{0, 1}, {1, 1}, {gzip_writer::default_block_size, 4096}, {gzip_writer::default_block_size + 1, 7777},
                  {text.size(), 1 << 20}, {text.size(), 333}};
     for (auto c : cases) {
         SCOPED_TRACE(c.size);
@@ -105,28 +107,40 @@ TEST_F(GzipWriter, ReadsBackAsOneMemberWhateverTheSize)
     EXPECT_LT(compressed, static_cast<long>(text.size() / 4));
 }
 
-// The compressed bytes are fixed by the text alone: however the blocks are
-// shared out between the threads, and however the text arrives, a model
-// file written again is the same file (the figure is the CRC-32 of the
-// file this writer has always made of this text).
-TEST_F(GzipWriter, SameBytesEveryTime)
+// The compressed bytes are fixed by the text and the block size alone:
+// written on the writing thread only, with one worker or with several, and
+// however the text arrives, it is the same file, and it reads back to the
+// text (a model file written again is the same file).
+TEST_F(GzipWriter, SameBytesWhateverTheWorkersAndTheFeeding)
 {
     std::mt19937 random(11);
     std::string text;
-    while (text.size() < 9 * gzip_writer::block_size + 4321) {
+    while (text.size() < 2 * gzip_writer::default_block_size + 4321) {
         char number[32];
         std::snprintf(number, sizeof number, "%.6f", static_cast<double>(random() % 200000) / 100.0);
         text += "<point3d name=\"p\" x=\"";
         text += number;
         text += "\"/>";
     }
-    for (size_t piece : {size_t(1) << 20, size_t(4099), size_t(9) << 20}) {
-        SCOPED_TRACE(piece);
-        bool one_member = false;
-        ASSERT_TRUE(roundTrip(text, piece, &one_member) == text);
-        std::string raw = file_bytes(path_);
-        unsigned long crc = crc32(0L, reinterpret_cast<const Bytef *>(raw.data()), static_cast<uInt>(raw.size()));
-        EXPECT_EQ(crc, 0x9e48d9ddul) << raw.size() << " bytes";
+    // Blocks larger and smaller than deflate's 32 KB window, one of an odd size.
+    for (size_t block_bytes : {gzip_writer::default_block_size, size_t(65537), size_t(4096)}) {
+        struct {
+            size_t workers, piece;
+        } cases[] = {{0, text.size()}, {0, 4099},          {1, block_bytes}, {1, 4099},
+                     {4, 4099},        {4, text.size()},   {4, block_bytes}};
+        std::string first;
+        for (auto c : cases) {
+            SCOPED_TRACE(testing::Message() << "block " << block_bytes << ", " << c.workers << " workers, pieces of "
+                                            << c.piece);
+            bool one_member = false;
+            ASSERT_TRUE(roundTrip(text, c.piece, &one_member, c.workers, block_bytes) == text);
+            EXPECT_TRUE(one_member);
+            std::string raw = file_bytes(path_);
+            if (first.empty())
+                first = raw;
+            else
+                EXPECT_TRUE(raw == first) << raw.size() << " bytes against " << first.size();
+        }
     }
 }
 
@@ -134,7 +148,7 @@ TEST_F(GzipWriter, FailedWriteIsReported)
 {
     int fd = open(path_.c_str(), O_RDONLY);
     gzip_writer gz(fd, 6);
-    std::string text(3 * gzip_writer::block_size, 'a');
+    std::string text(3 * gzip_writer::default_block_size, 'a');
     gz.write(text.data(), text.size());
     EXPECT_FALSE(gz.finish());
     EXPECT_FALSE(gz.write("b", 1));
