@@ -153,8 +153,35 @@ protected:
         filter_read b = read_all_ways(*whole);
         EXPECT_FALSE(streamed.error) << streamed.error_text;
         expect_same(a, b, dxf_path);
+        expect_layers_as_one_by_one(streamed, *whole, dxf_path);
         ++compared;
     }
+    // One part per layer: the streamed filter's one reading of every layer
+    // gives each layer the chains the whole document gives it alone.
+    void expect_layers_as_one_by_one(VDXFFilter &streamed, VDXFFilter &whole, const std::string &drawing)
+    {
+        SCOPED_TRACE(drawing);
+        const std::string entities = DXF_ENTITIES_SECTION;
+        std::vector<std::string> order;
+        std::vector<selection_read> per_layer;
+        ASSERT_TRUE(streamed.readLayers(entities.c_str(), nullptr, nullptr, 0, false, false,
+                                        [&](const std::string &layer, col_list *chains) {
+                                            order.push_back(layer);
+                                            per_layer.push_back(chains_read(layer, chains));
+                                        }));
+        std::vector<std::string> expected;
+        for (const std::string &layer : names(whole.layerNames()))
+            if (layer != "0")
+                expected.push_back(layer);
+        ASSERT_EQ(order, expected);
+        for (size_t i = 0; i < order.size(); ++i) {
+            SCOPED_TRACE(order[i]);
+            selection_read alone = read_selection(whole, order[i], entities, order[i].c_str(), nullptr, 0, false, false);
+            EXPECT_TRUE(per_layer[i].chains == alone.chains);
+            layer_chains += !alone.chains.empty();
+        }
+    }
+    int layer_chains = 0;
     int compared = 0;
 };
 
@@ -210,6 +237,7 @@ TEST_F(DxfStream, OpenscadDrawingsGiveTheSameChainsAndRecordsBothWays)
     for (const std::string &path : paths)
         compare(path);
     EXPECT_GE(compared, 20);
+    EXPECT_GT(layer_chains, 0);
 }
 
 TEST_F(DxfStream, LibrecadDrawingsGiveTheSameChainsAndRecordsBothWays)
@@ -233,6 +261,7 @@ TEST_F(DxfStream, LibrecadDrawingsGiveTheSameChainsAndRecordsBothWays)
     for (const std::string &path : paths)
         compare(path);
     EXPECT_GE(compared, 30);
+    EXPECT_GT(layer_chains, 0);
 }
 
 // DXF-XML of our own: two ENTITIES sections, an entity declaring a
