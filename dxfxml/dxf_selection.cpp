@@ -475,7 +475,13 @@ const dxf_entity_index::list_keys *dxf_entity_index::keysOf(xmlNodePtr block) co
             held = false;
             return 0;
         }
-        return interned_.emplace(std::string_view(value), static_cast<unsigned>(interned_.size() + 1)).first->second;
+        // Looked up first: most texts are known already, and emplace would
+        // make (and free) a node for each of them.
+        std::string_view text(value);
+        auto found = interned_.find(text);
+        if (found != interned_.end())
+            return found->second;
+        return interned_.emplace(text, static_cast<unsigned>(interned_.size() + 1)).first->second;
     };
     auto add = [&](xmlNodePtr e) {
         if (e->type != XML_ELEMENT_NODE)

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -55,14 +54,16 @@ double direction_measure(const point3d &u, const point3d &v, bool quality)
     return quality ? measure : -measure;
 }
 
-// The chain being joined: points kept in a deque with a direction flag, so
-// that reversing, appending and prepending cost nothing per point already
-// there.  join() pairs the ends as point3d_array::joinNearestEnds does.
+// The chain being joined: its points kept as two runs, the points put
+// before its start (nearest first) and the rest from the start on, with a
+// direction flag, so that reversing, appending and prepending cost nothing
+// per point already there.  join() pairs the ends as
+// point3d_array::joinNearestEnds does.
 class growing_chain {
 public:
-    explicit growing_chain(const point3d_array &c) : points_(c.points, c.points + c.count) {}
-    int size() const { return static_cast<int>(points_.size()); }
-    const point3d &at(int i) const { return reversed_ ? points_[points_.size() - 1 - i] : points_[i]; }
+    explicit growing_chain(const point3d_array &c) : back_(c.points, c.points + c.count) {}
+    int size() const { return static_cast<int>(front_.size() + back_.size() - back_start_); }
+    const point3d &at(int i) const { return stored(reversed_ ? size() - 1 - i : i); }
     const point3d &first() const { return at(0); }
     const point3d &last() const { return at(size() - 1); }
 
@@ -100,20 +101,47 @@ public:
 
     void store(point3d_array &chain) const
     {
-        point3d *points = points_.empty() ? nullptr : new point3d[points_.size()];
-        if (reversed_)
-            std::copy(points_.rbegin(), points_.rend(), points);
-        else
-            std::copy(points_.begin(), points_.end(), points);
+        const int n = size();
+        point3d *points = n == 0 ? nullptr : new point3d[n];
+        for (int i = 0; i < n; ++i)
+            points[i] = at(i);
         delete[] chain.points;
         chain.points = points;
-        chain.count = size();
+        chain.count = n;
     }
 
 private:
-    void push_back(const point3d &p) { reversed_ ? points_.push_front(p) : points_.push_back(p); }
-    void push_front(const point3d &p) { reversed_ ? points_.push_back(p) : points_.push_front(p); }
-    void pop_front() { reversed_ ? points_.pop_back() : points_.pop_front(); }
+    // The i-th point in stored order.
+    const point3d &stored(int i) const
+    {
+        const int in_front = static_cast<int>(front_.size());
+        return i < in_front ? front_[in_front - 1 - i] : back_[back_start_ + (i - in_front)];
+    }
+    void store_back(const point3d &p) { back_.push_back(p); }
+    void store_front(const point3d &p)
+    {
+        if (front_.empty() && back_start_ > 0)
+            back_[--back_start_] = p;
+        else
+            front_.push_back(p);
+    }
+    void drop_stored_front()
+    {
+        if (!front_.empty())
+            front_.pop_back();
+        else
+            ++back_start_;
+    }
+    void drop_stored_back()
+    {
+        if (back_.size() > back_start_)
+            back_.pop_back();
+        else
+            front_.erase(front_.begin());
+    }
+    void push_back(const point3d &p) { reversed_ ? store_front(p) : store_back(p); }
+    void push_front(const point3d &p) { reversed_ ? store_back(p) : store_front(p); }
+    void pop_front() { reversed_ ? drop_stored_back() : drop_stored_front(); }
     void append(const point3d_array &other, bool skip_first)
     {
         for (int i = skip_first ? 1 : 0; i < other.count; ++i)
@@ -125,7 +153,9 @@ private:
             push_front(other.points[i]);
     }
 
-    std::deque<point3d> points_;
+    std::vector<point3d> front_;  // stored order reversed: the first point last
+    std::vector<point3d> back_;   // from back_start_ on
+    size_t back_start_ = 0;
     bool reversed_ = false;
 };
 
@@ -175,10 +205,12 @@ public:
     // The ids with an end in the cells around p.
     void near(const point3d &p, std::vector<int> &out) const
     {
-        long long cx = cell(p.x), cy = cell(p.y);
-        for (long long dx = -1; dx <= 1; ++dx)
-            for (long long dy = -1; dy <= 1; ++dy) {
-                unsigned long long k = combine(cx + dx, cy + dy);
+        long long x0, x1, y0, y1;
+        cells_near(p.x, &x0, &x1);
+        cells_near(p.y, &y0, &y1);
+        for (long long cx = x0; cx <= x1; ++cx)
+            for (long long cy = y0; cy <= y1; ++cy) {
+                unsigned long long k = combine(cx, cy);
                 for (size_t h = hash(k); isUsed(slots_[h]); h = (h + 1) & mask_)
                     if (slots_[h].stamp == live_ && slots_[h].key == k)
                         out.push_back(slots_[h].id);
@@ -204,12 +236,29 @@ private:
         return t;
     }
     bool isUsed(const slot &s) const { return s.stamp == live_ || s.stamp == live_ + 1; }
+    // Cells twice the close gap wide: an end within the gap of a point lies
+    // in the point's cell or in the neighbour on the side of the half the
+    // point is in, so that four cells hold every end near it.
+    static double cell_size() { return 2 * IMPORT_CLOSE_GAP; }
     static long long cell(double v)
     {
-        double c = std::floor(v / IMPORT_CLOSE_GAP);
+        double c = std::floor(v / cell_size());
         if (!(c > -1e15 && c < 1e15))
             return 0;
         return static_cast<long long>(c);
+    }
+    // The two cells along one axis that ends within the gap of v lie in.
+    static void cells_near(double v, long long *low, long long *high)
+    {
+        double t = v / cell_size(), c = std::floor(t);
+        if (!(c > -1e15 && c < 1e15)) {
+            *low = -1;
+            *high = 1;
+            return;
+        }
+        long long own = static_cast<long long>(c);
+        *low = t - c < 0.5 ? own - 1 : own;
+        *high = *low + 1;
     }
     static unsigned long long combine(long long x, long long y)
     {

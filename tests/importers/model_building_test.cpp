@@ -186,6 +186,32 @@ TEST(ModelBuilding, ShuffledSegmentsJoinIntoTheirContours)
     EXPECT_EQ(found, (std::vector<double>{100, 102, 104}));
 }
 
+// Two segments whose facing ends are just within the close gap join
+// wherever the ends lie: on either side of a whole or half unit, at
+// negative coordinates, far from the origin, the gap along x, along y or
+// on the diagonal.  The ends are looked up in a grid: none may be missed.
+TEST(ModelBuilding, EndsWithinTheGapJoinWhereverTheyLie)
+{
+    const double places[] = {0, 0.001, 0.249, 0.25, 0.499, 0.5, 0.501, 0.75, 0.999, 1, -0.001, -0.5, -0.999,
+                             -1, 12345.999, -98765.501, 1e9 + 0.5};
+    const point3d gaps[] = {point3d(0.49, 0, 0), point3d(-0.49, 0, 0), point3d(0, 0.49, 0), point3d(0, -0.49, 0),
+                            point3d(0.34, 0.34, 0), point3d(-0.34, 0.34, 0), point3d(0.34, -0.34, 0),
+                            point3d(-0.34, -0.34, 0)};
+    for (double x : places)
+        for (double y : {places[1], places[6], places[8], places[11]})
+            for (const point3d &gap : gaps) {
+                SCOPED_TRACE(testing::Message() << "end at (" << x << ", " << y << "), gap (" << gap.x << ", "
+                                                << gap.y << ")");
+                point3d end(x, y, 0), other = end + gap;
+                Chains c;
+                c.list.append(chain({end - gap * 20, end}));
+                c.list.append(chain({other, other + gap * 20}));
+                clean_quality_lines(&c.list, false, false, false);
+                ASSERT_EQ(c.list.count, 1);
+                EXPECT_EQ(c.at(0)->count, 4);
+            }
+}
+
 // Circles cut into short segments, shuffled and some reversed: a chain of
 // them comes near its own start long before it has come round, and closes
 // only when nothing continues it.  Fine outlines (0.21 mm and 0.04 mm
