@@ -383,6 +383,14 @@ point3d_array *dxf_read_point(xmlNodePtr e)
 
 point3d_array *dxf_read_line(xmlNodePtr e)
 {
+    // Both ends in one walk of a compact tree's attributes: a drawing is
+    // mostly lines.
+    static const char *const names[6] = {"x", "y", "z", "x1", "y1", "z1"};
+    const char *texts[6];
+    if (dxf_tree_attributes(e, names, 6, texts))
+        return chain_of({point3d(number_text(texts[0], 0), number_text(texts[1], 0), number_text(texts[2], 0)),
+                         point3d(number_text(texts[3], 0), number_text(texts[4], 0), number_text(texts[5], 0))},
+                        DXF_KIND_LINE);
     return chain_of({attr_point(e, "x", "y", "z"), attr_point(e, "x1", "y1", "z1")}, DXF_KIND_LINE);
 }
 
@@ -638,8 +646,7 @@ col_list *dxf_read_insert(xmlXPathContextPtr context, xmlNodePtr e, bool texts)
         col_list *read = dxf_read_entity(context, child, texts);
 #endif
         if (read) {
-            chains.appendList(read);
-            read->clear();
+            chains.takeAll(read);
             delete read;
         }
     }

@@ -410,6 +410,26 @@ void col_list::moveToEnd(col_node *from, col_node *to)
     first->prev = to;
 }
 
+void col_list::takeAll(col_list *other)
+{
+    if (!other || other == this || other->count == 0 || !other->first)
+        return;
+    if (count == 0 || !first) {
+        first = other->first;
+        cursor = other->cursor ? other->cursor : first;
+        count = other->count;
+    } else {
+        col_node *end = last(), *head = other->first, *tail = other->first->prev;
+        end->next = head;
+        head->prev = end;
+        tail->next = first;
+        first->prev = tail;
+        count += other->count;
+    }
+    other->first = other->cursor = nullptr;
+    other->count = 0;
+}
+
 int col_list::equals(const col_list *other) const
 {
     if (!other || other->count != count)

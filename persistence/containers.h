@@ -71,6 +71,10 @@ public:
     // Moves the nodes from from to to (to reached from from by next, before
     // the list's first again) to the end of the list, in their order.
     void moveToEnd(col_node *from, col_node *to);
+    // Moves every node of other to the end of the list, in their order,
+    // without copying (appendList then clear, in one step): other is left
+    // empty.  An empty list takes other's cursor as well.
+    void takeAll(col_list *other);
     int equals(const col_list *other) const;
     void forEach(col_function fn, void *key = nullptr, col_predicate pred = nullptr) const;
     // A list kept by the function (emptied at each call) with the elements

@@ -132,8 +132,7 @@ col_list *dxf_read_elements(xmlXPathContextPtr context, const std::vector<xmlNod
         col_list *chains = dxf_read_entity(context, e, texts, records);
         if (!chains)
             continue;
-        result->appendList(chains);
-        chains->clear();
+        result->takeAll(chains);
         delete chains;
     }
     return result;

@@ -160,6 +160,35 @@ TEST(ColList, AssignAndAppendCopyOrderAndCursor)
     EXPECT_EQ(list_items(copy), list_items(a));
 }
 
+TEST(ColList, TakeAllMovesTheNodesInOrder)
+{
+    col_list a(0), b(0), empty(0);
+    for (int i = 1; i <= 3; ++i)
+        a.append(V(i));
+    a.cursor = a.first->next;
+    col_node *moved = a.first;
+    b.takeAll(&a);
+    EXPECT_EQ(list_items(b), (std::vector<void *>{V(1), V(2), V(3)}));
+    EXPECT_EQ(b.first, moved) << "the nodes themselves, not copies";
+    EXPECT_EQ(b.cursor->data, V(2)) << "an empty list takes the cursor";
+    EXPECT_EQ(a.count, 0);
+    EXPECT_EQ(a.first, nullptr);
+    check_ring(b);
+
+    col_list c(0);
+    c.append(V(7));
+    c.append(V(8));
+    c.takeAll(&b);
+    c.takeAll(&empty);
+    c.takeAll(&c);
+    EXPECT_EQ(list_items(c), (std::vector<void *>{V(7), V(8), V(1), V(2), V(3)}));
+    EXPECT_EQ(c.cursor->data, V(7));
+    EXPECT_EQ(b.count, 0);
+    check_ring(c);
+    a.append(V(4));
+    EXPECT_EQ(list_items(a), (std::vector<void *>{V(4)})) << "the emptied list is usable";
+}
+
 TEST(ColList, InsertSortedPutsEqualsAfterAndSortIsStable)
 {
     int twos[2] = {2, 2};
