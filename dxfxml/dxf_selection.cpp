@@ -467,6 +467,10 @@ const dxf_entity_index::list_keys *dxf_entity_index::keysOf(xmlNodePtr block) co
     static const char *const key_names[4] = {"layer", "color", "line-type", "block-name"};
     std::string scratch[4];
     const char *values[4];
+    // The last text of each key and its number: entities in a row mostly
+    // share their layer and colour.
+    std::string_view last_text[4];
+    unsigned last_number[4] = {0, 0, 0, 0};
     auto number = [&](int i) -> unsigned {
         const char *value = values[i];
         if (!value)
@@ -475,13 +479,18 @@ const dxf_entity_index::list_keys *dxf_entity_index::keysOf(xmlNodePtr block) co
             held = false;
             return 0;
         }
+        std::string_view text(value);
+        if (last_number[i] && text == last_text[i])
+            return last_number[i];
         // Looked up first: most texts are known already, and emplace would
         // make (and free) a node for each of them.
-        std::string_view text(value);
         auto found = interned_.find(text);
-        if (found != interned_.end())
-            return found->second;
-        return interned_.emplace(text, static_cast<unsigned>(interned_.size() + 1)).first->second;
+        unsigned n = found != interned_.end()
+                         ? found->second
+                         : interned_.emplace(text, static_cast<unsigned>(interned_.size() + 1)).first->second;
+        last_text[i] = text;
+        last_number[i] = n;
+        return n;
     };
     auto add = [&](xmlNodePtr e) {
         if (e->type != XML_ELEMENT_NODE)

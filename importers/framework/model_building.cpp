@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -579,27 +578,48 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
     if (normalise) {
         for (point3d_array *chain : kept)
             normalize_closed_points(chain);
+        // A chain is repeated when it is the same as one kept before it; only
+        // chains of one point count are compared: their places, in order,
+        // side by side once sorted by count.
+        std::vector<size_t> by_count(kept.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            by_count[i] = i;
+        std::stable_sort(by_count.begin(), by_count.end(),
+                         [&](size_t a, size_t b) { return kept[a]->count < kept[b]->count; });
+        std::vector<char> repeated(kept.size(), 0);
+        for (size_t from = 0, to = 0; from < by_count.size(); from = to) {
+            for (to = from + 1; to < by_count.size() && kept[by_count[to]]->count == kept[by_count[from]]->count;)
+                ++to;
+            for (size_t i = from + 1; i < to; ++i)
+                for (size_t j = from; j < i; ++j)
+                    if (!repeated[by_count[j]] && same_chain(kept[by_count[j]], kept[by_count[i]])) {
+                        repeated[by_count[i]] = 1;
+                        break;
+                    }
+        }
         std::vector<point3d_array *> unique;
-        std::multimap<int, point3d_array *> by_count;
-        for (point3d_array *chain : kept) {
-            bool repeated = false;
-            auto range = by_count.equal_range(chain->count);
-            for (auto it = range.first; it != range.second && !repeated; ++it)
-                repeated = same_chain(it->second, chain);
-            if (repeated) {
+        unique.reserve(kept.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (repeated[i]) {
                 log_printf("Warning: Removing a repeated line !\n");
-                delete chain;
+                delete kept[i];
                 continue;
             }
-            by_count.emplace(chain->count, chain);
-            unique.push_back(chain);
+            unique.push_back(kept[i]);
         }
         kept.swap(unique);
     }
 
-    chains->clear();
-    for (point3d_array *chain : kept)
-        chains->append(chain);
+    // The chains kept go back into the list's own nodes, in order; the nodes
+    // left over go.
+    col_node *slot = chains->first;
+    for (point3d_array *chain : kept) {
+        slot->data = chain;
+        slot = slot->next;
+    }
+    while (chains->count > static_cast<int>(kept.size()))
+        chains->removeNode(chains->last());
+    chains->cursor = chains->first;
 }
 
 // ---------------------------------------------------------------- lines

@@ -339,6 +339,31 @@ TEST(ModelBuilding, AreasAndRepeatedContours)
     }
 }
 
+// Repeated closed chains among others of the same and of other point
+// counts: each repeat goes, whatever way round and from wherever it was
+// drawn; the rest keep their order and the list has only them.
+TEST(ModelBuilding, RepeatedChainsGoAndTheRestKeepTheirOrder)
+{
+    Chains c;
+    c.list.append(square(0, 0, 10));                    // kept
+    c.list.append(square(20, 0, 10));                   // kept: same count, elsewhere
+    c.list.append(square(0, 0, 10, true, 2));           // a repeat of the first
+    c.list.append(chain({point3d(50, 0, 0), point3d(60, 0, 0), point3d(55, 8, 0), point3d(50, 0, 0)}));  // kept
+    c.list.append(square(20, 0, 10, false, 3));         // a repeat of the second
+    c.list.append(square(0, 0, 10, false, 1));          // the first again
+    c.list.append(square(40, 40, 5));                   // kept
+    LogCapture log;
+    clean_quality_lines(&c.list, false, true, false);
+    ASSERT_EQ(c.list.count, 4);
+    EXPECT_EQ(log.count("Warning: Removing a repeated line !\n"), 3u);
+    const double first_x[] = {0, 20, 50, 40};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(c.at(i)->points[0].x, first_x[i]) << i;
+    EXPECT_EQ(c.at(2)->count, 4);
+    EXPECT_EQ(c.list.cursor, c.list.first);
+    EXPECT_EQ(c.list.first->prev->next, c.list.first) << "the ring is whole";
+}
+
 TEST(ModelBuilding, AddLinesKindsAndFilters)
 {
     Model m;
