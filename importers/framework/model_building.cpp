@@ -60,7 +60,13 @@ double direction_measure(const point3d &u, const point3d &v, bool quality)
 // point3d_array::joinNearestEnds does.
 class growing_chain {
 public:
-    explicit growing_chain(const point3d_array &c) : back_(c.points, c.points + c.count) {}
+    // Room from the start for a few joins: chains mostly grow from short
+    // segments.
+    explicit growing_chain(const point3d_array &c)
+    {
+        back_.reserve(static_cast<size_t>(c.count) + 8);
+        back_.assign(c.points, c.points + c.count);
+    }
     int size() const { return static_cast<int>(front_.size() + back_.size() - back_start_); }
     const point3d &at(int i) const { return stored(reversed_ ? size() - 1 - i : i); }
     const point3d &first() const { return at(0); }
@@ -119,10 +125,13 @@ private:
     void store_back(const point3d &p) { back_.push_back(p); }
     void store_front(const point3d &p)
     {
-        if (front_.empty() && back_start_ > 0)
+        if (front_.empty() && back_start_ > 0) {
             back_[--back_start_] = p;
-        else
-            front_.push_back(p);
+            return;
+        }
+        if (front_.capacity() == 0)
+            front_.reserve(8);
+        front_.push_back(p);
     }
     void drop_stored_front()
     {
@@ -454,6 +463,8 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
         return;
     std::vector<point3d_array *> closed;
     std::vector<point3d_array *> open;
+    closed.reserve(static_cast<size_t>(chains->count));
+    open.reserve(static_cast<size_t>(chains->count));
     col_node *node = chains->first;
     for (int i = 0; i < chains->count; ++i, node = node->next) {
         point3d_array *chain = chain_at(node);
@@ -550,11 +561,13 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
             grown.store(*self);
     }
     std::vector<point3d_array *> still_open;
+    still_open.reserve(open.size());
     for (size_t i = 0; i < open.size(); ++i)
         if (alive[i] && open[i])
             still_open.push_back(open[i]);
 
     std::vector<point3d_array *> kept;
+    kept.reserve(closed.size() + still_open.size());
     for (point3d_array *chain : closed) {
         if (quality) {
             double area = std::fabs(signed_area(chain->count, chain->points));
