@@ -786,15 +786,29 @@ bool dxf_tree_attributes(xmlNodePtr element, const char *const *names, int count
     const unsigned char *record = static_cast<const unsigned char *>(element->psvi);
     if (!record)
         return true;
-    int missing = count;
+    // The places of the names not found yet: a name found leaves the list,
+    // so that each attribute is compared with those still wanted.
+    int waiting_store[8];
+    std::vector<int> waiting_heap;
+    int *waiting = waiting_store;
+    if (count > 8) {
+        waiting_heap.resize(static_cast<size_t>(count));
+        waiting = waiting_heap.data();
+    }
+    int missing = 0;
+    for (int i = 0; i < count; ++i)
+        waiting[missing++] = i;
     while (*record && missing > 0) {
         const xmlChar *attribute, *text;
         const unsigned char *next = tree->readRecord(record, &attribute, &text);
-        for (int i = 0; i < count; ++i) {
-            if (values[i] || !same_name(attribute, names[i]) || tree->namespaceOf(record))
+        for (int k = 0; k < missing;) {
+            const int i = waiting[k];
+            if (!same_name(attribute, names[i]) || tree->namespaceOf(record)) {
+                ++k;
                 continue;
+            }
             values[i] = reinterpret_cast<const char *>(text);
-            --missing;
+            waiting[k] = waiting[--missing];
         }
         record = next;
     }

@@ -258,6 +258,20 @@ TEST_F(DxfTree, CompactAttributesReadAsLibxml2Reads)
                 }
                 xmlFree(expected);
             }
+            // A few names, one asked twice: each place gets its text.
+            const char *few[] = {"x", "layer", "x", "none", "name"};
+            const char *few_values[5];
+            ASSERT_TRUE(dxf_tree_attributes(ours[i], few, 5, few_values));
+            for (int k = 0; k < 5; ++k) {
+                xmlChar *expected = xmlGetNoNsProp(theirs[i], BAD_CAST few[k]);
+                SCOPED_TRACE(std::string(reinterpret_cast<const char *>(theirs[i]->name)) + "@" + few[k] +
+                             " of a few");
+                EXPECT_EQ(few_values[k] != nullptr, expected != nullptr);
+                if (expected && few_values[k]) {
+                    EXPECT_STREQ(few_values[k], reinterpret_cast<const char *>(expected));
+                }
+                xmlFree(expected);
+            }
         }
         dxf_tree_add_attribute_nodes(doc);
     }
