@@ -274,10 +274,17 @@ public:
     // Waits for a visible window of the program with a title that matches
     // `title` and answers it, 0 when none came.  --all: the program's window
     // *and* that title (xdotool's default is either).
+    // Looked for again until it comes: a search that meets a window going
+    // away as it walks the windows ends in an X error, not in an answer.
     unsigned long window(const std::string &title) const
     {
-        std::string found =
-            xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid_), "--name", title});
+        std::string found;
+        wait_until(
+            [&] {
+                found = xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid_), "--name", title});
+                return !found.empty();
+            },
+            60000);
         return strtoul(found.c_str(), nullptr, 10);
     }
     // The main window; the one close() asks to close.
