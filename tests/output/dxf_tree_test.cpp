@@ -244,35 +244,28 @@ TEST_F(DxfTree, CompactAttributesReadAsLibxml2Reads)
                 }
                 xmlFree(expected);
             }
-        const int count = static_cast<int>(sizeof names / sizeof *names);
-        for (size_t i = 0; i < ours.size(); ++i) {
-            const char *values[count];
-            ASSERT_TRUE(dxf_tree_attributes(ours[i], names, count, values));
-            for (int k = 0; k < count; ++k) {
-                xmlChar *expected = xmlGetNoNsProp(theirs[i], BAD_CAST names[k]);
-                SCOPED_TRACE(std::string(reinterpret_cast<const char *>(theirs[i]->name)) + "@" + names[k] +
-                             " of all at once");
-                EXPECT_EQ(values[k] != nullptr, expected != nullptr);
-                if (expected && values[k]) {
-                    EXPECT_STREQ(values[k], reinterpret_cast<const char *>(expected));
+        // Several names read at once: all of them, and a few with one
+        // asked twice; each place gets its text.
+        const char *few[] = {"x", "layer", "x", "none", "name"};
+        const std::vector<std::pair<std::vector<const char *>, const char *>> asked = {
+            {std::vector<const char *>(std::begin(names), std::end(names)), " of all at once"},
+            {std::vector<const char *>(std::begin(few), std::end(few)), " of a few"}};
+        for (const auto &[wanted, what] : asked)
+            for (size_t i = 0; i < ours.size(); ++i) {
+                std::vector<const char *> values(wanted.size());
+                ASSERT_TRUE(dxf_tree_attributes(ours[i], wanted.data(), static_cast<int>(wanted.size()),
+                                                values.data()));
+                for (size_t k = 0; k < wanted.size(); ++k) {
+                    xmlChar *expected = xmlGetNoNsProp(theirs[i], BAD_CAST wanted[k]);
+                    SCOPED_TRACE(std::string(reinterpret_cast<const char *>(theirs[i]->name)) + "@" + wanted[k] +
+                                 what);
+                    EXPECT_EQ(values[k] != nullptr, expected != nullptr);
+                    if (expected && values[k]) {
+                        EXPECT_STREQ(values[k], reinterpret_cast<const char *>(expected));
+                    }
+                    xmlFree(expected);
                 }
-                xmlFree(expected);
             }
-            // A few names, one asked twice: each place gets its text.
-            const char *few[] = {"x", "layer", "x", "none", "name"};
-            const char *few_values[5];
-            ASSERT_TRUE(dxf_tree_attributes(ours[i], few, 5, few_values));
-            for (int k = 0; k < 5; ++k) {
-                xmlChar *expected = xmlGetNoNsProp(theirs[i], BAD_CAST few[k]);
-                SCOPED_TRACE(std::string(reinterpret_cast<const char *>(theirs[i]->name)) + "@" + few[k] +
-                             " of a few");
-                EXPECT_EQ(few_values[k] != nullptr, expected != nullptr);
-                if (expected && few_values[k]) {
-                    EXPECT_STREQ(few_values[k], reinterpret_cast<const char *>(expected));
-                }
-                xmlFree(expected);
-            }
-        }
         dxf_tree_add_attribute_nodes(doc);
     }
     std::string expected, actual;
