@@ -66,6 +66,7 @@ bool importer_run::readInput(const char *file_name)
         return false;
     if (!reader || !reader(model, file_name))
         failed = true;
+    log_repeated_counts();
     return !failed;
 }
 

@@ -6,7 +6,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -24,16 +26,6 @@ point3d_array *chain_at(col_node *node)
 bool ends_close(const point3d_array *chain)
 {
     return chain->count > 0 && distance2(chain->points[chain->count - 1], chain->points[0]) < IMPORT_CLOSE_GAP;
-}
-
-bool same_chain(const point3d_array *a, const point3d_array *b)
-{
-    if (a->count != b->count)
-        return false;
-    for (int i = 0; i < a->count; ++i)
-        if (!points_equal(a->points[i], b->points[i]))
-            return false;
-    return true;
 }
 
 // The direction measure of joining one chain end to another: |u.v| /
@@ -207,6 +199,16 @@ public:
         for (size_t h = hash(k); isUsed(slots_[h]); h = (h + 1) & mask_)
             if (slots_[h].stamp == live_ && slots_[h].key == k && slots_[h].id == id) {
                 slots_[h].stamp = live_ + 1;
+                return;
+            }
+    }
+    // The entry of id at p (when there is one) passes to other.
+    void rename(int id, int other, const point3d &p)
+    {
+        unsigned long long k = key(p);
+        for (size_t h = hash(k); isUsed(slots_[h]); h = (h + 1) & mask_)
+            if (slots_[h].stamp == live_ && slots_[h].key == k && slots_[h].id == id) {
+                slots_[h].id = other;
                 return;
             }
     }
@@ -434,6 +436,61 @@ VPart *add_unscaled_part(VModel *model, const char *name, double multiplicity)
     return part;
 }
 
+// ---------------------------------------------------------------- repeated warnings
+
+namespace {
+
+struct repeated_kind {
+    const char *format;
+    long written = 0, more = 0;
+    std::string first;  // the first line written, for the count
+};
+
+std::mutex repeated_lock;
+std::vector<repeated_kind> repeated_kinds;
+
+}  // namespace
+
+void log_repeated(const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    {
+        std::lock_guard<std::mutex> hold(repeated_lock);
+        auto kind = std::find_if(repeated_kinds.begin(), repeated_kinds.end(),
+                                 [&](const repeated_kind &k) { return std::strcmp(k.format, format) == 0; });
+        if (kind == repeated_kinds.end()) {
+            repeated_kinds.push_back(repeated_kind{format, 0, 0, std::string()});
+            kind = repeated_kinds.end() - 1;
+        }
+        if (kind->written >= LOG_REPEATED_MOST) {
+            ++kind->more;
+            return;
+        }
+        if (kind->written++ == 0) {
+            kind->first = text;
+            while (!kind->first.empty() && kind->first.back() == '\n')
+                kind->first.pop_back();
+        }
+    }
+    log_printf("%s", text);
+}
+
+void log_repeated_counts()
+{
+    std::vector<repeated_kind> kinds;
+    {
+        std::lock_guard<std::mutex> hold(repeated_lock);
+        kinds.swap(repeated_kinds);
+    }
+    for (const repeated_kind &kind : kinds)
+        if (kind.more > 0)
+            log_printf("Warning: %ld more warnings like \"%s\" not written\n", kind.more, kind.first.c_str());
+}
+
 // ---------------------------------------------------------------- cleaning chains
 
 void normalize_closed_points(point3d_array *chain)
@@ -457,10 +514,236 @@ void normalize_closed_points(point3d_array *chain)
     chain->points[n - 1] = chain->points[0];
 }
 
-void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool keep_open)
+namespace {
+
+// The four points that a join looks at in another chain: its ends and the
+// points next to them.  Chains that have the same four are alike to a join:
+// only the first of them that is left can be chosen.
+struct join_key {
+    double v[12];
+    explicit join_key(const point3d_array &c)
+    {
+        const point3d *q[4] = {&c.points[0], &c.points[1], &c.points[c.count - 2], &c.points[c.count - 1]};
+        for (int k = 0; k < 4; ++k) {
+            v[3 * k] = q[k]->x;
+            v[3 * k + 1] = q[k]->y;
+            v[3 * k + 2] = q[k]->z;
+        }
+    }
+    // A total order on the bits (minus zero as zero), so that no value,
+    // not a number included, upsets the sort.
+    static long long bits(double d)
+    {
+        if (d == 0)
+            d = 0;
+        long long b;
+        std::memcpy(&b, &d, sizeof b);
+        return b;
+    }
+    int compare(const join_key &o) const
+    {
+        for (int k = 0; k < 12; ++k) {
+            long long a = bits(v[k]), b = bits(o.v[k]);
+            if (a != b)
+                return a < b ? -1 : 1;
+        }
+        return 0;
+    }
+};
+
+// Open chains that are alike to a join (join_key), in order: only the
+// first of a group that is still there stands in the end grid for all of
+// them, so that many chains with the same ends (a thousand copies of one
+// line) cost a join no more than one.
+struct alike_chains {
+    std::vector<int> group_of;               // -1: alone
+    std::vector<std::vector<int>> members;   // each group's chains in order
+    std::vector<size_t> next;                // the first member not yet passed over
+
+    alike_chains(const std::vector<point3d_array *> &open) : group_of(open.size(), -1)
+    {
+        std::vector<int> order;
+        std::vector<join_key> keys;
+        for (size_t i = 0; i < open.size(); ++i)
+            if (open[i]->count >= 2)
+                order.push_back(static_cast<int>(i));
+        keys.reserve(order.size());
+        for (int i : order)
+            keys.emplace_back(*open[static_cast<size_t>(i)]);
+        std::vector<int> by_key(order.size());
+        for (size_t k = 0; k < by_key.size(); ++k)
+            by_key[k] = static_cast<int>(k);
+        std::sort(by_key.begin(), by_key.end(), [&](int a, int b) {
+            int c = keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]);
+            return c != 0 ? c < 0 : a < b;
+        });
+        for (size_t from = 0, to = 0; from < by_key.size(); from = to) {
+            for (to = from + 1; to < by_key.size() &&
+                                keys[static_cast<size_t>(by_key[from])].compare(keys[static_cast<size_t>(by_key[to])]) == 0;)
+                ++to;
+            if (to - from < 2)
+                continue;
+            int g = static_cast<int>(members.size());
+            members.emplace_back();
+            next.push_back(0);
+            for (size_t k = from; k < to; ++k) {
+                int id = order[static_cast<size_t>(by_key[k])];
+                members.back().push_back(id);
+                group_of[static_cast<size_t>(id)] = g;
+            }
+        }
+    }
+    size_t grouped() const
+    {
+        size_t n = 0;
+        for (const auto &m : members)
+            n += m.size();
+        return n;
+    }
+    // Whether the chain stands in the grid (alone, or first of its group).
+    bool stands(int id) const
+    {
+        int g = group_of[static_cast<size_t>(id)];
+        return g < 0 || first(g) == id;
+    }
+    // The first member of the group still in it, or -1.
+    int first(int g) const
+    {
+        const std::vector<int> &m = members[static_cast<size_t>(g)];
+        size_t k = next[static_cast<size_t>(g)];
+        return k < m.size() ? m[k] : -1;
+    }
+    // The chain leaves its group (joined away, closed or changed); the
+    // first one left after it takes its place in the grid.
+    template <class Alive>
+    void leave(int id, Alive alive, end_grid &grid, const point3d &a, const point3d &b)
+    {
+        int g = group_of[static_cast<size_t>(id)];
+        if (g < 0)
+            return;
+        group_of[static_cast<size_t>(id)] = -1;
+        if (first(g) != id)
+            return;
+        const std::vector<int> &m = members[static_cast<size_t>(g)];
+        size_t &k = next[static_cast<size_t>(g)];
+        ++k;
+        while (k < m.size() && (group_of[static_cast<size_t>(m[k])] != g || !alive(m[k])))
+            ++k;
+        int heir = k < m.size() ? m[k] : -1;
+        if (heir >= 0) {
+            grid.rename(id, heir, a);
+            grid.rename(id, heir, b);
+        } else {
+            grid.remove(id, a);
+            grid.remove(id, b);
+        }
+    }
+};
+
+// Points compared while looking for repeated chains; a pair of chains costs
+// the points looked at before they differ.
+bool same_chain_counted(const point3d_array *a, const point3d_array *b, long &work)
+{
+    if (a->count != b->count)
+        return false;
+    for (int i = 0; i < a->count; ++i) {
+        ++work;
+        if (!points_equal(a->points[i], b->points[i]))
+            return false;
+    }
+    return true;
+}
+
+// Which chains repeat one kept before them: a chain is compared with the
+// earlier chains of its point count that are not repeats themselves, in
+// order.  Where many chains share a count, only those whose first point lies
+// near its own are compared (equal points lie within 1e-6 on each axis: in
+// the chain's cell of a grid twice as fine, or the neighbour on the side of
+// the half it is in).  Stops comparing once work passes limit.
+std::vector<char> repeated_chains(const std::vector<point3d_array *> &kept, long &work, long limit)
+{
+    std::vector<size_t> by_count(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        by_count[i] = i;
+    std::stable_sort(by_count.begin(), by_count.end(),
+                     [&](size_t a, size_t b) { return kept[a]->count < kept[b]->count; });
+    std::vector<char> repeated(kept.size(), 0);
+    // Cells past 1e15 either way are taken as the last one, so that points
+    // far out still meet the equal points next to them.
+    const double cell = 2 * IMPORT_EQUAL_TOLERANCE;
+    auto own_cell = [&](double v) -> long long {
+        double c = std::floor(v / cell);
+        if (!(c == c))
+            return 0;
+        return static_cast<long long>(std::min(std::max(c, -1e15), 1e15));
+    };
+    auto cells_near = [&](double v, long long &low) {
+        double t = v / cell, c = std::floor(t);
+        low = own_cell(v);
+        if (c > -1e15 && c < 1e15 && t - c < 0.5)
+            --low;
+        else if (c >= 1e15)
+            --low;
+    };
+    auto cell_key = [](long long x, long long y) {
+        return static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<unsigned long long>(y);
+    };
+    for (size_t from = 0, to = 0; from < by_count.size() && work <= limit; from = to) {
+        for (to = from + 1; to < by_count.size() && kept[by_count[to]]->count == kept[by_count[from]]->count;)
+            ++to;
+        if (to - from <= 32 || kept[by_count[from]]->count < 1) {
+            for (size_t i = from + 1; i < to && work <= limit; ++i)
+                for (size_t j = from; j < i; ++j)
+                    if (!repeated[by_count[j]] && same_chain_counted(kept[by_count[j]], kept[by_count[i]], work)) {
+                        repeated[by_count[i]] = 1;
+                        break;
+                    }
+            continue;
+        }
+        std::unordered_map<unsigned long long, std::vector<size_t>> firsts;
+        for (size_t i = from; i < to && work <= limit; ++i) {
+            const point3d_array *chain = kept[by_count[i]];
+            const point3d &p = chain->points[0];
+            long long x0, y0;
+            cells_near(p.x, x0);
+            cells_near(p.y, y0);
+            bool found = false;
+            for (long long cx = x0; cx <= x0 + 1 && !found; ++cx)
+                for (long long cy = y0; cy <= y0 + 1 && !found; ++cy) {
+                    auto at = firsts.find(cell_key(cx, cy));
+                    if (at == firsts.end())
+                        continue;
+                    for (size_t j : at->second) {
+                        ++work;
+                        if (same_chain_counted(kept[j], chain, work)) {
+                            found = true;
+                            break;
+                        }
+                    }
+                }
+            ++work;
+            if (found)
+                repeated[by_count[i]] = 1;
+            else
+                firsts[cell_key(own_cell(p.x), own_cell(p.y))].push_back(by_count[i]);
+        }
+    }
+    return repeated;
+}
+
+}  // namespace
+
+void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool keep_open, long *work_left)
 {
     if (!chains)
         return;
+    // The work done (ends looked at, points compared), taken from what is
+    // left; once that is spent, joining and looking for repeated chains
+    // stop where they are and the chains stay as they are then.
+    long work = 0;
+    const long limit = work_left ? std::max(0L, *work_left) : LONG_MAX;
+    auto spent = [&] { return work > limit; };
+
     std::vector<point3d_array *> closed;
     std::vector<point3d_array *> open;
     closed.reserve(static_cast<size_t>(chains->count));
@@ -475,21 +758,33 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
         else
             open.push_back(chain);
     }
+    work += static_cast<long>(chains->count);
 
-    // Joining, with the open chains' ends in a grid.
+    // Joining, with the open chains' ends in a grid; of chains alike to a
+    // join only the first left stands there.
     std::vector<bool> alive(open.size(), true);
-    end_grid grid(2 * open.size());
+    alike_chains alike(open);
+    // A chain that leaves its group writes its ends once more.
+    end_grid grid(2 * open.size() + 2 * alike.grouped());
     for (size_t i = 0; i < open.size(); ++i) {
-        if (open[i]->count >= 2) {
+        if (open[i]->count >= 2 && alike.stands(static_cast<int>(i))) {
             grid.add(static_cast<int>(i), open[i]->points[0]);
             grid.add(static_cast<int>(i), open[i]->points[open[i]->count - 1]);
         }
     }
+    auto is_alive = [&](int id) { return static_cast<bool>(alive[static_cast<size_t>(id)]); };
     std::vector<int> candidates;
-    for (size_t i = 0; i < open.size(); ++i) {
+    for (size_t i = 0; i < open.size() && !spent(); ++i) {
         if (!alive[i] || open[i]->count < 2)
             continue;
         point3d_array *self = open[i];
+        // The chain joined now stands for itself: its group's next takes
+        // its place in the grid.
+        if (alike.group_of[i] >= 0) {
+            alike.leave(static_cast<int>(i), is_alive, grid, self->points[0], self->points[self->count - 1]);
+            grid.add(static_cast<int>(i), self->points[0]);
+            grid.add(static_cast<int>(i), self->points[self->count - 1]);
+        }
         growing_chain grown(*self);
         bool changed = false;
         for (;;) {
@@ -499,6 +794,9 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
             candidates.clear();
             grid.near(grown.first(), candidates);
             grid.near(grown.last(), candidates);
+            work += 1 + static_cast<long>(candidates.size());
+            if (spent())
+                break;
             std::sort(candidates.begin(), candidates.end());
             candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
             const int n = grown.size();
@@ -551,9 +849,13 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
             grid.remove(static_cast<int>(i), old_last);
             grid.add(static_cast<int>(i), grown.first());
             grid.add(static_cast<int>(i), grown.last());
-            grid.remove(best, other->points[0]);
-            grid.remove(best, other->points[other->count - 1]);
             alive[best] = false;
+            if (alike.group_of[static_cast<size_t>(best)] >= 0) {
+                alike.leave(best, is_alive, grid, other->points[0], other->points[other->count - 1]);
+            } else {
+                grid.remove(best, other->points[0]);
+                grid.remove(best, other->points[other->count - 1]);
+            }
             delete other;
             open[best] = nullptr;
         }
@@ -572,7 +874,7 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
         if (quality) {
             double area = std::fabs(signed_area(chain->count, chain->points));
             if (area < IMPORT_SMALLEST_AREA) {
-                log_printf("Warning: Removing quality area = %lg\n", area);
+                log_repeated("Warning: Removing quality area = %lg\n", area);
                 delete chain;
                 continue;
             }
@@ -581,40 +883,23 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
     }
     if (quality && !keep_open) {
         for (point3d_array *chain : still_open) {
-            log_printf("Warning: Removing an open quality line with %d points.\n", chain->count);
+            log_repeated("Warning: Removing an open quality line with %d points.\n", chain->count);
             delete chain;
         }
     } else {
         kept.insert(kept.end(), still_open.begin(), still_open.end());
     }
 
-    if (normalise) {
+    if (normalise && !spent()) {
         for (point3d_array *chain : kept)
             normalize_closed_points(chain);
-        // A chain is repeated when it is the same as one kept before it; only
-        // chains of one point count are compared: their places, in order,
-        // side by side once sorted by count.
-        std::vector<size_t> by_count(kept.size());
-        for (size_t i = 0; i < kept.size(); ++i)
-            by_count[i] = i;
-        std::stable_sort(by_count.begin(), by_count.end(),
-                         [&](size_t a, size_t b) { return kept[a]->count < kept[b]->count; });
-        std::vector<char> repeated(kept.size(), 0);
-        for (size_t from = 0, to = 0; from < by_count.size(); from = to) {
-            for (to = from + 1; to < by_count.size() && kept[by_count[to]]->count == kept[by_count[from]]->count;)
-                ++to;
-            for (size_t i = from + 1; i < to; ++i)
-                for (size_t j = from; j < i; ++j)
-                    if (!repeated[by_count[j]] && same_chain(kept[by_count[j]], kept[by_count[i]])) {
-                        repeated[by_count[i]] = 1;
-                        break;
-                    }
-        }
+        work += static_cast<long>(kept.size());
+        std::vector<char> repeated = repeated_chains(kept, work, limit);
         std::vector<point3d_array *> unique;
         unique.reserve(kept.size());
         for (size_t i = 0; i < kept.size(); ++i) {
             if (repeated[i]) {
-                log_printf("Warning: Removing a repeated line !\n");
+                log_repeated("Warning: Removing a repeated line !\n");
                 delete kept[i];
                 continue;
             }
@@ -622,6 +907,8 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
         }
         kept.swap(unique);
     }
+    if (work_left)
+        *work_left = std::max(0L, *work_left - work);
 
     // The chains kept go back into the list's own nodes, in order; the nodes
     // left over go.
@@ -687,7 +974,7 @@ col_list *add_lines(VScaledPart *size, col_list *chains, bool quality, int tool,
             size->lines.append(line);
             added_lines.append(line);
         } else {
-            log_printf("Warning: Removing %s quality polyline area = %lg\n", open ? "open" : "closed", area);
+            log_repeated("Warning: Removing %s quality polyline area = %lg\n", open ? "open" : "closed", area);
             delete line;
         }
     }

@@ -72,7 +72,19 @@ void scan_name_and_size(const std::string &text, std::string &name, double &size
 // chains; with normalise every closed chain is made counter-clockwise from
 // its lowest point and repeated chains are dropped.  The list ends with the
 // closed chains (in the order found or closed), then the kept open ones.
-void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool keep_open);
+// work_left, when given, bounds the work (ends looked at, points compared):
+// the work done is taken from it, and once it is spent joining and the
+// search for repeated chains stop, the chains left as they are then.
+void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool keep_open,
+                         long *work_left = nullptr);
+
+// A warning that one file may give thousands of times (a repeated line, a
+// small area): the first few dozen of each kind (its format) go to the log,
+// the rest are counted; log_repeated_counts writes the counts ("... more
+// like ...") and starts again, once a file has been read.
+void log_repeated(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void log_repeated_counts();
+const int LOG_REPEATED_MOST = 30;
 
 // Cleans the chains (as above) and turns each into a line of the size: a
 // cut line (layer 6, the tool in the low byte) or a quality line (layer

@@ -364,6 +364,185 @@ TEST(ModelBuilding, RepeatedChainsGoAndTheRestKeepTheirOrder)
     EXPECT_EQ(c.list.first->prev->next, c.list.first) << "the ring is whole";
 }
 
+// The joining of open cut chains as written out: each chain in turn takes
+// the best end of every other chain left, scanned in order, until nothing
+// continues it or it closes.  Only for small lists.
+std::vector<std::vector<point3d>> joined_as_written(const std::vector<std::vector<point3d>> &input)
+{
+    std::vector<std::unique_ptr<point3d_array>> open;
+    std::vector<std::vector<point3d>> closed;
+    for (const auto &c : input)
+        open.emplace_back(new point3d_array(static_cast<int>(c.size()), c.data()));
+    for (size_t i = 0; i < open.size(); ++i) {
+        if (!open[i])
+            continue;
+        for (;;) {
+            point3d_array &self = *open[i];
+            const int n = self.count;
+            double best_d = IMPORT_CLOSE_GAP, best_m = 2, nearest = HUGE_VAL;
+            int best = -1;
+            for (size_t c = 0; c < open.size(); ++c) {
+                if (c == i || !open[c])
+                    continue;
+                const point3d_array &o = *open[c];
+                const int m = o.count;
+                for (int k = 0; k < 4; ++k) {
+                    bool self_end = k >= 2, other_end = (k & 1) != 0;
+                    point3d a = self_end ? self.points[n - 1] : self.points[0];
+                    point3d b = other_end ? o.points[m - 1] : o.points[0];
+                    point3d u = self_end ? self.points[n - 1] - self.points[n - 2] : self.points[0] - self.points[1];
+                    point3d v = other_end ? o.points[m - 2] - o.points[m - 1] : o.points[1] - o.points[0];
+                    double d = distance2(a, b);
+                    nearest = std::min(nearest, d);
+                    double lu = length2(u), lv = length2(v);
+                    double measure = lu > 0 && lv > 0 ? -std::fabs(dot3(u, v)) / (lu * lv) : 2;
+                    if (d < best_d - IMPORT_JOIN_MARGIN || (d <= best_d && measure < best_m)) {
+                        best_d = d;
+                        best_m = measure;
+                        best = static_cast<int>(c);
+                    }
+                }
+            }
+            if (n > 2) {
+                double own = distance2(self.points[n - 1], self.points[0]);
+                if (own < IMPORT_CLOSE_GAP && (best < 0 || !(nearest < own - IMPORT_EQUAL_TOLERANCE))) {
+                    closed.emplace_back(self.points, self.points + n);
+                    open[i].reset();
+                    break;
+                }
+            }
+            if (best < 0 || !self.joinNearestEnds(*open[static_cast<size_t>(best)], IMPORT_CLOSE_GAP))
+                break;
+            open[static_cast<size_t>(best)].reset();
+        }
+    }
+    for (auto &c : open)
+        if (c)
+            closed.emplace_back(c->points, c->points + c->count);
+    return closed;
+}
+
+// Many chains alike at their ends (copies of one line, copies drawn the
+// other way, copies that differ only inside) among others: the cleaning
+// joins them as the chain-by-chain scan does, and the work it counts grows
+// with the number of chains, not with its square.
+TEST(ModelBuilding, ManyChainsWithTheSameEndsJoinAsOneByOne)
+{
+    auto copies = [](std::vector<point3d> line, int n, bool alternate) {
+        std::vector<std::vector<point3d>> out;
+        for (int k = 0; k < n; ++k) {
+            out.push_back(line);
+            if (alternate && k % 2)
+                std::reverse(out.back().begin(), out.back().end());
+        }
+        return out;
+    };
+    const std::vector<point3d> straight = {point3d(0, 0, 0), point3d(10, 0, 0)};
+    const std::vector<point3d> bent = {point3d(0, 0, 0), point3d(5, 3, 0), point3d(10, 0, 0)};
+    const std::vector<point3d> dented = {point3d(0, 0, 0), point3d(5, -2, 0), point3d(10, 0, 0)};
+    struct Case {
+        const char *what;
+        std::vector<std::vector<point3d>> chains;
+    } cases[] = {
+        {"copies of one segment", copies(straight, 41, false)},
+        {"copies drawn both ways", copies(straight, 40, true)},
+        {"copies of two lines between the same ends", [&] {
+             auto a = copies(bent, 7, false), b = copies(dented, 6, true);
+             a.insert(a.begin() + 3, b.begin(), b.end());
+             return a;
+         }()},
+        {"copies among a path of segments and a spur", [&] {
+             auto a = copies(straight, 9, true);
+             a.push_back({point3d(10, 0, 0), point3d(20, 0.2, 0)});
+             a.push_back({point3d(20, 0.2, 0), point3d(30, 0, 0)});
+             a.insert(a.begin() + 2, {point3d(-10, 1, 0), point3d(0.1, 0.1, 0)});
+             a.push_back({point3d(10.2, 0, 0), point3d(15, 5, 0)});
+             return a;
+         }()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<point3d>> want = joined_as_written(c.chains);
+        Chains got;
+        for (const auto &chain_points : c.chains)
+            got.list.append(new point3d_array(static_cast<int>(chain_points.size()), chain_points.data()));
+        clean_quality_lines(&got.list, false, false, false);
+        // The closed chains come first, in the order they closed; the
+        // reference keeps that order too.
+        ASSERT_EQ(got.list.count, static_cast<int>(want.size()));
+        for (int k = 0; k < got.list.count; ++k) {
+            const point3d_array *g = got.at(k);
+            ASSERT_EQ(g->count, static_cast<int>(want[static_cast<size_t>(k)].size())) << k;
+            for (int i = 0; i < g->count; ++i)
+                {
+                const point3d &w = want[static_cast<size_t>(k)][static_cast<size_t>(i)];
+                EXPECT_TRUE(g->points[i].x == w.x && g->points[i].y == w.y && g->points[i].z == w.z) << k << " " << i;
+            }
+        }
+    }
+    // 4,000 copies of one segment: the work counted stays within a few
+    // units a chain (all of them looked at by each would be millions).
+    for (bool normalise : {false, true}) {
+        Chains many;
+        for (int k = 0; k < 4000; ++k)
+            many.list.append(new point3d_array(2, straight.data()));
+        const long plenty = 1L << 40;
+        long left = plenty;
+        LogCapture log;
+        clean_quality_lines(&many.list, false, normalise, false, &left);
+        EXPECT_LT(plenty - left, 100L * 4000) << normalise;
+        EXPECT_EQ(many.list.count, normalise ? 1 : 2000);
+        log_repeated_counts();
+        if (normalise) {
+            EXPECT_EQ(log.count("Warning: Removing a repeated line !\n"), static_cast<size_t>(LOG_REPEATED_MOST));
+            EXPECT_EQ(log.count("Warning: 1969 more warnings like \"Warning: Removing a repeated line !\" not written\n"),
+                      1u);
+        }
+    }
+}
+
+// Many distinct closed chains of one point count: each is compared only
+// with those that start where it starts, and the repeats among them still
+// go.
+TEST(ModelBuilding, RepeatedChainsAmongManyOfOneCount)
+{
+    Chains c;
+    const int n = 3000;
+    for (int k = 0; k < n; ++k)
+        c.list.append(square(20.0 * (k % 60), 20.0 * (k / 60), 10));
+    for (int k = 0; k < n; k += 7)
+        c.list.append(square(20.0 * (k % 60), 20.0 * (k / 60), 10, true, k % 4));
+    const long plenty = 1L << 40;
+    long left = plenty;
+    LogCapture log;
+    clean_quality_lines(&c.list, false, true, false, &left);
+    log_repeated_counts();
+    ASSERT_EQ(c.list.count, n);
+    for (int k = 0; k < n; k += 499) {
+        EXPECT_EQ(c.at(k)->points[0].x, 20.0 * (k % 60)) << k;
+        EXPECT_EQ(c.at(k)->points[0].y, 20.0 * (k / 60)) << k;
+    }
+    EXPECT_LT(plenty - left, 100L * n) << "not every pair of chains compared";
+}
+
+// Once the work given is spent the cleaning stops where it is: every chain
+// is still in the list, none lost or freed twice.
+TEST(ModelBuilding, CleaningStopsWhenItsWorkIsSpent)
+{
+    Chains c;
+    for (int k = 0; k < 200; ++k)
+        c.list.append(chain({point3d(k, 0, 0), point3d(k + 1, 0, 0)}));
+    long left = 400;
+    clean_quality_lines(&c.list, false, true, false, &left);
+    EXPECT_EQ(left, 0);
+    int points = 0;
+    for (int k = 0; k < c.list.count; ++k)
+        points += c.at(k)->count;
+    EXPECT_GT(c.list.count, 1) << "joining stopped";
+    EXPECT_LT(c.list.count, 200) << "joining began";
+    EXPECT_EQ(points, 200 + c.list.count) << "every segment is still there, once";
+}
+
 TEST(ModelBuilding, AddLinesKindsAndFilters)
 {
     Model m;
