@@ -24,6 +24,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <functional>
 
 struct dxf_tree;
@@ -85,6 +86,10 @@ bool dxf_tree_attribute(xmlNodePtr element, const char *name, const char **value
 // The same for count names at once (one walk of the element's list):
 // values[i] is the text of names[i], or null.
 bool dxf_tree_attributes(xmlNodePtr element, const char *const *names, int count, const char **values);
+
+// The bytes of XML text the document was read from, whatever the source
+// (standard input, a pipe) and after gunzip.
+size_t dxf_tree_input_bytes(const dxf_tree *tree);
 
 // Releases a document read by dxf_read_tree.  Null is allowed.
 void dxf_free_tree(dxf_tree *tree);

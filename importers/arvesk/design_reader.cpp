@@ -4,7 +4,6 @@
 
 #include <libxml/parser.h>
 #include <libxml/xpathInternals.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "importer_framework.h"
@@ -28,12 +29,18 @@ const char *const SVG_NAMESPACE = "http://www.w3.org/2000/svg";
 const int CIRCLE_POINTS = 60;
 const double DRILL_MARK_RADIUS = 1.5;
 
+// The chains of the list are deleted; the list stays.
+void empty_chains(col_list *chains)
+{
+    while (chains->count > 0)
+        delete static_cast<point3d_array *>(chains->removeNode(chains->first));
+}
+
 void free_chains(col_list *chains)
 {
     if (!chains)
         return;
-    while (chains->count > 0)
-        delete static_cast<point3d_array *>(chains->removeNode(chains->first));
+    empty_chains(chains);
     delete chains;
 }
 
@@ -540,6 +547,16 @@ col_list *read_stencil_marks(const char *id, design_file &file)
                                   true);
     col_list *result = new col_list(0);
     col_list element(0);
+    // The carriers of a group (the "segment-vis" children of the nodes'
+    // parent) are read and cleaned once, for all of its regions.
+    struct carriers_of_group {
+        col_list lines{0};
+        bool cleaned = false;
+        const point3d_array *first = nullptr;
+        ~carriers_of_group() { empty_chains(&lines); }
+    };
+    std::unordered_map<xmlNodePtr, std::unique_ptr<carriers_of_group>> groups;
+    bool left_whole = false;
     for (xmlNodePtr node : nodes) {
         xmlNodePtr polyline = first_child_named(node, {"polyline"});
         if (!polyline)
@@ -548,23 +565,31 @@ col_list *read_stencil_marks(const char *id, design_file &file)
         if (element.count == 0)
             continue;
         point3d_array *region = static_cast<point3d_array *>(element.removeNode(element.first));
-        col_list carriers(0);
-        for (xmlNodePtr c = node->parent ? node->parent->children : nullptr; c; c = c->next) {
-            if (c->type != XML_ELEMENT_NODE || attribute(c, "class") != "segment-vis")
-                continue;
-            xmlNodePtr line = first_child_named(c, {"polyline"});
-            if (!line)
-                continue;
-            read_element(&element, line, file);
-            move_chains(&carriers, &element);
-        }
         point3d_array *trimmed = nullptr;
-        if (!arvesk_settings.paper_mode && carriers.count > 0) {
-            trimmed = trim_carrier(region, &carriers, &file.stencil_work_left);
-            if (!trimmed && file.stencil_work_left <= 0 && !file.stencil_work_logged) {
-                log_printf("Stencil marks of part id='%s' too complex to trim: left whole\n", id);
-                file.stencil_work_logged = true;
+        if (!arvesk_settings.paper_mode) {
+            std::unique_ptr<carriers_of_group> &group = groups[node->parent];
+            if (!group) {
+                group.reset(new carriers_of_group);
+                for (xmlNodePtr c = node->parent ? node->parent->children : nullptr; c; c = c->next) {
+                    if (c->type != XML_ELEMENT_NODE || attribute(c, "class") != "segment-vis")
+                        continue;
+                    xmlNodePtr line = first_child_named(c, {"polyline"});
+                    if (!line)
+                        continue;
+                    read_element(&element, line, file);
+                    move_chains(&group->lines, &element);
+                }
             }
+            if (group->lines.count > 0 && region->count > 2 && file.stencil_work_left > 0) {
+                if (!group->cleaned) {
+                    group->first = clean_carriers(&group->lines, &file.stencil_work_left);
+                    group->cleaned = true;
+                }
+                if (group->first)
+                    trimmed = trim_cleaned_carrier(region, group->first, &file.stencil_work_left);
+            }
+            if (group->lines.count > 0 && region->count > 2 && !trimmed && file.stencil_work_left <= 0)
+                left_whole = true;
         }
         if (trimmed) {
             result->append(trimmed);
@@ -572,8 +597,10 @@ col_list *read_stencil_marks(const char *id, design_file &file)
         } else {
             result->append(region);
         }
-        while (carriers.count > 0)
-            delete static_cast<point3d_array *>(carriers.removeNode(carriers.first));
+    }
+    if (left_whole) {
+        log_printf("Stencil marks of part id='%s' too complex to trim: left whole\n", id);
+        ++file.stencil_parts_left_whole;
     }
     return result;
 }
@@ -655,9 +682,11 @@ void read_pattern(VScaledPart *size, const char *id, design_file &file)
     scaled_part_to_origin(size, largest);
 }
 
-// The work the stencils of a file may take (see trim_carrier): generous
-// for any drawn design, and within a small part of a second per megabyte.
-const long stencil_work_per_byte = 4;
+// The work the stencils of a file may take (see trim_carrier), by the bytes
+// of XML text read (from a file, standard input or through gunzip alike):
+// far more than any drawn design needs, and within a few seconds a
+// megabyte.
+const long stencil_work_per_byte = STENCIL_WORK_PER_BYTE;
 const long stencil_work_floor = 1L << 20;
 
 bool read_design_file(VModel *model, const char *path)
@@ -668,8 +697,7 @@ bool read_design_file(VModel *model, const char *path)
         log_printf("Error parsing document '%s'\n", path);
         return false;
     }
-    struct stat status;
-    const long size = stat(path, &status) == 0 ? static_cast<long>(std::min<off_t>(status.st_size, 1L << 40)) : 0;
+    const long size = static_cast<long>(std::min<size_t>(dxf_tree_input_bytes(file.tree), 1L << 40));
     file.stencil_work_left = stencil_work_per_byte * size + stencil_work_floor;
     file.context = xmlXPathNewContext(file.document);
     if (!file.context) {
@@ -770,6 +798,11 @@ bool read_design_file(VModel *model, const char *path)
     xmlXPathFreeContext(file.context);
     dxf_free_tree(file.tree);
     clean_model(model);
+    if (file.stencil_parts_left_whole > 0)
+        fprintf(stderr,
+                "arvesk: warning: the stencil marks of %d part(s) of '%s' were too complex to trim and are left "
+                "whole (the log names them)\n",
+                file.stencil_parts_left_whole, path);
     return true;
 }
 

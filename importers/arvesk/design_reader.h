@@ -52,10 +52,11 @@ struct design_file {
     char pattern_step = '.';   // '*' when the file has graded-size groups
     bool drill_marks = false;  // while the drill marks of a pattern are read
     // What is left of the file's share of work for trimming its stencils
-    // (see trim_carrier), in proportion to the file's size.
+    // (see trim_carrier), in proportion to the bytes of the document read.
     long stencil_work_left = 0;
-    // Whether the log says already that the share is spent.
-    bool stencil_work_logged = false;
+    // The parts whose stencil lines were left whole once the share was
+    // spent (each is named in the log).
+    int stencil_parts_left_whole = 0;
     // The query: the namespaced form as written, or with every "svg:" taken
     // out for a plain file.
     std::string query(const std::string &namespaced_form) const;
@@ -114,6 +115,9 @@ bool group_is_visible(xmlNodePtr first);
 
 // Every comma of the text becomes a point (in place), then atof.
 double atof_comma(char *text);
+
+// The work a byte of a design file adds to its share for the stencils.
+const long STENCIL_WORK_PER_BYTE = 64;
 
 // The stencil lines of the pattern, trimmed to their carriers (new list).
 col_list *read_stencil_marks(const char *id, design_file &file);

@@ -587,11 +587,26 @@ point3d_array *trim_carrier(const point3d_array *region, col_list *lines, long *
         return nullptr;
     if (!region || region->count <= 2 || !lines)
         return nullptr;
-    clean_quality_lines(lines, false, true, false);
-    if (lines->count == 0)
+    const point3d_array *carrier = clean_carriers(lines, work_left);
+    return carrier ? trim_cleaned_carrier(region, carrier, work_left) : nullptr;
+}
+
+const point3d_array *clean_carriers(col_list *lines, long *work_left)
+{
+    if (!lines || (work_left && *work_left <= 0))
+        return nullptr;
+    clean_quality_lines(lines, false, true, false, work_left);
+    if (lines->count == 0 || (work_left && *work_left <= 0))
         return nullptr;
     const point3d_array *carrier = static_cast<const point3d_array *>(lines->first->data);
-    if (!carrier || carrier->count <= 0)
+    return carrier && carrier->count > 0 ? carrier : nullptr;
+}
+
+point3d_array *trim_cleaned_carrier(const point3d_array *region, const point3d_array *carrier, long *work_left)
+{
+    if (work_left && *work_left <= 0)
+        return nullptr;
+    if (!region || region->count <= 2 || !carrier || carrier->count <= 0)
         return nullptr;
     const point3d *c = carrier->points;
     const int n = region->count;

@@ -35,6 +35,14 @@ bool point_on_outline(const point3d &p, int n, const point3d *points);
 // answer is null.
 point3d_array *trim_carrier(const point3d_array *region, col_list *lines, long *work_left = nullptr);
 
+// The two steps of trim_carrier, for carriers that serve many regions:
+// clean_carriers cleans the lines as above (its work taken from work_left)
+// and answers their first chain, or null when none is left or the work is
+// spent; trim_cleaned_carrier walks that chain over one region.
+const point3d_array *clean_carriers(col_list *lines, long *work_left = nullptr);
+point3d_array *trim_cleaned_carrier(const point3d_array *region, const point3d_array *carrier,
+                                    long *work_left = nullptr);
+
 // Removes (and deletes) every line of the size whose two ends are the ends
 // of a notch, then splices each notch into the first line that carries both
 // its ends, in place of the stretch between them; the spliced line replaces

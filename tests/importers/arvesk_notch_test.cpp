@@ -2,15 +2,17 @@
 // lines made in memory.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "importer_framework.h"
 #include "notch_splicing.h"
+#include "stencil_designs.h"
 
 namespace {
+
+using stencil_designs::brute_force_trim;
 
 const int N = 100;
 const double R = 100;
@@ -251,6 +253,9 @@ TEST(ArveskStencils, OutlineTestAndCarrierTrim)
 // steps of 1 can count (past 2^53), over a 10 mm region; and a region
 // itself a thousand kilometres wide.  Only the stretch near the region is
 // walked, in a bounded number of steps: each trim ends at once.
+// Work enough for anything a test trims.
+const long plenty_of_work = 1L << 40;
+
 TEST(ArveskStencils, HugeCarrierSegmentsEndAtOnce)
 {
     point3d square[5] = {point3d(0, 0, 0), point3d(10, 0, 0), point3d(10, 10, 0), point3d(0, 10, 0),
@@ -267,14 +272,17 @@ TEST(ArveskStencils, HugeCarrierSegmentsEndAtOnce)
         {square, -1e20, 1e20, {}},
         {wide, -5, 2e9, {}},
     };
-    auto start = std::chrono::steady_clock::now();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.from);
         point3d_array region(5, c.region);
         point3d ends[2] = {point3d(c.from, 5, 0), point3d(c.to, 5, 0)};
         col_list carriers(0);
         carriers.append(new point3d_array(2, ends));
-        std::unique_ptr<point3d_array> trimmed(trim_carrier(&region, &carriers));
+        long left = plenty_of_work;
+        std::unique_ptr<point3d_array> trimmed(trim_carrier(&region, &carriers, &left));
+        // Steps are looked at only near the region's edges: some thousands
+        // at most, not one for each unit of the carrier's length.
+        EXPECT_LT(plenty_of_work - left, 100000);
         while (carriers.count > 0)
             delete static_cast<point3d_array *>(carriers.removeNode(carriers.first));
         ASSERT_TRUE(trimmed);
@@ -285,44 +293,8 @@ TEST(ArveskStencils, HugeCarrierSegmentsEndAtOnce)
                 EXPECT_TRUE(same(trimmed->points[i], point3d(c.want_x[i], 5, 0))) << i << ": " << trimmed->points[i].x;
         }
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);
 }
 
-
-// The stencil walk as written out: every 1-unit step of every segment that
-// is not on the region at both ends.  Only for small regions and carriers.
-std::vector<point3d> brute_force_trim(const std::vector<point3d> &region, const std::vector<point3d> &c)
-{
-    const int n = static_cast<int>(region.size());
-    std::vector<point3d> kept;
-    bool prev = point_on_outline(c[0], n, region.data());
-    if (prev)
-        kept.push_back(c[0]);
-    for (size_t i = 1; i < c.size(); ++i) {
-        bool cur = point_on_outline(c[i], n, region.data());
-        if (!prev || !cur) {
-            point3d d = c[i] - c[i - 1];
-            double e = length2(d);
-            point3d u = d / e;
-            for (double h = 1; h < e; ++h) {
-                point3d w = c[i - 1] + u * h;
-                bool on = point_on_outline(w, n, region.data());
-                if (on && !prev) {
-                    kept.push_back(w);
-                    prev = true;
-                } else if (!on && prev) {
-                    kept.push_back(w);
-                    return kept;
-                }
-            }
-        }
-        if (cur)
-            kept.push_back(c[i]);
-        prev = cur;
-    }
-    return kept;
-}
 
 // A C open to the right, `width` wide and half as high, drawn as a thin band
 // (`band` thick) along its top, left and bottom sides with a point every
@@ -479,25 +451,27 @@ TEST(ArveskStencils, HugeRegionsWithZigzagCarriersEndAtOnce)
     std::vector<point3d> small = c_region(1000, 10), huge = c_region(1e6, 10);
     std::vector<point3d> small_carrier = zigzag(20, 100, 400, point3d(2000, 250, 0));
     std::vector<point3d> huge_carrier = zigzag(20000, 100000, 400000, point3d(2e6, 250000, 0));
-    auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<point3d_array> trimmed = trim(huge, huge_carrier);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);
+    long left = plenty_of_work;
+    std::unique_ptr<point3d_array> trimmed = trim(huge, huge_carrier, &left);
+    // The carrier is 40 segments of some 300,000 units each: the walk looks
+    // near the band only.
+    EXPECT_LT(plenty_of_work - left, 50000);
     std::vector<point3d> want = brute_force_trim(small, small_carrier);
     EXPECT_TRUE(want.empty());
     expect_same_points(trimmed.get(), want);
 }
 
-// A comb of 3,000 teeth crossed 400 times between the steps: every gap
-// between two teeth is a stretch clear of the region, and the walk still
-// ends at once with what the step-by-step walk gives on a small copy.
+// A comb of 600 teeth crossed 100 times between the steps: every gap
+// between two teeth is a stretch clear of the region, and the walk looks at
+// each crossing of a tooth a few times (not at every edge of the comb for
+// each), with what the step-by-step walk gives on a small copy.
 TEST(ArveskStencils, CombsCrossedManyTimesEndAtOnce)
 {
-    std::vector<point3d> small = comb_region(20, 100), huge = comb_region(3000, 1000);
-    auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<point3d_array> trimmed = trim(huge, across_comb(3000, 400, 20, 980));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);
+    std::vector<point3d> small = comb_region(20, 100), huge = comb_region(600, 1000);
+    long left = plenty_of_work;
+    std::unique_ptr<point3d_array> trimmed = trim(huge, across_comb(600, 100, 20, 980), &left);
+    const long crossings = 600L * 100;
+    EXPECT_LT(plenty_of_work - left, 200 * crossings);
     std::vector<point3d> want = brute_force_trim(small, across_comb(20, 4, 20, 98));
     EXPECT_TRUE(want.empty());
     expect_same_points(trimmed.get(), want);

@@ -4,14 +4,17 @@
 // libxml2 alone.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "design_test_support.h"
 #include "importer_run_support.h"
 #include "model_server_process.h"
+#include "model_text.h"
+#include "stencil_designs.h"
 
 namespace {
 
@@ -21,6 +24,17 @@ using namespace designtest;
 const double EPS = 1e-6;
 
 bool near(double a, double b, double tolerance = 1e-3) { return std::fabs(a - b) < tolerance; }
+
+// The same points, exactly, in the same order.
+bool same_points(const std::vector<point3d> &a, const std::vector<point3d> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z)
+            return false;
+    return true;
+}
 
 bool has_point(const designtest::Line &l, double x, double y)
 {
@@ -540,25 +554,30 @@ TEST_F(Arvesk, HugeStencilRegionsAreReadAtOnce)
                                   "<g class=\"segment-vis\">" + polyline(carrier) + "</g></g>")};
         return d.text();
     };
-    Model small = run({box.write("small.svg", stencil_design(1000))});
-    auto start = std::chrono::steady_clock::now();
-    Model huge = run({box.write("huge.svg", stencil_design(1e6))});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);
-    ASSERT_EQ(small.parts.size(), 1u);
-    ASSERT_EQ(huge.parts.size(), 1u);
-    EXPECT_EQ(huge.parts[0].sizes[0].lines.size(), small.parts[0].sizes[0].lines.size());
-    EXPECT_EQ(huge.parts[0].sizes[0].with_tool(2).size(), small.parts[0].sizes[0].with_tool(2).size());
+    // The zigzag never meets the band (a small copy's step-by-step walk
+    // keeps nothing): each model holds its outline alone, whole.
+    for (double w : {1000.0, 1e6}) {
+        SCOPED_TRACE(w);
+        box.clear_log();
+        Model m = run({box.write("c.svg", stencil_design(w))});
+        ASSERT_EQ(m.parts.size(), 1u);
+        const designtest::Size &s = m.parts[0].sizes[0];
+        ASSERT_EQ(s.lines.size(), 1u);
+        ASSERT_TRUE(s.outline());
+        for (const point3d &p : s.outline()->points)
+            EXPECT_TRUE((p.x == 0 || p.x == w + 20) && (p.y == 0 || p.y == w / 2 + 20)) << p.x << "," << p.y;
+        EXPECT_EQ(box.log().find("too complex"), std::string::npos);
+    }
 }
 
 // A hostile stencil of another shape: a comb of thin teeth (0.3 wide, 2
 // apart) crossed to and fro by a carrier whose whole steps pass between the
-// teeth.  A comb of 200 teeth comes out as a small copy does; one of 2,500
-// teeth crossed 1,000 times (some 250 KB) is read at once, its stencil line
-// kept whole if trimming it takes more than the file's share of work.
+// teeth.  A comb of 200 teeth comes out as a small copy does; in a file of
+// two combs of 2,500 teeth crossed 4,000 times (some 700 KB) trimming takes
+// more than the file's share of work, and the stencil lines stay whole.
 TEST_F(Arvesk, CombStencilRegionsAreReadAtOnce)
 {
-    auto comb_design = [&](int teeth, int passes) {
+    auto comb_design = [&](int teeth, int passes, int parts) {
         const double w = 2 * teeth + 2;
         std::string region = "0,0 " + num(w) + ",0 " + num(w) + ",10 ";
         for (int k = teeth - 1; k >= 0; --k) {
@@ -574,32 +593,163 @@ TEST_F(Arvesk, CombStencilRegionsAreReadAtOnce)
         }
         Design d;
         d.version = 5;
-        d.patterns = {pattern("Vamp#40", "",
-                              boundary(rect(-20, -20, w + 20, 1020)) + "<g class=\"mark-stencil\">" +
-                                  polyline(region) + "<Carrier>" + polyline(region) + "</Carrier>" +
-                                  "<g class=\"segment-vis\">" + polyline(carrier) + "</g></g>")};
+        for (int p = 0; p < parts; ++p)
+            d.patterns.push_back(pattern("Comb" + std::to_string(p) + "#40", "",
+                                         boundary(rect(-20, -20, w + 20, 1020)) + "<g class=\"mark-stencil\">" +
+                                             polyline(region) + "<Carrier>" + polyline(region) + "</Carrier>" +
+                                             "<g class=\"segment-vis\">" + polyline(carrier) + "</g></g>"));
         return d.text();
     };
-    const std::string spent = "Stencil marks of part id='Vamp#40' too complex to trim: left whole\n";
+    auto spent = [](const std::string &id) { return "Stencil marks of part id='" + id + "' too complex to trim: left whole\n"; };
     box.clear_log();
-    Model small = run({box.write("small.svg", comb_design(20, 4))});
-    Model middle = run({box.write("middle.svg", comb_design(200, 50))});
-    EXPECT_EQ(box.log().find(spent), std::string::npos);
-    std::string huge_text = comb_design(2500, 1000);
-    EXPECT_GT(huge_text.size(), 200000u);
-    auto start = std::chrono::steady_clock::now();
-    Model huge = run({box.write("huge.svg", huge_text)});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);
+    Model small = run({box.write("small.svg", comb_design(20, 4, 1))});
+    Model middle = run({box.write("middle.svg", comb_design(200, 50, 1))});
+    EXPECT_EQ(box.log().find("too complex"), std::string::npos);
     ASSERT_EQ(small.parts.size(), 1u);
     ASSERT_EQ(middle.parts.size(), 1u);
-    ASSERT_EQ(huge.parts.size(), 1u);
-    size_t lines = small.parts[0].sizes[0].lines.size();
-    EXPECT_EQ(middle.parts[0].sizes[0].lines.size(), lines);
-    EXPECT_GE(huge.parts[0].sizes[0].lines.size(), lines);
-    EXPECT_LE(huge.parts[0].sizes[0].lines.size(), lines + 1);
-    // A stencil left whole is said in the log.
-    EXPECT_EQ(box.log().find(spent) != std::string::npos, huge.parts[0].sizes[0].lines.size() == lines + 1);
+    // The carrier passes between the teeth: nothing of it is kept.
+    EXPECT_TRUE(small.parts[0].sizes[0].with_tool(2).empty());
+    EXPECT_TRUE(middle.parts[0].sizes[0].with_tool(2).empty());
+
+    // Two parts of 2,500 teeth crossed 4,000 times: the first takes more
+    // than the file's share of work, the second finds it spent.  Both keep
+    // their stencil lines whole, as paper mode reads them; the log names
+    // both, and standard error says so once.
+    std::string huge_text = comb_design(2500, 4000, 2);
+    EXPECT_GT(huge_text.size(), 200000u);
+    std::string huge_file = box.write("huge.svg", huge_text);
+    box.clear_log();
+    Result r = box.run("arvesk", {huge_file, "-o", box.file("huge.vmd")});
+    ASSERT_EQ(r.status, 0) << box.log();
+    Model huge = read_model(VmdXml(box.file("huge.vmd")));
+    Model paper = run({"-paper", huge_file});
+    ASSERT_EQ(huge.parts.size(), 2u);
+    ASSERT_EQ(paper.parts.size(), 2u);
+    for (size_t p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        std::vector<const designtest::Line *> whole = huge.parts[p].sizes[0].with_tool(2);
+        std::vector<const designtest::Line *> paper_lines = paper.parts[p].sizes[0].with_tool(1);
+        ASSERT_EQ(whole.size(), 1u);
+        ASSERT_EQ(paper_lines.size(), 1u);
+        EXPECT_TRUE(same_points(whole[0]->points, paper_lines[0]->points));
+    }
+    const std::string log = box.log();
+    EXPECT_NE(log.find(spent("Comb0#40")), std::string::npos);
+    EXPECT_NE(log.find(spent("Comb1#40")), std::string::npos);
+    size_t first = r.err.find("warning");
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("warning", first + 1), std::string::npos) << "one warning line: " << r.err;
+    EXPECT_NE(r.err.find("2 part(s)"), std::string::npos) << r.err;
+}
+
+// The whole content of path, gzip-compressed into gz_path.
+void gzip_file(const std::string &path, const std::string &gz_path)
+{
+    std::string text = importer_test::read_text(path);
+    gzFile out = gzopen(gz_path.c_str(), "wb6");
+    ASSERT_TRUE(out);
+    ASSERT_EQ(gzwrite(out, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+    ASSERT_EQ(gzclose(out), Z_OK);
+}
+
+// A design of ordinary stencils (wavy rings, U-shaped regions with a
+// carrier that wanders in the U's notch) gives one model whether it is
+// read from its file, from standard input or gzipped: every stencil is
+// trimmed, as the step-by-step walk trims it.
+TEST_F(Arvesk, OrdinaryStencilsAreTrimmedAlikeHoweverTheFileComesIn)
+{
+    using namespace stencil_designs;
+    const std::vector<point3d> u = u_region();
+    std::string patterns;
+    for (int p = 0; p < 30; ++p)
+        patterns += wavy_pattern(p);
+    for (int p = 0; p < 12; ++p)
+        patterns += u_pattern(p, u);
+    std::string path = box.write("design.svg", design(patterns));
+    gzip_file(path, box.file("design.svg.gz"));
+    struct Way {
+        const char *what;
+        std::vector<std::string> args;
+        std::string input;
+    } ways[] = {
+        {"by path", {path, "-o", box.file("path.vmd")}, "/dev/null"},
+        {"from standard input", {"-o", box.file("stdin.vmd")}, path},
+        {"gzipped", {box.file("design.svg.gz"), "-o", box.file("gz.vmd")}, "/dev/null"},
+    };
+    std::string first;
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.what);
+        box.clear_log();
+        Result r = box.run("arvesk", way.args, way.input);
+        ASSERT_EQ(r.status, 0) << box.log();
+        EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+        EXPECT_EQ(box.log().find("too complex"), std::string::npos);
+        std::string text = comparable_model_text(way.args.back());
+        if (first.empty())
+            first = text;
+        EXPECT_TRUE(text == first) << "the same model text";
+    }
+
+    // Point for point: a wavy pattern and a U pattern against their twins,
+    // whose stencils are the step-by-step walk's lines read in paper mode.
+    Model cut = read_model(VmdXml(box.file("path.vmd")));
+    Model twins = run({"-paper", box.write("twins.svg", design(wavy_pattern(7, true) + u_pattern(5, u, true)))});
+    for (const char *name : {"W7", "U5"}) {
+        SCOPED_TRACE(name);
+        const designtest::Part *trimmed = cut.part(name), *twin = twins.part(name);
+        ASSERT_TRUE(trimmed && twin);
+        std::vector<const designtest::Line *> got = trimmed->sizes[0].with_tool(2);
+        std::vector<const designtest::Line *> want = twin->sizes[0].with_tool(1);
+        ASSERT_EQ(got.size(), std::string(name) == "W7" ? 2u : 1u);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_GT(got[k]->points.size(), 2u);
+            EXPECT_TRUE(same_points(got[k]->points, want[k]->points)) << k;
+        }
+    }
+}
+
+// A hostile stencil group: 750 regions and 1,500 copies of one carrier.
+// The carriers are read and cleaned once for all the regions, well within
+// the file's share of work, and each region is trimmed as it is when the
+// group holds it alone; the repeated copies fill the log only a few dozen
+// times.
+TEST_F(Arvesk, RegionsSharingManyCarriersAreTrimmedAsAlone)
+{
+    using namespace stencil_designs;
+    const int regions = 750, copies = 1500;
+    std::string text = shared_carriers_design(regions, copies);
+    EXPECT_GT(text.size(), 100000u);
+    box.clear_log();
+    Result r = box.run("arvesk", {box.write("shared.svg", text), "-o", box.file("shared.vmd")});
+    ASSERT_EQ(r.status, 0) << box.log();
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    const std::string log = box.log();
+    EXPECT_EQ(log.find("too complex"), std::string::npos);
+    size_t repeats = 0;
+    for (size_t at = log.find("Warning: Removing a repeated line !\n"); at != std::string::npos;
+         at = log.find("Warning: Removing a repeated line !\n", at + 1))
+        ++repeats;
+    EXPECT_EQ(repeats, 30u);
+    EXPECT_NE(log.find("Warning: 719 more warnings like \"Warning: Removing a repeated line !\" not written\n"),
+              std::string::npos);
+
+    Model all = read_model(VmdXml(box.file("shared.vmd")));
+    ASSERT_EQ(all.parts.size(), 1u);
+    std::vector<const designtest::Line *> stencils = all.parts[0].sizes[0].with_tool(2);
+    ASSERT_EQ(stencils.size(), static_cast<size_t>(regions));
+    for (int k : {0, 1, 374, 748, 749}) {
+        SCOPED_TRACE(k);
+        Model one = run({box.write("one.svg", shared_carriers_design(regions, copies, k))});
+        ASSERT_EQ(one.parts.size(), 1u);
+        std::vector<const designtest::Line *> alone = one.parts[0].sizes[0].with_tool(2);
+        ASSERT_EQ(alone.size(), 1u);
+        ASSERT_EQ(alone[0]->points.size(), 2u) << "trimmed to the square";
+        bool found = false;
+        for (const designtest::Line *l : stencils)
+            found = found || same_points(l->points, alone[0]->points);
+        EXPECT_TRUE(found);
+    }
 }
 
 TEST_F(Arvesk, CommandLineAndBadFiles)

@@ -1,0 +1,303 @@
+// Design files with stencil marks as a pattern program draws them, and one
+// as a hostile file would have it, for arvesk's tests and benchmark:
+//   wavy_design   patterns with two stencils each: a wavy round region of
+//                 400 points and a carrier of 400 points that starts outside
+//                 and runs on inside;
+//   u_design      patterns with one stencil: a U of 8,000 points and a
+//                 carrier of 3,000 points that wanders in the U's notch
+//                 before it runs down into the U's foot;
+//   shared_carriers_design
+//                 one stencil group of many small regions along a line and
+//                 many copies of one carrier along it (a hostile file).
+// Each returns the plain new-layout file (format version 5) text.
+#ifndef QUENDAL_TEST_STENCIL_DESIGNS_H
+#define QUENDAL_TEST_STENCIL_DESIGNS_H
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "geometry.h"
+
+namespace stencil_designs {
+
+// Every digit a double has, so that a chain written and read back is the
+// same.
+inline std::string exact(double v)
+{
+    char buf[40];
+    snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+inline std::string short_num(double v)
+{
+    char buf[40];
+    snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+inline std::string points_text(const std::vector<point3d> &points, bool all_digits = false)
+{
+    std::string s;
+    for (const point3d &p : points) {
+        if (!s.empty())
+            s += ' ';
+        s += all_digits ? exact(p.x) + "," + exact(p.y) : short_num(p.x) + "," + short_num(p.y);
+    }
+    return s;
+}
+
+inline std::string polyline(const std::vector<point3d> &points, bool all_digits = false)
+{
+    return "<polyline points=\"" + points_text(points, all_digits) + "\"/>";
+}
+
+// The points as the file will give them back (six digits).
+inline std::vector<point3d> as_written(const std::vector<point3d> &points)
+{
+    std::vector<point3d> out;
+    for (const point3d &p : points)
+        out.push_back(point3d(std::stod(short_num(p.x)), std::stod(short_num(p.y)), 0));
+    return out;
+}
+
+// A stencil group: the region, the region again as the carrier group's
+// region, and the carrier lines.
+inline std::string stencil(const std::vector<point3d> &region, const std::vector<std::vector<point3d>> &carriers)
+{
+    std::string s = "<g class=\"mark-stencil\">" + polyline(region) + "<Carrier>" + polyline(region) + "</Carrier>";
+    for (const std::vector<point3d> &c : carriers)
+        s += "<g class=\"segment-vis\">" + polyline(c) + "</g>";
+    return s + "</g>";
+}
+
+inline std::string pattern(const std::string &id, double width, double height, const std::string &body)
+{
+    std::vector<point3d> outline = {point3d(-20, -20, 0), point3d(width + 20, -20, 0),
+                                    point3d(width + 20, height + 20, 0), point3d(-20, height + 20, 0),
+                                    point3d(-20, -20, 0)};
+    return "<g id=\"" + id + "\"><GroupType>Pattern</GroupType><g><GroupType>BoundaryComplet</GroupType>" +
+           polyline(outline) + "</g>" + body + "</g>";
+}
+
+inline std::string design(const std::string &patterns)
+{
+    return "<?xml version=\"1.0\"?>\n<svg><FileFormatVersion>5</FileFormatVersion><g id=\"Design\">"
+           "<ModelName>STENCIL DES1</ModelName>" +
+           patterns + "</g></svg>\n";
+}
+
+// A closed wavy ring about (cx, cy): radius r with 7 waves of 4.
+inline std::vector<point3d> wavy_region(double cx, double cy, double r, int n = 400)
+{
+    std::vector<point3d> p;
+    for (int i = 0; i <= n; ++i) {
+        double a = 2 * M_PI * (i % n) / n;
+        double rr = r + 4 * std::sin(7 * a);
+        p.push_back(point3d(cx + rr * std::cos(a), cy + rr * std::sin(a), 0));
+    }
+    return p;
+}
+
+// From 40 left of the ring into it, then round and round inside it on a
+// slowly shrinking curve: 400 points, some 2.5 apart.
+inline std::vector<point3d> wavy_carrier(double cx, double cy, double r, int seed)
+{
+    std::vector<point3d> c;
+    const double turn = 0.02 + 0.001 * (seed % 7);
+    for (int i = 0; i < 400; ++i) {
+        if (i < 20) {
+            c.push_back(point3d(cx - r - 40 + i * 3.1, cy + 0.37 * (seed % 5), 0));
+            continue;
+        }
+        double a = M_PI + (i - 20) * turn;
+        double rr = r - 20 - 0.08 * (i - 20);
+        c.push_back(point3d(cx + rr * std::cos(a), cy + rr * std::sin(a), 0));
+    }
+    return c;
+}
+
+// A stencil group as the walk of brute_force_trim leaves it, drawn as the
+// region of a paper-mode file (every digit kept): a paper-mode read of it
+// gives the line that trimming the stencil should give.
+inline std::string trimmed_twin(const std::vector<point3d> &region, const std::vector<point3d> &carrier);
+
+// Pattern p of the wavy design; twin: its stencils as trimmed_twin draws
+// them.
+inline std::string wavy_pattern(int p, bool twin = false)
+{
+    std::string body;
+    for (int s = 0; s < 2; ++s) {
+        double cx = 150 + 320 * s, cy = 150;
+        std::vector<point3d> region = wavy_region(cx, cy, 120), carrier = wavy_carrier(cx, cy, 120, p + s);
+        body += twin ? trimmed_twin(region, carrier) : stencil(region, {carrier});
+    }
+    return pattern("W" + std::to_string(p) + "#40", 640, 300, body);
+}
+
+inline std::string wavy_design(int patterns)
+{
+    std::string all;
+    for (int p = 0; p < patterns; ++p)
+        all += wavy_pattern(p);
+    return design(all);
+}
+
+// A U 300 wide and 400 high, arms and foot 60 thick, its outline drawn with
+// a point every so often for 8,000 points in all.
+inline std::vector<point3d> u_region()
+{
+    const point3d corners[] = {point3d(0, 0, 0),     point3d(300, 0, 0),   point3d(300, 400, 0),
+                               point3d(240, 400, 0), point3d(240, 60, 0),  point3d(60, 60, 0),
+                               point3d(60, 400, 0),  point3d(0, 400, 0),   point3d(0, 0, 0)};
+    double total = 0;
+    for (int k = 1; k < 9; ++k) {
+        point3d d = corners[k] - corners[k - 1];
+        total += std::sqrt(d.x * d.x + d.y * d.y);
+    }
+    const double step = total / 7999;
+    std::vector<point3d> p;
+    for (int k = 1; k < 9; ++k) {
+        point3d a = corners[k - 1], d = corners[k] - a;
+        double length = std::sqrt(d.x * d.x + d.y * d.y);
+        int n = static_cast<int>(std::ceil(length / step));
+        for (int i = 0; i < n; ++i)
+            p.push_back(a + d * (static_cast<double>(i) / n));
+    }
+    p.push_back(corners[0]);
+    return p;
+}
+
+// 3,000 points wandering in the notch (x 75 to 225, y 80 to 390) on a
+// pseudo-random walk of steps up to 6, then down into the foot.
+inline std::vector<point3d> u_carrier(int seed)
+{
+    std::vector<point3d> c;
+    unsigned state = 2463534242u + static_cast<unsigned>(seed) * 7919u;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return (state % 10000) / 10000.0;
+    };
+    point3d at(150, 380, 0);
+    for (int i = 0; i < 2996; ++i) {
+        c.push_back(at);
+        at.x = std::min(225.0, std::max(75.0, at.x + (next() - 0.5) * 8));
+        at.y = std::min(390.0, std::max(80.0, at.y + (next() - 0.5) * 8));
+    }
+    c.push_back(point3d(150, 80, 0));
+    c.push_back(point3d(150, 30, 0));
+    c.push_back(point3d(160, 20, 0));
+    c.push_back(point3d(170, 30, 0));
+    return c;
+}
+
+inline std::string u_pattern(int p, const std::vector<point3d> &region, bool twin = false)
+{
+    return pattern("U" + std::to_string(p) + "#40", 300, 400,
+                   twin ? trimmed_twin(region, u_carrier(p)) : stencil(region, {u_carrier(p)}));
+}
+
+inline std::string u_design(int patterns)
+{
+    std::vector<point3d> region = u_region();
+    std::string all;
+    for (int p = 0; p < patterns; ++p)
+        all += u_pattern(p, region);
+    return design(all);
+}
+
+// One square region 1 wide on y = 0 at x = 10 + 3 k: the trims of the
+// shared carrier over two neighbours lie well apart.
+inline std::vector<point3d> square_at(int k)
+{
+    double x = 10 + 3.0 * k;
+    return {point3d(x, -0.5, 0), point3d(x + 1, -0.5, 0), point3d(x + 1, 0.5, 0), point3d(x, 0.5, 0),
+            point3d(x, -0.5, 0)};
+}
+
+// One stencil group of `regions` squares, each its own Carrier, and
+// `copies` copies of one carrier along y = 0.25 past them all; with only
+// at 0 or more, the group holds that one square alone (the same pattern
+// otherwise).
+inline std::string shared_carriers_design(int regions, int copies, int only = -1)
+{
+    const double length = 20 + 3.0 * regions;
+    std::string body = "<g class=\"mark-stencil\">";
+    for (int k = 0; k < regions; ++k)
+        if (only < 0 || k == only)
+            body += "<Carrier>" + polyline(square_at(k)) + "</Carrier>";
+    const std::string carrier =
+        "<g class=\"segment-vis\">" + polyline({point3d(0, 0.25, 0), point3d(length, 0.25, 0)}) + "</g>";
+    for (int c = 0; c < copies; ++c)
+        body += carrier;
+    body += "</g>";
+    return design(pattern("Shared#40", length, 4, body));
+}
+
+// ------------------------------------------------------------ the walk as written
+
+// Inside the region's polygon or within 0.2 of one of its sides.
+inline bool on_outline_as_written(const point3d &p, const std::vector<point3d> &region)
+{
+    const int n = static_cast<int>(region.size());
+    if (n <= 0)
+        return false;
+    if (point_in_polygon(p, n, region.data()))
+        return true;
+    point3d nearest;
+    for (int i = 1; i < n; ++i) {
+        nearest_point_on_segment(nearest, p, region[static_cast<size_t>(i - 1)], region[static_cast<size_t>(i)]);
+        if (distance2(nearest, p) < 0.2)
+            return true;
+    }
+    nearest_point_on_segment(nearest, p, region[0], region[static_cast<size_t>(n - 1)]);
+    return distance2(nearest, p) < 0.2;
+}
+
+// The stencil walk as written out: every 1-unit step of every segment of
+// the carrier that is not on the region at both ends.  Only for small
+// regions and carriers.
+inline std::vector<point3d> brute_force_trim(const std::vector<point3d> &region, const std::vector<point3d> &c)
+{
+    std::vector<point3d> kept;
+    bool prev = on_outline_as_written(c[0], region);
+    if (prev)
+        kept.push_back(c[0]);
+    for (size_t i = 1; i < c.size(); ++i) {
+        bool cur = on_outline_as_written(c[i], region);
+        if (!prev || !cur) {
+            point3d d = c[i] - c[i - 1];
+            double e = length2(d);
+            point3d u = d / e;
+            for (double h = 1; h < e; ++h) {
+                point3d w = c[i - 1] + u * h;
+                bool on = on_outline_as_written(w, region);
+                if (on && !prev) {
+                    kept.push_back(w);
+                    prev = true;
+                } else if (!on && prev) {
+                    kept.push_back(w);
+                    return kept;
+                }
+            }
+        }
+        if (cur)
+            kept.push_back(c[i]);
+        prev = cur;
+    }
+    return kept;
+}
+
+inline std::string trimmed_twin(const std::vector<point3d> &region, const std::vector<point3d> &carrier)
+{
+    return "<g class=\"mark-stencil\">" + polyline(brute_force_trim(as_written(region), as_written(carrier)), true) +
+           "</g>";
+}
+
+}  // namespace stencil_designs
+
+#endif
