@@ -1,13 +1,19 @@
-// Times `xmllint --noout` and arvesk on a generated namespaced design file
-// of N patterns (default 500, about 20 MB) and reports wall time and peak
-// resident memory of each.  The aim: arvesk within five times xmllint
-// (processor time).
+// Times arvesk on a generated namespaced design file of N patterns
+// (default 500, about 20 MB) against its floor measured in the same run:
+// `xmllint --noout` reading the design plus `gzip -6` of arvesk's own model
+// text (the model file's compression), and reports wall time, processor time
+// and peak resident memory of each.  The aim: arvesk within twice its floor
+// in processor time.  Beside it, arvesk on two stencil designs: 40 patterns
+// of a U-shaped region of 8,000 points whose carrier wanders 3,000 points in
+// the U's notch, and one stencil group of 750 regions sharing 1,500 copies
+// of one carrier.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "bench_support.h"
 #include "platform.h"
+#include "stencil_designs.h"
 
 using namespace benchsupport;
 
@@ -84,22 +90,53 @@ int main(int argc, char **argv)
         return 1;
     std::printf("arvesk: %d patterns, %.1f MB of namespaced design file\n", patterns, file_megabytes(in));
     std::string bin = std::string(QUENDAL_STAGE_DIR) + "/bin/";
-    measure lint, arvesk;
+    std::string text = folder + "/design-model.xml";
+    measure lint, arvesk, zip;
+    bool unzipped = true;
     for (int run = 0; run < best_of_runs; ++run) {
         keep_best(lint, run_measured({"/usr/bin/xmllint", "--noout", "--huge", in}, "/dev/null"), run == 0);
         keep_best(arvesk, run_measured({bin + "arvesk", in, "-o", vmd}, "/dev/null"), run == 0);
+        if (run == 0)
+            unzipped = run_measured({"/bin/gzip", "-dc", vmd}, text).ok;
+        keep_best(zip, run_measured({"/bin/gzip", "-6", "-c", text}, "/dev/null"), run == 0);
     }
     double model_mb = file_megabytes(vmd);
     print_measure("xmllint --noout", lint);
+    print_measure("gzip -6 of arvesk's model text", zip);
     print_measure("arvesk", arvesk);
+
+    // The stencil designs.
+    struct stencil_case {
+        const char *what;
+        std::string (*make)();
+        measure m;
+    } stencils[] = {
+        {"arvesk, U design, 40 patterns", [] { return stencil_designs::u_design(40); }, {}},
+        {"arvesk, 750 regions 1500 carriers",
+         [] { return stencil_designs::shared_carriers_design(750, 1500); }, {}},
+    };
+    for (stencil_case &c : stencils) {
+        std::string file = folder + "/stencils.svg", out = folder + "/stencils.vmd";
+        if (!write_file_in_child(file, c.make))
+            return 1;
+        std::printf("%s: %.2f MB of design file\n", c.what, file_megabytes(file));
+        for (int run = 0; run < best_of_runs; ++run)
+            keep_best(c.m, run_measured({bin + "arvesk", file, "-o", out}, "/dev/null"), run == 0);
+        print_measure(c.what, c.m);
+    }
+
     // The aim is judged on processor time: wall time on a shared machine
     // mostly measures the other programs.
-    double ratio = lint.cpu_seconds > 0 ? arvesk.cpu_seconds / lint.cpu_seconds : 0;
-    double wall_ratio = lint.seconds > 0 ? arvesk.seconds / lint.seconds : 0;
-    std::printf("  arvesk = %.2f x xmllint in cpu time, %.2f x in wall time (best of %d runs); model file %.1f MB\n",
-                ratio, wall_ratio, best_of_runs, model_mb);
-    bool ok = lint.ok && arvesk.ok;
-    report_aim("arvesk within 5 x xmllint --noout in processor time",
-               ok ? format("%.2f x", ratio) : std::string("a program failed"), ok && ratio <= 5);
+    double floor = lint.cpu_seconds + zip.cpu_seconds;
+    double ratio = floor > 0 ? arvesk.cpu_seconds / floor : 0;
+    double lint_ratio = lint.cpu_seconds > 0 ? arvesk.cpu_seconds / lint.cpu_seconds : 0;
+    std::printf("  arvesk = %.2f x its floor (xmllint --noout + gzip -6 of its model text) in cpu time, %.2f x "
+                "xmllint alone (best of %d runs); model file %.1f MB\n",
+                ratio, lint_ratio, best_of_runs, model_mb);
+    bool ok = lint.ok && arvesk.ok && zip.ok && unzipped;
+    for (const stencil_case &c : stencils)
+        ok = ok && c.m.ok;
+    report_aim("arvesk within 2 x xmllint --noout + gzip -6 of its model text in processor time",
+               ok ? format("%.2f x", ratio) : std::string("a program failed"), ok && ratio <= 2);
     return aims_exit_code();
 }
