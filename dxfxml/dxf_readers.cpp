@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <strings.h>
@@ -46,17 +47,65 @@ std::string type_name(xmlNodePtr element)
 }
 
 double number_text(const char *text, double default_value);
+bool read_number(const char *text, double *value);
 
 // An integer group (flags, counts: a 16-bit integer in DXF): the attribute's
 // number with its fraction cut off; default_value when the attribute is
-// missing, is not a number or lies outside the group's range.
-long integer_attr(xmlNodePtr e, const char *name, long default_value)
+// missing, is not a number or lies outside the group's range.  A number
+// outside the range (an infinite one too) is also put in *refused when the
+// caller asks, so that it can say what it did not use.
+long integer_attr(xmlNodePtr e, const char *name, long default_value, std::optional<double> *refused = nullptr)
 {
-    double value = getNumberAttr(e, name, static_cast<double>(default_value));
-    if (!(value > -32769.0 && value < 32768.0))
+    if (!e)
+        return static_cast<long>(getNumberAttr(e, name, static_cast<double>(default_value)));
+    std::string scratch;
+    double value = 0;
+    if (!read_number(dxf_attribute_text(e, name, scratch), &value) || std::isnan(value))
         return default_value;
+    if (!(value > -32769.0 && value < 32768.0)) {
+        if (refused)
+            *refused = value;
+        return default_value;
+    }
     return static_cast<long>(value);
 }
+
+// The counts of one entity read as integer groups; those outside the
+// group's range are read as their default and noted, and the entity says so
+// in one line (report): "Warning: SPLINE handle 2F: control point count
+// 40000 out of range !", to the log and on standard error, since what it
+// draws is not what the file asks for.
+class entity_counts {
+public:
+    // The count `name` (default_value when absent or refused); `what` names
+    // it in the line.
+    long read(xmlNodePtr e, const char *name, const char *what, long default_value)
+    {
+        std::optional<double> value;
+        long count = integer_attr(e, name, default_value, &value);
+        if (value) {
+            char text[64];
+            snprintf(text, sizeof text, "%.15g", *value);
+            refused_ += (refused_.empty() ? "" : ", ") + std::string(what) + " " + text;
+        }
+        return count;
+    }
+    // The line, when any count was refused; kind names the entity ("SPLINE").
+    void report(xmlNodePtr e, const char *kind) const
+    {
+        if (refused_.empty())
+            return;
+        std::optional<std::string> handle = dxf_attribute(e, "entity-handle");
+        std::string line = "Warning: " + std::string(kind) + (handle ? " handle " + *handle : " without a handle") +
+                           ": " + refused_ + " out of range !\n";
+        log_printf("%s", line.c_str());
+        if (log_file != stderr)
+            fputs(line.c_str(), stderr);
+    }
+
+private:
+    std::string refused_;  // "columns 40000, rows 40000"
+};
 
 point3d attr_point(xmlNodePtr e, const char *x, const char *y, const char *z, const point3d &def = point3d(0, 0, 0))
 {
@@ -262,18 +311,25 @@ double getNumberAttr(xmlNodePtr node, const char *name, double default_value)
 
 namespace {
 
+// Whether an attribute's text reads as a number (infinities and NaN
+// included), and that number.
+bool read_number(const char *text, double *value)
+{
+    if (!text)
+        return false;
+    // A plain decimal ("-12.5") the quick way, anything else as scanf reads it.
+    const char *quick_end = nullptr;
+    if (quendal::read_short_decimal(text, value, &quick_end) && *quick_end == '\0')
+        return true;
+    return sscanf(text, "%lf", value) == 1;
+}
+
 // The number an attribute's text gives (default_value for none, or for one
 // that is not a finite number).
 double number_text(const char *text, double default_value)
 {
-    if (!text)
-        return default_value;
     double value = 0;
-    // A plain decimal ("-12.5") the quick way, anything else as scanf reads it.
-    const char *quick_end = nullptr;
-    if (quendal::read_short_decimal(text, &value, &quick_end) && *quick_end == '\0')
-        return std::isfinite(value) ? value : default_value;
-    if (sscanf(text, "%lf", &value) != 1 || !std::isfinite(value))
+    if (!read_number(text, &value) || !std::isfinite(value))
         return default_value;
     return value;
 }
@@ -451,7 +507,9 @@ point3d_array *dxf_read_ellipse(xmlNodePtr e)
 
 point3d_array *dxf_read_spline(xmlNodePtr e)
 {
-    long n = integer_attr(e, "control-count", 0);
+    entity_counts counts;
+    long n = counts.read(e, "control-count", "control point count", 0);
+    counts.report(e, "SPLINE");
     if (n < 1)
         return nullptr;
     point_buffer buffer;
@@ -627,8 +685,11 @@ col_list *dxf_read_insert(xmlXPathContextPtr context, xmlNodePtr e, bool texts)
             return nullptr;
         }
     }
-    long columns = std::max(integer_attr(e, "columns", 1), 0L);
-    long rows = std::max(integer_attr(e, "rows", 1), 0L);
+    // A count outside its range is read as none given: one copy.
+    entity_counts counts;
+    long columns = std::max(counts.read(e, "columns", "columns", 1), 0L);
+    long rows = std::max(counts.read(e, "rows", "rows", 1), 0L);
+    counts.report(e, "INSERT");
     if (columns * rows > 100000) {
         log_printf("Error: Insert of '%s' with %ld x %ld copies refused !\n", name->c_str(), columns, rows);
         return nullptr;

@@ -25,7 +25,13 @@
 //
 // Chains and lists returned are new and owned by the caller (free them with
 // dxf_free_chains).  Problems are written to the log (log_printf) and the
-// entity contributes nothing.
+// entity contributes nothing.  A count outside the range of its 16-bit
+// group (a SPLINE's control-count, an INSERT's columns and rows) is read as
+// none given, and the entity writes one line naming its kind, its handle
+// and the values refused, to the log and on standard error:
+// "Warning: SPLINE handle 2F: control point count 40000 out of range !\n",
+// "Warning: INSERT handle 3A: columns 40000, rows 40000 out of range !\n"
+// ("INSERT without a handle: ..." when it has none).
 #ifndef QUENDAL_DXF_READERS_H
 #define QUENDAL_DXF_READERS_H
 
@@ -93,16 +99,17 @@ point3d_array *dxf_read_polyline(xmlNodePtr element);  // null without vertices
 point3d_array *dxf_read_arc(xmlNodePtr element);
 point3d_array *dxf_read_circle(xmlNodePtr element);
 point3d_array *dxf_read_ellipse(xmlNodePtr element);
-point3d_array *dxf_read_spline(xmlNodePtr element);    // null for control-count <= 0
+point3d_array *dxf_read_spline(xmlNodePtr element);    // null for control-count <= 0 or out of range
 point3d_array *dxf_read_xline(xmlNodePtr element);     // 2 points
 point3d_array *dxf_read_face(xmlNodePtr element);      // 5 points
 
 // A block reference: the block (found by its block-name, exactly one block
 // of that name) read recursively and placed by position, scales, rotation
-// and the column and row grid.  Null, with the log line, without a block
-// name ("Error: Insert without a block name !\n"), for a missing or repeated
-// block ("ERROR: Cannot find block definition '%s'\n") and for a block that
-// references itself ("ERROR: Recursive block reference '%s'\n").
+// and the column and row grid (a count out of range counts as 1).  Null,
+// with the log line, without a block name ("Error: Insert without a block
+// name !\n"), for a missing or repeated block ("ERROR: Cannot find block
+// definition '%s'\n") and for a block that references itself ("ERROR:
+// Recursive block reference '%s'\n").
 #ifdef QUENDAL_IMPORTER_BUILD
 col_list *dxf_read_insert(xmlXPathContextPtr context, xmlNodePtr element, bool texts, col_list *records = nullptr);
 #else

@@ -234,4 +234,30 @@ TEST_F(Corlith, BlockWithoutQualityLayers)
     EXPECT_EQ(std::stoi(l->get("flags")) & 0x400, 0x400);
 }
 
+// A template block whose SPLINE and INSERT have counts past their 16-bit
+// groups: each says so once in trovex.log, with its handle and the value,
+// and on standard error; the part is still made.
+TEST_F(Corlith, CountsOutOfRangeAreSaidOncePerEntity)
+{
+    std::string xml = box.convert(drawing(
+        "0|BLOCK|8|0|2|_X|70|0|10|0|20|0|30|0|" + line("Q1", 2, 0, 0, 0, 1, 0, 0) + "0|ENDBLK|8|0|" +
+            "0|BLOCK|8|0|2|P1|70|0|10|0|20|0|30|0|" + lwpolyline("Q0", 3, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}) +
+            "0|SPLINE|5|2F|8|Q1|62|2|73|40000|10|1|20|1|30|0|10|5|20|5|30|0|"
+            "0|INSERT|5|3A|8|Q1|62|2|2|_X|10|2|20|2|30|0|70|40000|44|5|0|ENDBLK|8|0|",
+        insert("P1", 0, 0, 0)));
+    ASSERT_FALSE(xml.empty());
+    Result r = box.run("corlith", {"m", xml, "-o", box.file("out.vmd")});
+    ASSERT_EQ(r.status, 0) << box.log();
+    EXPECT_EQ(read_vmd(box.file("out.vmd")).parts.size(), 1u);
+    const std::string lines = "Warning: SPLINE handle 2F: control point count 40000 out of range !\n"
+                              "Warning: INSERT handle 3A: columns 40000 out of range !\n";
+    std::string log = box.log();
+    EXPECT_NE(log.find(lines), std::string::npos) << log;
+    size_t said = 0;
+    for (size_t at = log.find("out of range"); at != std::string::npos; at = log.find("out of range", at + 1))
+        ++said;
+    EXPECT_EQ(said, 2u) << "each said once: " << log;
+    EXPECT_EQ(r.err, lines);
+}
+
 }  // namespace

@@ -234,6 +234,48 @@ TEST_F(DxfReaders, InsertsPlaceTheirBlocks)
     EXPECT_EQ(log.count("copies refused"), 1u);
 }
 
+// A count past its 16-bit group is read as none given (the SPLINE is not
+// read, the INSERT places one copy) and the entity says so in one line, the
+// same in the log and on standard error; counts within the range, and text
+// that is no number, say nothing.
+TEST_F(DxfReaders, CountsOutOfRangeAreSaidOncePerEntity)
+{
+    const std::string blocks = "<dxf:block block-name=\"B\"><dxf:point x=\"1\"/></dxf:block>";
+    const std::string controls = "<dxf:control x=\"0\"/><dxf:control x=\"1\"/></dxf:spline>";
+    struct Case {
+        std::string entity;
+        size_t chains;
+        std::string line;  // empty: nothing written
+    } cases[] = {
+        {"<dxf:spline entity-handle=\"2F\" control-count=\"40000\">" + controls, 0,
+         "Warning: SPLINE handle 2F: control point count 40000 out of range !\n"},
+        {"<dxf:insert entity-handle=\"3A\" block-name=\"B\" columns=\"40000\" column-spacing=\"5\"/>", 1,
+         "Warning: INSERT handle 3A: columns 40000 out of range !\n"},
+        {"<dxf:insert entity-handle=\"3B\" block-name=\"B\" rows=\"40000\" row-spacing=\"5\"/>", 1,
+         "Warning: INSERT handle 3B: rows 40000 out of range !\n"},
+        {"<dxf:insert entity-handle=\"3C\" block-name=\"B\" columns=\"1e9\" rows=\"-40000\"/>", 1,
+         "Warning: INSERT handle 3C: columns 1000000000, rows -40000 out of range !\n"},
+        {"<dxf:spline control-count=\"32768\">" + controls, 0,
+         "Warning: SPLINE without a handle: control point count 32768 out of range !\n"},
+        {"<dxf:spline entity-handle=\"4D\" control-count=\"1e999\">" + controls, 0,
+         "Warning: SPLINE handle 4D: control point count inf out of range !\n"},
+        {"<dxf:spline entity-handle=\"5E\" control-count=\"32767\">" + controls, 1, ""},
+        {"<dxf:insert entity-handle=\"6F\" block-name=\"B\" columns=\"2\" rows=\"3\"/>", 6, ""},
+        {"<dxf:insert entity-handle=\"70\" block-name=\"B\" columns=\"abc\" rows=\"-32768\"/>", 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entity);
+        std::unique_ptr<Doc> doc(open(entities(c.entity, blocks)));
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        size_t chains = read_all(*doc).size();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(chains, c.chains);
+        EXPECT_EQ(log.text(), c.line);
+        EXPECT_EQ(err, c.line);
+    }
+}
+
 TEST_F(DxfReaders, BlockNamesNeverChangeTheQuery)
 {
     // A name with both quote characters finds its own block, through the

@@ -172,6 +172,30 @@ TEST_F(DxfFilter, JoiningCleaningAndLabelRecords)
         << "unscaled even when the chains were scaled";
 }
 
+// The import of a drawing whose SPLINE and INSERTs have counts past their
+// 16-bit groups: each says so once, with its handle and the value, in the
+// log and on standard error; the SPLINE in range says nothing.
+TEST_F(DxfFilter, CountsOutOfRangeAreSaidOncePerEntity)
+{
+    auto filter = filter_of("0|SECTION|2|BLOCKS|0|BLOCK|2|B|10|0|20|0|30|0|0|LINE|8|0|10|0|20|0|11|1|21|0|"
+                            "0|ENDBLK|0|ENDSEC|" + kEntities +
+                            "0|SPLINE|5|2F|8|0|73|40000|10|0|20|0|30|0|10|5|20|5|30|0|"
+                            "0|SPLINE|5|30|8|0|73|2|10|0|20|10|30|0|10|5|20|15|30|0|"
+                            "0|INSERT|5|3A|8|0|2|B|10|0|20|50|70|40000|44|10|"
+                            "0|INSERT|5|3B|8|0|2|B|10|0|20|80|71|40000|45|10|" + kEnd);
+    ASSERT_FALSE(filter->error) << filter->error_text;
+    LogCapture log;
+    testing::internal::CaptureStderr();
+    auto read = take(filter->readLines("Entities Section", nullptr, nullptr, nullptr, 1, false, false));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read.size(), 3u) << "the SPLINE in range and one copy of each INSERT";
+    const std::string lines = "Warning: SPLINE handle 2F: control point count 40000 out of range !\n"
+                              "Warning: INSERT handle 3A: columns 40000 out of range !\n"
+                              "Warning: INSERT handle 3B: rows 40000 out of range !\n";
+    EXPECT_EQ(log.text(), lines);
+    EXPECT_EQ(err, lines);
+}
+
 // A chain takes the first chain (in drawing order) at one of its free ends;
 // an end that a join made inner is free no more.
 TEST_F(DxfFilter, JoinsTakeTheFirstChainAtAFreeEnd)
