@@ -3,7 +3,8 @@
 //   plexon [-h | --help] [-utf8] [infile] [outfile]
 //
 // Exit status: 0 converted and saved, 1 usage, 2 input not opened or not
-// readable as a drawing, 3 output not written.  The log is
+// readable as a drawing, 3 output not written (standard output that was
+// closed at start is never written).  The log is
 // <root>/logs/plexon.log (see platform.h for its fallback); when no log can
 // be opened at all, the errors go to standard error and the conversion still
 // runs.
@@ -192,11 +193,15 @@ int run(int argc, char **argv)
         }
     }
     bool exists = output_name != "-" && stat(final_name.c_str(), &st) == 0;
+    // Standard output closed at start is never written: its descriptor is
+    // on /dev/null.
+    bool closed_output = output_name == "-" ? quendal::standard_stream_was_closed(STDOUT_FILENO)
+                                            : quendal::names_closed_standard_output(output_name.c_str());
     bool made = false;
-    if (output_name != "-" && (!exists || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+    if (!closed_output && output_name != "-" && (!exists || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
         made = make_temporary_beside(final_name, exists ? &st : nullptr, temp);
     // A file that may be written in a folder that may not: written over at the end.
-    if (!made && (output_name == "-" || (exists && !S_ISDIR(st.st_mode))))
+    if (!closed_output && !made && (output_name == "-" || (exists && !S_ISDIR(st.st_mode))))
         made = make_private_temporary(temp);
     if (!made) {
         if (input != stdin)
@@ -266,6 +271,9 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Before anything is opened: the log must not take a closed standard
+    // descriptor.
+    quendal::open_closed_standard_streams();
     quendal::use_c_numbers();
     // A closed pipe on the output is a failed write (status 3), not a signal.
     std::signal(SIGPIPE, SIG_IGN);

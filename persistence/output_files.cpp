@@ -4,8 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform.h"
+
 bool names_standard_output(const char *name)
 {
+    // Closed at start, standard output is the /dev/null put in its place:
+    // only its own names are standard output, not the null device's.
+    if (quendal::standard_stream_was_closed(STDOUT_FILENO))
+        return quendal::names_closed_standard_output(name);
     struct stat named, out;
     return name && *name && stat(name, &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
            named.st_dev == out.st_dev && named.st_ino == out.st_ino;
@@ -13,6 +21,10 @@ bool names_standard_output(const char *name)
 
 int standard_output_handle()
 {
+    if (quendal::standard_stream_was_closed(STDOUT_FILENO)) {
+        errno = EBADF;
+        return -1;
+    }
     fflush(stdout);
     return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
 }

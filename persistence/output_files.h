@@ -6,13 +6,15 @@
 // True when the name is the same file as the process's standard output
 // (same device and inode), whatever kind of file that is: /dev/stdout,
 // /dev/fd/1, /proc/self/fd/1, or the name of the file standard output was
-// redirected to.
+// redirected to.  When standard output was closed at start (platform.h),
+// only the names that reach it through its descriptor.
 bool names_standard_output(const char *name);
 
 // A new descriptor on the process's standard output, after what stdio
-// still holds for it was handed on; -1 when there is none.  It shares the
-// open file with standard output: its offset, and O_APPEND when standard
-// output was opened to append.
+// still holds for it was handed on; -1 when there is none, or when
+// standard output was closed at start (output asked for there is not
+// written).  It shares the open file with standard output: its offset, and
+// O_APPEND when standard output was opened to append.
 int standard_output_handle();
 
 // Opens the named file for writing: a name of standard output (above) is

@@ -15,6 +15,8 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <spawn.h>
+#include <sys/syscall.h>
+#include <linux/openat2.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -349,6 +351,57 @@ std::vector<std::string> program_arguments(int argc, char **argv, bool capped)
         out.push_back(a);
     }
     return out;
+}
+
+namespace {
+
+// The standard descriptors that were closed at start, one bit each.
+int closed_at_start = 0;
+
+}  // namespace
+
+void open_closed_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is this one: the ones below it are open.
+        int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+        closed_at_start |= 1 << fd;
+    }
+}
+
+bool standard_stream_was_closed(int fd)
+{
+    return fd >= 0 && fd <= 2 && (closed_at_start & (1 << fd)) != 0;
+}
+
+bool names_closed_standard_output(const char *name)
+{
+    if (!standard_stream_was_closed(STDOUT_FILENO) || !name || !*name)
+        return false;
+    struct stat named, out;
+    if (stat(name, &named) != 0 || fstat(STDOUT_FILENO, &out) != 0 || named.st_dev != out.st_dev ||
+        named.st_ino != out.st_ino)
+        return false;
+    // The same file as the /dev/null standard output is on now: standard
+    // output when the name goes through a descriptor link of /proc, which
+    // a resolution without such links refuses with ELOOP.
+    struct open_how how {};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_MAGICLINKS;
+    int fd = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, name, &how, sizeof how));
+    if (fd >= 0) {
+        close(fd);
+        return false;
+    }
+    // ELOOP; or a kernel that cannot tell (ENOSYS), where refusing the null
+    // device too is the safe side.
+    return true;
 }
 
 void use_c_numbers()

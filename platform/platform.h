@@ -83,6 +83,24 @@ run_result run_program(const std::vector<std::string> &argv,
 // begins and ends with a double quote loses both, a lone quote becomes empty.
 std::vector<std::string> program_arguments(int argc, char **argv, bool capped = true);
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, and
+// remembers which were.  Called first thing in every program's main, before
+// anything opens a file: a file opened later would otherwise take the free
+// descriptor and receive what is meant for that stream (a log on descriptor
+// 1 would receive the document meant for standard output).
+void open_closed_standard_streams();
+
+// True when descriptor fd (0, 1 or 2) was closed when
+// open_closed_standard_streams ran: it is on /dev/null now, and output asked
+// for on that stream cannot be written.
+bool standard_stream_was_closed(int fd);
+
+// True when standard output was closed at start and the name reaches it
+// through its descriptor (/dev/stdout, /dev/fd/1, /proc/self/fd/1, a link to
+// one of them): writing there would write into /dev/null.  /dev/null named
+// as itself is not standard output.
+bool names_closed_standard_output(const char *name);
+
 // Sets LC_NUMERIC to "C" so numbers are read and written with a point.
 void use_c_numbers();
 

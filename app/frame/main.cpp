@@ -1,8 +1,12 @@
 // korvel: the pattern design, grading and cutting program.
+#include "platform.h"
 #include "startup.h"
 
 int main(int argc, char **argv)
 {
+    // Before anything is opened: no file may take a closed standard
+    // descriptor.
+    quendal::open_closed_standard_streams();
     return korvel_main(argc, argv);
 }
 

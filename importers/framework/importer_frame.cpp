@@ -302,6 +302,9 @@ void importer_log_write(const std::string &text)
 int importer_main(int argc, char **argv, const importer_program &program, importer_reader reader,
                   const importer_hooks &hooks)
 {
+    // Before anything is opened: the log must not take a closed standard
+    // descriptor.
+    quendal::open_closed_standard_streams();
     reserve_importer_heap();
     LIBXML_TEST_VERSION
     quendal::use_c_numbers();

@@ -10,6 +10,8 @@
 //     }
 //
 // The frame, step by step:
+//   0. a standard descriptor (0, 1, 2) that is closed is opened on /dev/null
+//      (platform.h), so that no file of the run takes its place;
 //   1. log <root>/logs/trovex.log (appended; standard error when no log
 //      folder can be written), the program's start line, then
 //      "Arg[%d]='%s'\n" for every argument after the program's name (the
@@ -38,7 +40,9 @@
 // Exit status: 0 written; 1 usage, or a reader met a document it cannot use
 // (it returned false after logging why; nothing is written); 3 the output
 // was not written or the server did not accept it ("Error writing model to
-// '%s'\n" with the file, or the URL without credentials).
+// '%s'\n" with the file, or the URL without credentials).  Standard output
+// closed at start is never written: "-o -", no "-o", and a name of standard
+// output such as /dev/stdout end with status 3.
 //
 // The credentials of "-s" belong to that one upload: they are set just for
 // it and go only to the URL's scheme, host and port.

@@ -150,6 +150,8 @@ protected:
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
+            for (int fd : closed_descriptors)
+                close(fd);
             std::vector<char *> argv, envp;
             for (const std::string &a : args)
                 argv.push_back(const_cast<char *>(a.c_str()));
@@ -179,6 +181,8 @@ protected:
 
     std::string dir_, root_;
     std::vector<std::string> env_;
+    // Standard descriptors (0, 1, 2) plexon starts with closed.
+    std::vector<int> closed_descriptors;
 };
 
 // ---------------------------------------------------------------------------
@@ -730,6 +734,56 @@ TEST_F(PlexonTest, DuplicateWarningsGoToStandardErrorNotTheLog)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Duplicate 'radius' on 'circle' values = '2' was '1'\n");
     EXPECT_EQ(log_text(), "Starting plexon...\n");
+}
+
+// Standard output closed when plexon starts: the log must not take its
+// descriptor.  The document asked for there (no output name, or a name of
+// standard output) is status 3 and reaches no file; an output file is
+// written as usual, the null device named as itself included.
+TEST_F(PlexonTest, StandardOutputClosedAtStart)
+{
+    spill(path("in.dxf"), dxf(ENTITIES + "0|POINT|10|3|" + END));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{plexon_program, "in.dxf"}, 3},
+        {{plexon_program}, 3},
+        {{plexon_program, "in.dxf", "/dev/stdout"}, 3},
+        {{plexon_program, "in.dxf", "/proc/self/fd/1"}, 3},
+        {{plexon_program, "in.dxf", "out.xml"}, 0},
+        {{plexon_program, "in.dxf", "/dev/null"}, 0},
+    };
+    closed_descriptors = {1};
+    for (const auto &k : cases) {
+        std::string output = k.args.size() == 3 ? k.args[2] : "-";
+        SCOPED_TRACE(output);
+        unlink((root_ + "/logs/plexon.log").c_str());
+        unlink(path("out.xml").c_str());
+        run_result r = run(k.args, dxf(ENTITIES + "0|POINT|10|3|" + END));
+        EXPECT_EQ(r.status, k.status);
+        EXPECT_EQ(log_text(), k.status == 3 ? "Starting plexon...\nCannot write output file '" + output + "'!\n"
+                                            : "Starting plexon...\n");
+        if (output == "out.xml")
+            EXPECT_EQ(dxfxml_doc(slurp(path("out.xml"))).eval(S_ENT + "/dxf:point/@x"), "3");
+    }
+}
+
+// Standard input or standard error closed when plexon starts: a file is
+// converted as usual, and warnings meant for standard error do not land in
+// the log.
+TEST_F(PlexonTest, StandardInputOrErrorClosedAtStart)
+{
+    spill(path("in.dxf"), dxf(ENTITIES + "0|CIRCLE|40|1|40|2|" + END));
+    for (int fd : {0, 2}) {
+        SCOPED_TRACE(fd);
+        closed_descriptors = {fd};
+        unlink((root_ + "/logs/plexon.log").c_str());
+        run_result r = run({plexon_program, "in.dxf", "out.xml"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(dxfxml_doc(slurp(path("out.xml"))).eval(S_ENT + "/dxf:circle/@radius"), "2");
+        EXPECT_EQ(log_text(), "Starting plexon...\n");
+    }
 }
 
 TEST_F(PlexonTest, LogFallsBackAndErrorsGoToStandardErrorWithoutLog)

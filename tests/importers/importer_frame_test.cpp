@@ -263,6 +263,77 @@ TEST_F(ImporterFrame, CharacterDeviceOutputStaysADevice)
     EXPECT_EQ(st.st_rdev, makedev(1, 3));
 }
 
+// Standard output closed when the program starts: the log must not take its
+// descriptor.  Output asked for there ("-o -", no "-o", a name of standard
+// output) ends with status 3 and reaches no file; any other output is
+// written as usual, the null device named as itself included.
+TEST_F(ImporterFrame, StandardOutputClosedAtStart)
+{
+    const std::string out = box.file("out.vmd");
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string stdin_file;
+        int status;
+        std::string output;  // the name in the log line of a failed write
+    } cases[] = {
+        {"-o -", {"name", xml, "-o", "-"}, "/dev/null", 3, "-"},
+        {"no -o", {"name", xml}, "/dev/null", 3, "-"},
+        {"no -o, standard input read", {"name"}, xml, 3, "-"},
+        {"-o /dev/stdout", {"name", xml, "-o", "/dev/stdout"}, "/dev/null", 3, "/dev/stdout"},
+        {"-o /dev/fd/1", {"name", xml, "-o", "/dev/fd/1"}, "/dev/null", 3, "/dev/fd/1"},
+        {"-o /proc/self/fd/1", {"name", xml, "-o", "/proc/self/fd/1"}, "/dev/null", 3, "/proc/self/fd/1"},
+        {"-o a file", {"name", xml, "-o", out}, "/dev/null", 0, ""},
+        {"-o /dev/null", {"name", xml, "-o", "/dev/null"}, "/dev/null", 0, ""},
+    };
+    box.closed_descriptors = {1};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        box.clear_log();
+        unlink(out.c_str());
+        Result r = box.run("corlith", k.args, k.stdin_file);
+        EXPECT_EQ(r.status, k.status);
+        std::string log = box.log();
+        EXPECT_EQ(log.rfind("Starting trovex version 1.2.4...\n", 0), 0u) << log;
+        EXPECT_EQ(log.find("storable-file"), std::string::npos) << log;
+        EXPECT_EQ(log.find("\x1f\x8b"), std::string::npos) << "gzip data in the log";
+        if (k.status == 3)
+            EXPECT_NE(log.find("Error writing model to '" + k.output + "'\n"), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("Error writing model"), std::string::npos) << log;
+        if (k.args.back() == out)
+            EXPECT_EQ(read_vmd(out).parts.size(), 1u);
+        else
+            EXPECT_FALSE(exists(out));
+    }
+}
+
+// Standard input or standard error closed when the program starts: the run
+// works as usual, and what the XML parser says on standard error does not
+// land in the log.
+TEST_F(ImporterFrame, StandardInputOrErrorClosedAtStart)
+{
+    const std::string out = box.file("out.vmd");
+    const std::string bad = box.write("bad.xml", "<a><b></a>");
+    for (int fd : {0, 2}) {
+        SCOPED_TRACE(fd);
+        box.closed_descriptors = {fd};
+        unlink(out.c_str());
+        box.clear_log();
+        Result r = box.run("corlith", {"name", xml, "-o", out});
+        EXPECT_EQ(r.status, 0) << box.log();
+        EXPECT_EQ(read_vmd(out).parts.size(), 1u);
+
+        box.clear_log();
+        r = box.run("corlith", {"name", bad, "-o", out});
+        EXPECT_EQ(r.status, 1);
+        std::string log = box.log();
+        EXPECT_EQ(log.rfind("Starting trovex version 1.2.4...\n", 0), 0u) << log;
+        EXPECT_NE(log.find("Error parsing document '" + bad + "'\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("parser error"), std::string::npos) << log;
+    }
+}
+
 // Credentials in any address the log shows become "****".
 TEST_F(ImporterFrame, CredentialsInLoggedAddressesAreHidden)
 {

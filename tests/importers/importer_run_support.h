@@ -221,6 +221,8 @@ public:
             dup2(err, 2);
             if (stdout_pipe)
                 close(pipe_ends[0]);
+            for (int fd : closed_descriptors)
+                close(fd);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
@@ -252,6 +254,9 @@ public:
     // Standard output is a file holding stdout_before, opened for appending.
     bool stdout_appends = false;
     std::string stdout_before;
+    // Standard descriptors (0, 1, 2) the program starts with closed; what
+    // it would have written there is not in the result.
+    std::vector<int> closed_descriptors;
 
 private:
     std::string root_;
