@@ -764,8 +764,9 @@ TEST_F(PlexonTest, StandardOutputClosedAtStart)
         EXPECT_EQ(r.status, k.status);
         EXPECT_EQ(log_text(), k.status == 3 ? "Starting plexon...\nCannot write output file '" + output + "'!\n"
                                             : "Starting plexon...\n");
-        if (output == "out.xml")
+        if (output == "out.xml") {
             EXPECT_EQ(dxfxml_doc(slurp(path("out.xml"))).eval(S_ENT + "/dxf:point/@x"), "3");
+        }
     }
 }
 
