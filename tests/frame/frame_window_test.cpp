@@ -766,14 +766,14 @@ TEST_F(WindowFixture, PostScriptShownAsPdf)
 
     std::string bad = dir + "/bad file.ps";
     write_text(bad, "this is not PostScript\n");
-    EXPECT_FALSE(show_postscript_as_pdf(bad.c_str()));
+    EXPECT_FALSE(show_postscript_as_pdf(bad.c_str(), "File > Export > Export PDF File..."));
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0], "Error generating PDF file !");
     EXPECT_TRUE(file_exists(bad));
 
     std::string good = dir + "/sheet one.ps";
     write_text(good, "%!PS\nnewpath 100 100 moveto 200 200 lineto stroke\nshowpage\n");
-    EXPECT_TRUE(show_postscript_as_pdf(good.c_str()));
+    EXPECT_TRUE(show_postscript_as_pdf(good.c_str(), "File > Export > Export PDF File..."));
     EXPECT_FALSE(file_exists(good));
     EXPECT_TRUE(file_exists(good + ".pdf"));
     for (int i = 0; i < 200 && !file_exists(marker); ++i)
