@@ -29,7 +29,7 @@
 #include "support.h"
 #include "model_files.h"
 #include "toolbars.h"
-#include "test_display.h"
+#include "gtk_display.h"
 
 using namespace frametest;
 
@@ -96,7 +96,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!testdisplay::ensure() || !gtk_init_check(nullptr, nullptr))
+        if (testdisplay::open_gtk() != testdisplay::display_status::ready)
             return;
         add_pixmap_directory(QUENDAL_STAGE_DIR "/pixmaps");
         if (!prefs)
@@ -110,8 +110,7 @@ protected:
 
     void SetUp() override
     {
-        if (!main_window)
-            GTEST_SKIP() << "no display: no private X server (Xvfb) could be started, or it could not be opened";
+        REQUIRE_GTK_DISPLAY();
         shell_fixture::SetUp();
         clear_part_buttons();
         add_part_button(part);
