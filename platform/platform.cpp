@@ -87,7 +87,7 @@ std::string root_path(const std::string &sub)
     return root + "/" + sub;
 }
 
-bool make_folders(const std::string &path)
+bool make_folders(const std::string &path, unsigned mode)
 {
     if (path.empty())
         return false;
@@ -97,7 +97,7 @@ bool make_folders(const std::string &path)
         std::string part = path.substr(0, pos);
         if (part.empty())
             continue;
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+        if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
             return false;
     }
     struct stat st;
@@ -115,6 +115,62 @@ std::string log_folder()
     if (make_folders(fallback) && is_writable_folder(fallback))
         return fallback;
     return std::string();
+}
+
+std::string user_cache_folder(const std::string &name)
+{
+    const char *cache = getenv("XDG_CACHE_HOME");
+    std::string base = (cache && cache[0] == '/') ? std::string(cache) : home_folder() + "/.cache";
+    std::string folder = base + "/" + name;
+    if (make_folders(folder, 0700) && is_writable_folder(folder))
+        return folder;
+    return std::string();
+}
+
+std::string copy_into_folder(const std::string &file, const std::string &folder)
+{
+    if (folder.empty())
+        return std::string();
+    std::string::size_type slash = file.find_last_of('/');
+    std::string target = folder + "/" + (slash == std::string::npos ? file : file.substr(slash + 1));
+    int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return std::string();
+    std::string templ = target + ".XXXXXX";
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back('\0');
+    int out = mkostemp(name.data(), O_CLOEXEC);
+    if (out < 0) {
+        close(in);
+        return std::string();
+    }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+        if (!ok)
+            break;
+    }
+    close(in);
+    ok = close(out) == 0 && ok;
+    if (!ok || rename(name.data(), target.c_str()) != 0) {
+        unlink(name.data());
+        return std::string();
+    }
+    return target;
 }
 
 FILE *open_log(const std::string &name)

@@ -17,9 +17,9 @@ std::string root_folder();
 // A file or folder below the root: root_path("logs") is "<root>/logs".
 std::string root_path(const std::string &sub);
 
-// Creates a folder and its parents (mode 0777 less the umask).  True when the
-// folder exists afterwards.
-bool make_folders(const std::string &path);
+// Creates a folder and its parents (each one missing made with mode, less the
+// umask).  True when the folder exists afterwards.
+bool make_folders(const std::string &path, unsigned mode = 0777);
 
 // The folder log files go to: <root>/logs, or, when that cannot be created or
 // written, $XDG_STATE_HOME/quendal/logs (~/.local/state/quendal/logs).
@@ -32,6 +32,16 @@ FILE *open_log(const std::string &name);
 
 // Writes the start line "Starting NAME version VERSION...\n" and flushes.
 void log_start(FILE *log, const std::string &name, const std::string &version);
+
+// A program's folder in the user's cache: $XDG_CACHE_HOME/NAME (when that
+// variable is unset or not an absolute path, ~/.cache/NAME), the missing
+// folders made with mode 0700.  Empty when it cannot be made or written.
+std::string user_cache_folder(const std::string &name);
+
+// Copies a file into a folder under its own base name, replacing a file of
+// that name there in one step (the copy is written beside it and renamed).
+// The copy's path, or empty (nothing left behind) when it could not be made.
+std::string copy_into_folder(const std::string &file, const std::string &folder);
 
 // The per-process private temporary folder, made with mkdtemp under the
 // system temp folder on first use and removed with everything in it when the

@@ -163,12 +163,26 @@ std::string program_file_argument(const char *path)
 struct viewer_watch {
     std::string program;
     std::string pdf;
-    std::string errors;  // the file its standard error goes to, or empty
+    std::string save_command;  // the command that saves the PDF instead
+    std::string errors;        // the file its standard error goes to, or empty
 };
 
-void report_viewer_failure(const std::string &pdf)
+// The PDF the viewer could not show is in the private temporary folder,
+// which goes with the program: a copy is kept in the user's cache folder
+// (one per base name, replaced on the next run) and the user is told where.
+// When no copy can be kept, the user is told which command saves it.
+void report_viewer_failure(const std::string &pdf, const std::string &save_command)
 {
-    gchar *text = g_strdup_printf(_("Cannot start the PDF viewer !\nThe PDF file was written to:\n%s"), pdf.c_str());
+    std::string cache = quendal::user_cache_folder("korvel");
+    std::string kept = quendal::copy_into_folder(pdf, cache);
+    gchar *text;
+    if (!kept.empty()) {
+        text = g_strdup_printf(_("Cannot start the PDF viewer !\nThe PDF file was written to:\n%s"), kept.c_str());
+    } else {
+        log_printf("PDF viewer: no copy of %s could be kept in the user's cache folder\n", pdf.c_str());
+        text = g_strdup_printf(_("Cannot start the PDF viewer !\nThe PDF file could not be kept; save it with:\n%s"),
+                               save_command.c_str());
+    }
     show_message(text, 0);
     g_free(text);
 }
@@ -188,7 +202,7 @@ void viewer_ended(GPid pid, gint status, gpointer data)
         std::string line;
         for (int lines = 0; lines < 20 && std::getline(errors, line); ++lines)
             log_printf("PDF viewer: %s\n", line.c_str());
-        report_viewer_failure(watch->pdf);
+        report_viewer_failure(watch->pdf, watch->save_command);
     }
     if (!watch->errors.empty())
         unlink(watch->errors.c_str());
@@ -221,7 +235,7 @@ bool convert_postscript_to_pdf(const char *ps, const char *pdf)
     return true;
 }
 
-bool show_postscript_as_pdf(const char *path)
+bool show_postscript_as_pdf(const char *path, const char *save_command)
 {
     if (!path || !*path) {
         show_message(_("Error generating PDF file !"), 0);
@@ -236,13 +250,14 @@ bool show_postscript_as_pdf(const char *path)
     auto *watch = new viewer_watch;
     watch->program = quendal::pdf_viewer_command().front();
     watch->pdf = pdf;
+    watch->save_command = save_command ? save_command : "";
     if (!quendal::temp_folder().empty())
         watch->errors = quendal::temp_path("pdf_viewer-" + std::to_string(++viewers) + ".err");
     int pid = -1;
     quendal::run_result viewer = quendal::show_pdf_file(pdf, watch->errors, &pid);
     if (!viewer.started) {
         log_printf("PDF viewer: %s\n", viewer.error.c_str());
-        report_viewer_failure(pdf);
+        report_viewer_failure(pdf, watch->save_command);
         delete watch;
     } else {
         g_child_watch_add(pid, viewer_ended, watch);

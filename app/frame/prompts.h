@@ -64,10 +64,11 @@ std::string chooser_start_folder();
 // PostScript file and shows the PDF in the viewer without waiting for it.
 // False (with "Error generating PDF file !", the PostScript file kept) when
 // the conversion failed; true otherwise, also when the viewer could not be
-// started or ends with a failure: the user is then told so and where the
-// PDF is, the reason goes to the log (the viewer's end is seen by the main
-// loop).
-bool show_postscript_as_pdf(const char *path);
+// started or ends with a failure: the user is then told so and where a
+// copy of the PDF is kept (the user's cache folder), or, when none can be
+// kept, which command saves it (save_command, as the menu names it); the
+// reason goes to the log (the viewer's end is seen by the main loop).
+bool show_postscript_as_pdf(const char *path, const char *save_command);
 
 // Converts the PostScript file to the PDF file PDF with ps2pdf (each name
 // its own argument, no command interpreter).  False, with "Error

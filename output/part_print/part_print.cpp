@@ -205,7 +205,7 @@ void print_current_part(bool pdf)
         if (chosen)
             convert_postscript_to_pdf(path.c_str(), chosen);
     } else {
-        show_postscript_as_pdf(path.c_str());
+        show_postscript_as_pdf(path.c_str(), _("File > Export > Export PDF File..."));
     }
     // The trailer goes to the job after the conversion, as it always has:
     // the PDF is made from the page as written.

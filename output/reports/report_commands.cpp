@@ -75,7 +75,7 @@ void on_print_report_activate(GtkMenuItem *menuitem, gpointer user_data)
     std::string path = report_file();
     if (!write_report(path))
         return;
-    show_postscript_as_pdf(path.c_str());
+    show_postscript_as_pdf(path.c_str(), _("File > Reports > Save Report as PDF File..."));
 }
 
 void on_save_report_as_pdf_file_activate(GtkMenuItem *menuitem, gpointer user_data)

@@ -16,7 +16,7 @@
 #include "tools_draw.h"
 #include "tools_measure.h"
 #include "tools_transform.h"
-#include "test_display.h"
+#include "gtk_display.h"
 
 using namespace apptest;
 
@@ -36,12 +36,9 @@ protected:
     {
         ShellTest::SetUp();
         if (!window) {
-            std::string why;
-            if (!testdisplay::ensure(&why))
-                GTEST_SKIP() << why;
+            REQUIRE_GTK_DISPLAY();
             int argc = 0;
             char **argv = nullptr;
-            ASSERT_TRUE(gtk_init_check(&argc, &argv)) << "the display could not be opened";
             ASSERT_TRUE(gtk_gl_init_check(&argc, &argv));
             window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
             gl_view = new VGLCanvas("test_area");

@@ -31,7 +31,10 @@ int ignore_x_errors(Display *, XErrorEvent *)
 
 class display_connection {
 public:
-    Display *dpy = testdisplay::ensure() ? XOpenDisplay(nullptr) : nullptr;
+    Display *dpy = nullptr;
+    std::string why;
+    testdisplay::display_status status =
+        testdisplay::connect([this] { return (dpy = XOpenDisplay(nullptr)) != nullptr; }, &why);
     ~display_connection()
     {
         if (dpy)
@@ -175,8 +178,7 @@ protected:
 
     void SetUp() override
     {
-        if (!display.dpy)
-            GTEST_SKIP() << "no display: no private X server (Xvfb) could be started, or it could not be opened";
+        REQUIRE_DISPLAY(display.status, display.why);
         XSetErrorHandler(ignore_x_errors);
         if (!prefs)
             prefs = new VPrefs;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "callbacks.h"
+#include "gtk_display.h"
 #include "interface.h"
 #include "model_server.h"
 #include "prefs.h"
@@ -75,9 +76,7 @@ protected:
     void SetUp() override
     {
         g_setenv("QUENDAL_ROOT", QUENDAL_STAGE_DIR, FALSE);
-        int argc = 0;
-        char **argv = nullptr;
-        ASSERT_TRUE(gtk_init_check(&argc, &argv)) << "no display: run the tests under xvfb-run";
+        REQUIRE_GTK_DISPLAY();
         if (!pixmap_directories)
             add_pixmap_directory((std::string(QUENDAL_STAGE_DIR) + "/pixmaps").c_str());
         delete prefs;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "command_test_support.h"
+#include "gtk_display.h"
 
 using namespace cmdtest;
 using frametest::square;
@@ -254,8 +255,7 @@ class KeptDialog : public command_fixture {
 protected:
     void SetUp() override
     {
-        if (!gtk_init_check(nullptr, nullptr))
-            GTEST_SKIP() << "no display";
+        REQUIRE_GTK_DISPLAY();
         command_fixture::SetUp();
     }
 };

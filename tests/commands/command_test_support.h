@@ -4,6 +4,8 @@
 #ifndef QUENDAL_TESTS_COMMAND_TEST_SUPPORT_H
 #define QUENDAL_TESTS_COMMAND_TEST_SUPPORT_H
 
+#include <unistd.h>
+
 #include <deque>
 #include <optional>
 #include <string>
@@ -48,6 +50,18 @@ public:
     void answer(const std::string &text) { answers.emplace_back(text); }
     void cancel() { answers.emplace_back(std::nullopt); }
     std::string last_message() const { return messages.empty() ? std::string() : messages.back(); }
+    // Runs the main loop until a message has come (one shown when a program
+    // started without waiting ends), for at most about 20 s.  False when none came.
+    bool wait_for_message()
+    {
+        for (int i = 0; i < 2000 && messages.empty(); ++i) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            if (messages.empty())
+                usleep(10000);
+        }
+        return !messages.empty();
+    }
 
 private:
     std::string held;

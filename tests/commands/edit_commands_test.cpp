@@ -9,6 +9,7 @@
 #include "edit_commands.h"
 #include "frame_window.h"
 #include "geometry.h"
+#include "gtk_display.h"
 
 using namespace cmdtest;
 using frametest::line;
@@ -351,8 +352,7 @@ class EditCommandsGtk : public EditCommands {
 protected:
     void SetUp() override
     {
-        if (!gtk_init_check(nullptr, nullptr))
-            GTEST_SKIP() << "no display";
+        REQUIRE_GTK_DISPLAY();
         EditCommands::SetUp();
     }
 };
@@ -916,6 +916,12 @@ TEST_F(EditCommands, AlignTwoBoxes)
         {"align_bottom", {0, 0, 0}, {30, 0, 0}}, {"align_middle", {0, 7, 0}, {30, 10, 0}},
         {"nothing", {0, 0, 0}, {30, 20, 0}},
     };
+    // Through the menu item where there is a display, the plain function
+    // where there is none.
+    std::string why;
+    testdisplay::display_status display = testdisplay::open_gtk(&why);
+    ASSERT_NE(display, testdisplay::display_status::refused) << why;
+    bool menu = display == testdisplay::display_status::ready;
     for (const row &r : rows) {
         part->selection.clear();
         VPolyline *a = add(square(0, 0, 10));
@@ -923,7 +929,7 @@ TEST_F(EditCommands, AlignTwoBoxes)
         select(a);
         select(b);
         GtkWidget *item = nullptr;
-        if (gtk_init_check(nullptr, nullptr)) {
+        if (menu) {
             item = gtk_menu_item_new();
             g_object_ref_sink(item);
             gtk_widget_set_name(item, r.item);

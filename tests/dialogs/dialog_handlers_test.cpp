@@ -12,6 +12,7 @@
 #include "frame.h"
 #include "frame_support.h"
 #include "frame_window.h"
+#include "gtk_display.h"
 #include "interface.h"
 #include "line_visibility.h"
 #include "model_properties.h"
@@ -119,7 +120,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!gtk_init_check(nullptr, nullptr))
+        if (testdisplay::open_gtk() != testdisplay::display_status::ready)
             return;
         add_pixmap_directory(QUENDAL_STAGE_DIR "/pixmaps");
         if (!prefs)
@@ -133,8 +134,7 @@ protected:
 
     void SetUp() override
     {
-        if (!main_window)
-            GTEST_SKIP() << "no display";
+        REQUIRE_GTK_DISPLAY();
         shell_fixture::SetUp();
         prefs->enable_prop_editor = true;
         part->part->mult = 1;

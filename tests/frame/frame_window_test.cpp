@@ -29,7 +29,7 @@
 #include "support.h"
 #include "model_files.h"
 #include "toolbars.h"
-#include "test_display.h"
+#include "gtk_display.h"
 
 using namespace frametest;
 
@@ -96,7 +96,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!testdisplay::ensure() || !gtk_init_check(nullptr, nullptr))
+        if (testdisplay::open_gtk() != testdisplay::display_status::ready)
             return;
         add_pixmap_directory(QUENDAL_STAGE_DIR "/pixmaps");
         if (!prefs)
@@ -110,8 +110,7 @@ protected:
 
     void SetUp() override
     {
-        if (!main_window)
-            GTEST_SKIP() << "no display: no private X server (Xvfb) could be started, or it could not be opened";
+        REQUIRE_GTK_DISPLAY();
         shell_fixture::SetUp();
         clear_part_buttons();
         add_part_button(part);
@@ -766,14 +765,14 @@ TEST_F(WindowFixture, PostScriptShownAsPdf)
 
     std::string bad = dir + "/bad file.ps";
     write_text(bad, "this is not PostScript\n");
-    EXPECT_FALSE(show_postscript_as_pdf(bad.c_str()));
+    EXPECT_FALSE(show_postscript_as_pdf(bad.c_str(), "File > Export > Export PDF File..."));
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0], "Error generating PDF file !");
     EXPECT_TRUE(file_exists(bad));
 
     std::string good = dir + "/sheet one.ps";
     write_text(good, "%!PS\nnewpath 100 100 moveto 200 200 lineto stroke\nshowpage\n");
-    EXPECT_TRUE(show_postscript_as_pdf(good.c_str()));
+    EXPECT_TRUE(show_postscript_as_pdf(good.c_str(), "File > Export > Export PDF File..."));
     EXPECT_FALSE(file_exists(good));
     EXPECT_TRUE(file_exists(good + ".pdf"));
     for (int i = 0; i < 200 && !file_exists(marker); ++i)

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "cam_model.h"
+#include "child_environment.h"
 #include "model.h"
 #include "model_io.h"
 #include "part.h"
@@ -173,7 +174,8 @@ public:
 
     // Runs a program of the stage's bin/ with QUENDAL_ROOT on the sandbox.
     // stdin_file: a file for standard input (default /dev/null).  extra_env:
-    // "NAME=value" entries added to the environment.
+    // "NAME=value" entries set in the environment, each in place of the
+    // variable of that name.
     Result run(const std::string &program, const std::vector<std::string> &args,
                const std::string &stdin_file = "/dev/null", const std::vector<std::string> &extra_env = {}) const
     {
@@ -189,19 +191,10 @@ public:
         std::vector<std::string> argv_text;
         argv_text.push_back(path);
         argv_text.insert(argv_text.end(), args.begin(), args.end());
-        std::vector<std::string> env_text;
-        for (char **e = environ; *e; ++e)
-            if (strncmp(*e, "QUENDAL_ROOT=", 13) != 0)
-                env_text.push_back(*e);
-        env_text.push_back("QUENDAL_ROOT=" + root_);
-        env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
-        std::vector<char *> argv, envp;
-        for (std::string &a : argv_text)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        for (std::string &e : env_text)
-            envp.push_back(&e[0]);
-        envp.push_back(nullptr);
+        std::vector<std::string> env_set = {"QUENDAL_ROOT=" + root_};
+        env_set.insert(env_set.end(), extra_env.begin(), extra_env.end());
+        std::vector<std::string> env_text = childenv::child_environment(env_set);
+        std::vector<char *> argv = childenv::exec_list(argv_text), envp = childenv::exec_list(env_text);
         int pipe_ends[2] = {-1, -1};
         if (stdout_pipe && pipe(pipe_ends) != 0)
             return result;

@@ -84,10 +84,12 @@ TEST(NoThreads, ImportersWriteTheSameModelWithoutHelperThreads)
                  {"esquor", esquor_drawing},
                  {"harvune", harvune_drawing},
                  {"galdric", galdric_drawing}};
-    // A sanitized build's runtime need not come first in the list.
+    // A sanitized build's runtime need not come first in the list; the
+    // options the tests were given stay in force.
     const char *asan = std::getenv("ASAN_OPTIONS");
+    std::string asan_options = asan && *asan ? std::string(asan) + ":" : std::string();
     std::vector<std::string> refused = {"LD_PRELOAD=" REFUSE_THREADS_LIBRARY,
-                                        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+                                        "ASAN_OPTIONS=" + asan_options + "verify_asan_link_order=0"};
     for (auto c : cases) {
         SCOPED_TRACE(c.program);
         Sandbox box;

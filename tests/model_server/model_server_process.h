@@ -23,11 +23,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "child_environment.h"
 
 class model_server_process {
 public:
@@ -56,20 +57,10 @@ public:
             args.push_back("-u");
             args.push_back(user);
         }
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
+        std::vector<char *> argv = childenv::exec_list(args);
         // The password goes through the environment, not the argument list.
-        std::vector<std::string> env_texts;
-        for (char **e = environ; *e; ++e)
-            if (strncmp(*e, "MODEL_SERVER_PASSWORD=", 22) != 0)
-                env_texts.push_back(*e);
-        env_texts.push_back("MODEL_SERVER_PASSWORD=" + password);
-        std::vector<char *> envp;
-        for (std::string &e : env_texts)
-            envp.push_back(&e[0]);
-        envp.push_back(nullptr);
+        std::vector<std::string> env_texts = childenv::child_environment({"MODEL_SERVER_PASSWORD=" + password});
+        std::vector<char *> envp = childenv::exec_list(env_texts);
 
         pid_ = fork();
         if (pid_ == 0) {

@@ -18,6 +18,7 @@
 #include "export_test_support.h"
 #include "frame.h"
 #include "frame_window.h"
+#include "gtk_display.h"
 #include "interface.h"
 #include "model_files.h"
 #include "shell_globals.h"
@@ -94,7 +95,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!gtk_init_check(nullptr, nullptr))
+        if (testdisplay::open_gtk() != testdisplay::display_status::ready)
             return;
         add_pixmap_directory(QUENDAL_STAGE_DIR "/pixmaps");
         if (!prefs)
@@ -108,8 +109,7 @@ protected:
 
     void SetUp() override
     {
-        if (!main_window)
-            GTEST_SKIP() << "no display";
+        REQUIRE_GTK_DISPLAY();
         command_fixture::SetUp();
         prefs->draw_part_names = false;
         prefs->draw_grading_sizes = false;

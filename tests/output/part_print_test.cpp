@@ -16,6 +16,7 @@
 #include "log_capture.h"
 #include "part_print.h"
 #include "printer.h"
+#include "test_support.h"
 
 using namespace cmdtest;
 using namespace exchangetest;
@@ -374,10 +375,13 @@ TEST_F(PartPrint, PrintSelectedPartShowsTheJobAsPdfInTheViewer)
     EXPECT_FALSE(file_exists(part_print_job_path())) << "the PostScript job is deleted once converted";
 }
 
-// Without a PDF viewer the user is told so and where the PDF was written,
-// and the reason goes to the log: a viewer that fails (as xdg-open does when
-// no program can show a PDF) and one that is not there at all.
-TEST_F(PartPrint, PrintSelectedPartWithoutAViewerSaysWhereThePdfIs)
+// Without a PDF viewer the user is told so and where the PDF is kept: a
+// copy in the user's cache folder, which outlives the private temporary
+// folder (the next run replaces it); the reason goes to the log.  A viewer
+// that fails (as xdg-open does when no program can show a PDF) and one that
+// is not there at all; a cache that cannot be made names the command that
+// saves the PDF instead of a path.
+TEST_F(PartPrint, PrintSelectedPartWithoutAViewerSaysWhereThePdfIsKept)
 {
     add(square(0, 0, 10));
     std::string old_path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
@@ -391,34 +395,51 @@ TEST_F(PartPrint, PrintSelectedPartWithoutAViewerSaysWhereThePdfIs)
                 (void)!symlink((std::string("/usr/bin/") + e->d_name).c_str(), (without + "/" + e->d_name).c_str());
         closedir(bin);
     }
+    // The user's cache, outside the private temporary folder; a cache
+    // "folder" that is a plain file cannot be made, even by root.
+    TempFolder home;
+    ASSERT_FALSE(home.path().empty());
+    std::string blocked = home.file("blocked-cache");
+    write_text(blocked, "not a folder");
+    std::string kept = home.file("cache/korvel/korvel_printjob.pdf");
     struct viewer_case {
         const char *what;
         std::string path;
+        std::string cache;
         const char *reason;  // in the log
+        std::string message;
     } cases[] = {
-        {"a viewer that fails", failing + ":" + old_path, "no method available for opening"},
-        {"no viewer at all", without, "cannot start xdg-open"},
+        {"no cache folder", failing + ":" + old_path, blocked, "no copy of",
+         "Cannot start the PDF viewer !\nThe PDF file could not be kept; save it with:\n"
+         "File > Export > Export PDF File..."},
+        {"a viewer that fails", failing + ":" + old_path, home.file("cache"), "no method available for opening",
+         "Cannot start the PDF viewer !\nThe PDF file was written to:\n" + kept},
+        {"no viewer at all", without, home.file("cache"), "cannot start xdg-open",
+         "Cannot start the PDF viewer !\nThe PDF file was written to:\n" + kept},
     };
     for (const viewer_case &c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log;
         EnvOverride path("PATH", c.path.c_str());
+        EnvOverride cache("XDG_CACHE_HOME", c.cache.c_str());
         user.messages.clear();
-        std::string pdf = part_print_job_path() + ".pdf";
-        unlink(pdf.c_str());
+        // What an earlier run kept is replaced.
+        if (file_exists(kept))
+            write_text(kept, "an earlier job");
         on_cut_print_part_activate(nullptr, nullptr);
         // The viewer's end is seen by the main loop.
-        for (int i = 0; i < 2000 && user.messages.empty(); ++i) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            if (user.messages.empty())
-                usleep(10000);
-        }
+        ASSERT_TRUE(user.wait_for_message());
         ASSERT_EQ(user.messages.size(), 1u);
-        EXPECT_EQ(user.messages[0], "Cannot start the PDF viewer !\nThe PDF file was written to:\n" + pdf);
-        EXPECT_EQ(read_text(pdf).rfind("%PDF", 0), 0u) << "the PDF is written";
+        EXPECT_EQ(user.messages[0], c.message);
         EXPECT_NE(log.text().find(c.reason), std::string::npos) << log.text();
     }
+    // The kept PDF is the job's and stays when the private temporary
+    // folder goes with the program; its folder is the user's own.
+    quendal::remove_tree(part_print_job_path() + ".pdf");
+    EXPECT_EQ(read_text(kept).rfind("%PDF", 0), 0u);
+    struct stat st;
+    ASSERT_EQ(stat(home.file("cache/korvel").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     quendal::remove_tree(without);
 }
 

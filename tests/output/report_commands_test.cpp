@@ -18,6 +18,7 @@
 #include "report_test_support.h"
 #include "shell_globals.h"
 #include "support.h"
+#include "test_support.h"
 #include "toolbars.h"
 #include "ui_test_support.h"
 
@@ -224,6 +225,40 @@ TEST_F(ReportCommands, PrintReportShowsThePdf)
     // The model was not marked changed and its line list is the same.
     EXPECT_FALSE(current_model->modified);
     EXPECT_EQ(part->base_spart->lines.count, 1);
+}
+
+// A viewer that fails leaves the report in the user's cache folder, named in
+// the message and there after the private temporary folder is gone; without
+// a cache folder the message names the command that saves the report.
+TEST_F(ReportCommands, PrintReportWithoutAViewerKeepsThePdf)
+{
+    stand_in("xdg-open", "exit 4\n");
+    TempFolder home;
+    ASSERT_FALSE(home.path().empty());
+    std::string blocked = home.file("blocked-cache");
+    write_file(blocked, "not a folder");
+    std::string kept = home.file("cache/korvel/korvel_report.pdf");
+    struct cache_case {
+        const char *what;
+        std::string cache;
+        std::string message;
+    } cases[] = {
+        {"a cache folder", home.file("cache"), "Cannot start the PDF viewer !\nThe PDF file was written to:\n" + kept},
+        {"a cache that is a file", blocked,
+         "Cannot start the PDF viewer !\nThe PDF file could not be kept; save it with:\n"
+         "File > Reports > Save Report as PDF File..."},
+    };
+    for (const cache_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EnvOverride cache("XDG_CACHE_HOME", c.cache.c_str());
+        user.messages.clear();
+        activate("print_report");
+        // The viewer's end is seen by the main loop.
+        EXPECT_TRUE(user.wait_for_message());
+        EXPECT_EQ(user.messages, std::vector<std::string>{c.message});
+    }
+    unlink(quendal::temp_path("korvel_report.pdf").c_str());
+    EXPECT_EQ(pdf_pages(kept), 1);
 }
 
 TEST_F(ReportCommands, SaveReportAsPdfFile)

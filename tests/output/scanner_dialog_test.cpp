@@ -119,8 +119,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        uitest::start_gtk();
-        if (!gtk_init_check(nullptr, nullptr))
+        if (!uitest::prepare_gtk())
             return;
         if (!prefs)
             prefs = new VPrefs;
@@ -144,8 +143,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!main_window)
-            GTEST_SKIP() << "no display";
+        REQUIRE_GTK_DISPLAY();
         command_fixture::SetUp();
         prefs->native_scanner_interface = false;
         prefs->scanner_auto_size = true;

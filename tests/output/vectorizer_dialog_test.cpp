@@ -58,8 +58,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        uitest::start_gtk();
-        if (!main_window && gdk_display_get_default()) {
+        if (uitest::prepare_gtk() && !main_window) {
             main_window = create_Korvel();
             create_toolbars(main_window);
             gtk_widget_show(main_window);
@@ -67,8 +66,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!main_window)
-            GTEST_SKIP() << "no display";
+        REQUIRE_GTK_DISPLAY();
         command_fixture::SetUp();
         clear_part_buttons();
         add_part_button(part);

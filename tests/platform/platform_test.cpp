@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -86,6 +87,68 @@ TEST(Platform, LogFallsBackWhenTheRootCannotBeWritten)
     ASSERT_NE(log, nullptr);
     fclose(log);
     EXPECT_TRUE(exists(base + "/state/quendal/logs/korvel.log"));
+}
+
+// The cache folder is made private where it is missing and refused where
+// it cannot be made; a copy into it replaces the one before.
+TEST(Platform, CacheFolderTakesCopiesThatReplaceTheLastOne)
+{
+    EnvGuard cache("XDG_CACHE_HOME"), home("HOME");
+    std::string base = temp_path("cachetest");
+    ASSERT_TRUE(make_folders(base + "/home"));
+    setenv("HOME", (base + "/home").c_str(), 1);
+    struct cache_case {
+        const char *what;
+        bool set;
+        std::string xdg;
+        std::string folder;
+    } cases[] = {
+        {"XDG_CACHE_HOME", true, base + "/xdg/cache", base + "/xdg/cache/korvel"},
+        {"unset", false, "", base + "/home/.cache/korvel"},
+        {"a relative path", true, "relative/cache", base + "/home/.cache/korvel"},
+    };
+    for (const cache_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.set)
+            setenv("XDG_CACHE_HOME", c.xdg.c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
+        ASSERT_EQ(user_cache_folder("korvel"), c.folder);
+        struct stat st;
+        ASSERT_EQ(stat(c.folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    // A folder already there keeps its mode.
+    ASSERT_EQ(chmod((base + "/home/.cache/korvel").c_str(), 0750), 0);
+    unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(user_cache_folder("korvel"), base + "/home/.cache/korvel");
+    struct stat st;
+    ASSERT_EQ(stat((base + "/home/.cache/korvel").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+
+    std::string folder = base + "/xdg/cache/korvel";
+    std::ofstream(base + "/report.pdf") << "first";
+    EXPECT_EQ(copy_into_folder(base + "/report.pdf", folder), folder + "/report.pdf");
+    std::ofstream(base + "/report.pdf") << "second, longer than the first";
+    EXPECT_EQ(copy_into_folder(base + "/report.pdf", folder), folder + "/report.pdf");
+    EXPECT_EQ(slurp(folder + "/report.pdf"), "second, longer than the first");
+
+    // A cache "folder" that is a file, a missing source, no folder: no
+    // copy, and nothing left behind.
+    std::ofstream(base + "/plain") << "not a folder";
+    setenv("XDG_CACHE_HOME", (base + "/plain").c_str(), 1);
+    EXPECT_EQ(user_cache_folder("korvel"), "");
+    EXPECT_EQ(copy_into_folder(base + "/report.pdf", ""), "");
+    EXPECT_EQ(copy_into_folder(base + "/missing.pdf", folder), "");
+    EXPECT_EQ(copy_into_folder(base + "/report.pdf", base + "/plain"), "");
+    std::vector<std::string> left;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (dirent *e = readdir(dir))
+            if (e->d_name[0] != '.')
+                left.push_back(e->d_name);
+        closedir(dir);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"report.pdf"});
 }
 
 // Run in a fresh process by the next test: makes the temporary folder, puts

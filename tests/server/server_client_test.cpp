@@ -14,6 +14,7 @@
 #include "callbacks.h"
 #include "frame.h"
 #include "frame_support.h"
+#include "gtk_display.h"
 #include "interface.h"
 #include "model_server.h"
 #include "model_server_process.h"
@@ -230,7 +231,7 @@ class ServerWindowTest : public shell_fixture {
 protected:
     static void SetUpTestSuite()
     {
-        if (!gtk_init_check(nullptr, nullptr))
+        if (testdisplay::open_gtk() != testdisplay::display_status::ready)
             return;
         add_pixmap_directory(QUENDAL_STAGE_DIR "/pixmaps");
         if (!prefs)
@@ -242,8 +243,7 @@ protected:
 
     void SetUp() override
     {
-        if (!main_window)
-            GTEST_SKIP() << "no display";
+        REQUIRE_GTK_DISPLAY();
         shell_fixture::SetUp();
         prefs->logged_in = false;
         prefs->password.clear();

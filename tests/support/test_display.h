@@ -3,7 +3,8 @@
 // every test running beside it), ready before the first connection and
 // ended with the process.  When no private server can be started, the
 // process keeps the $DISPLAY it was given.  Programs the test starts
-// inherit the display through $DISPLAY.
+// inherit the display through $DISPLAY.  A test is skipped only when there
+// is no display at all; one that is there but cannot be opened fails it.
 #ifndef QUENDAL_TEST_DISPLAY_H
 #define QUENDAL_TEST_DISPLAY_H
 
@@ -14,6 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -102,6 +106,57 @@ inline bool ensure(std::string *why = nullptr)
     return state == 1;
 }
 
+enum class display_status {
+    ready,    // connected
+    none,     // no display at all: the test may be skipped
+    refused,  // a display is there but did not take the connection: a failure
+};
+
+// Connects to the display ensure() gives with connect_once (true once
+// connected).  A server under load may turn a client away for a while, so a
+// refused connection is tried again, for up to a minute, pausing between
+// tries.  why says what went wrong when the answer is not ready.
+template <class Connect>
+display_status connect(Connect connect_once, std::string *why = nullptr)
+{
+    std::string reason;
+    display_status status = display_status::ready;
+    if (!ensure(&reason)) {
+        status = display_status::none;
+    } else {
+        bool connected = connect_once();
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!connected && std::chrono::steady_clock::now() < give_up) {
+            usleep(250000);
+            connected = connect_once();
+        }
+        if (!connected) {
+            status = display_status::refused;
+            const char *name = getenv("DISPLAY");
+            reason = std::string("the display ") + (name ? name : "") + " could not be opened, tried for a minute";
+        }
+    }
+    if (why)
+        *why = reason;
+    return status;
+}
+
 }  // namespace testdisplay
+
+// In a test or its SetUp (never in a suite's set-up, where googletest would
+// report every test of the suite as skipped): goes on when the display is
+// ready, skips the test when there is no display at all, fails it when the
+// display could not be opened.
+#define REQUIRE_DISPLAY(status, why)                  \
+    do {                                              \
+        switch (status) {                             \
+        case testdisplay::display_status::ready:      \
+            break;                                    \
+        case testdisplay::display_status::none:       \
+            GTEST_SKIP() << (why);                    \
+        case testdisplay::display_status::refused:    \
+            FAIL() << (why);                          \
+        }                                             \
+    } while (0)
 
 #endif

@@ -12,29 +12,31 @@
 #include <vector>
 
 #include "support.h"
-#include "test_display.h"
+#include "gtk_display.h"
 
 namespace uitest {
 
-// Starts GTK once per process (the tests run under Xvfb) and puts the
-// stage's pixmap folder into the icon search list.
-inline void start_gtk()
+// Starts GTK once per process on the tests' display and puts the stage's
+// pixmap folder into the icon search list; whether GTK+ is ready.  For a
+// suite's set-up, which must neither fail nor skip: its tests then use
+// REQUIRE_GTK_DISPLAY().
+inline bool prepare_gtk()
 {
-    static bool started = false;
-    if (started)
-        return;
     // CTest points QUENDAL_ROOT at the stage; so does a run by hand.
     g_setenv("QUENDAL_ROOT", QUENDAL_STAGE_DIR, FALSE);
-    std::string why;
-    if (!testdisplay::ensure(&why))
-        GTEST_SKIP() << why;
-    int argc = 0;
-    char **argv = nullptr;
-    ASSERT_TRUE(gtk_init_check(&argc, &argv)) << "the display " << (getenv("DISPLAY") ? getenv("DISPLAY") : "")
-                                              << " could not be opened";
-    started = true;
+    if (testdisplay::open_gtk() != testdisplay::display_status::ready)
+        return false;
     if (!pixmap_directories)
         add_pixmap_directory((std::string(QUENDAL_STAGE_DIR) + "/pixmaps").c_str());
+    return true;
+}
+
+// prepare_gtk for a test or its SetUp: skipped without any display, failed
+// when the display cannot be opened.
+inline void start_gtk()
+{
+    prepare_gtk();
+    REQUIRE_GTK_DISPLAY();
 }
 
 class gtk_test : public ::testing::Test {
