@@ -420,7 +420,10 @@ void dxf_chain_store::make_chains(col_list *list)
                         points[kept++] = points[i];
                 points.resize(kept);
             }
-            list->append(new point3d_array(static_cast<int>(points.size()), points.data(), blocks_[b]->kinds[local]));
+            auto made = std::make_unique<point3d_array>(static_cast<int>(points.size()), points.data(),
+                                                        blocks_[b]->kinds[local]);
+            list->append(made.get());
+            made.release();
             for (size_t t : touched)
                 if (blocks_[t]->live == 0 && !blocks_[t]->released)
                     release(t);
