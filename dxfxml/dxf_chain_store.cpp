@@ -1,6 +1,7 @@
 #include "dxf_chain_store.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@
 
 namespace {
 
-// The points a block holds; a longer chain has a block of its own.
+// The points a full block holds; a longer chain has a block of its own.
 const uint32_t kBlockPoints = 65536;
 // In a chain's next_taken: not taken by another chain, and the end of a list
 // of chains taken.
@@ -128,6 +129,8 @@ void put_together(std::vector<point3d> &points, const std::vector<point3d> &othe
 
 }  // namespace
 
+void (*dxf_chain_store::before_mapping)() = nullptr;
+
 // A block: the points of consecutive chains, and what is known of each.
 struct dxf_chain_store::block {
     point3d *points = nullptr;  // mapped for the block alone: given back whole
@@ -161,11 +164,18 @@ void dxf_chain_store::add(const point3d *points, int count, int kind)
     block *b = blocks_.empty() ? nullptr : blocks_.back();
     if (!b || b->capacity - b->used < n) {
         auto fresh = std::make_unique<block>();
-        fresh->capacity = std::max(kBlockPoints, n);
-        fresh->bytes = static_cast<size_t>(fresh->capacity) * sizeof(point3d);
+        // Whole pages, all of them used.
+        size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        size_t wanted = std::max(next_block_bytes_, static_cast<size_t>(n) * sizeof(point3d));
+        fresh->bytes = (wanted + page - 1) / page * page;
+        fresh->capacity = static_cast<uint32_t>(fresh->bytes / sizeof(point3d));
+        blocks_.reserve(blocks_.size() + 1);  // a mapping made is always kept
+        if (before_mapping)
+            before_mapping();
         void *memory = mmap(nullptr, fresh->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             throw std::bad_alloc();
+        next_block_bytes_ = std::min(2 * next_block_bytes_, kBlockPoints * sizeof(point3d));
         fresh->points = static_cast<point3d *>(memory);
         fresh->first_chain = chains_;
         blocks_.push_back(fresh.get());
@@ -186,6 +196,7 @@ void dxf_chain_store::clear()
     }
     blocks_.clear();
     chains_ = 0;
+    next_block_bytes_ = first_block_bytes;
 }
 
 void dxf_chain_store::join_into(col_list *list)
@@ -409,7 +420,10 @@ void dxf_chain_store::make_chains(col_list *list)
                         points[kept++] = points[i];
                 points.resize(kept);
             }
-            list->append(new point3d_array(static_cast<int>(points.size()), points.data(), blocks_[b]->kinds[local]));
+            auto made = std::make_unique<point3d_array>(static_cast<int>(points.size()), points.data(),
+                                                        blocks_[b]->kinds[local]);
+            list->append(made.get());
+            made.release();
             for (size_t t : touched)
                 if (blocks_[t]->live == 0 && !blocks_[t]->released)
                     release(t);

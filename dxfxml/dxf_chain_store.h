@@ -2,7 +2,7 @@
 // joining.  A drawing's entities come as hundreds of thousands of short
 // chains (a LINE is two points); held as a point3d_array each, with its
 // object and its heap block, they would take a third more than their points.
-// Here their points lie in large blocks of the store's own, with a few
+// Here their points lie in blocks of the store's own, with a few
 // numbers a chain beside them; the chains are joined on those, and only the
 // chains left after the joining become point3d_array objects, made one by
 // one while each block is given back once every chain in it has been used.
@@ -39,6 +39,10 @@ public:
     // Forgets every chain.
     void clear();
 
+    // For tests: called before each block is mapped; throwing std::bad_alloc
+    // there stands for a mapping the system refused.
+    static void (*before_mapping)();
+
 private:
     struct block;
 
@@ -50,8 +54,14 @@ private:
     void join();
     void make_chains(col_list *list);
 
+    // A store's first block is small and each next one twice the last, up
+    // to a full block: an import keeps a store per layer, and thousands of
+    // layers of a few chains each must not take a full block each.
+    static constexpr size_t first_block_bytes = 8192;
+
     std::vector<block *> blocks_;
     uint32_t chains_ = 0;
+    size_t next_block_bytes_ = first_block_bytes;
 };
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -55,12 +56,15 @@ bool passes(xmlNodePtr node, const char *attribute, const std::set<std::string> 
 
 
 // A new list of copies of the chains.
-col_list *copy_of_chains(const col_list *chains)
+dxf_chains_ptr copy_of_chains(const col_list *chains)
 {
-    col_list *copy = new col_list(0);
+    dxf_chains_ptr copy(new col_list(0));
     col_node *node = chains->first;
-    for (int i = 0; i < chains->count; ++i, node = node->next)
-        copy->append(new point3d_array(*static_cast<const point3d_array *>(node->data)));
+    for (int i = 0; i < chains->count; ++i, node = node->next) {
+        auto chain = std::make_unique<point3d_array>(*static_cast<const point3d_array *>(node->data));
+        copy->append(chain.get());
+        chain.release();
+    }
     return copy;
 }
 
@@ -235,6 +239,17 @@ VDXFFilter::VDXFFilter(const char *path) : text_records(0)
     }
     close(fd);
     temp_path = name;
+    // A failed allocation from here on leaves no object whose destructor
+    // would delete the file: it goes at once.
+    struct file_dropped_on_throw {
+        const std::string &path;
+        int exceptions = std::uncaught_exceptions();
+        ~file_dropped_on_throw()
+        {
+            if (std::uncaught_exceptions() > exceptions)
+                unlink(path.c_str());
+        }
+    } file_guard{temp_path};
 
     // The converter: the preference's words, the DXF file, the output.
 #ifndef QUENDAL_IMPORTER_BUILD
@@ -388,6 +403,11 @@ bool VDXFFilter::readSelection(const char *block_name, GList *colors, GList *lin
     double factor = dxf_units_factor(units, document);
     double tolerance = cleaning_tolerance();
     col_list records(0);
+    // What was read is freed too when a failed allocation ends the reading.
+    struct records_freed {
+        col_list &records;
+        ~records_freed() { dxf_free_text_records(&records); }
+    } records_guard{records};
     auto take = [&](xmlNodePtr e) {
         if (e->type != XML_ELEMENT_NODE || document->index->isDxfElement(e, "dimension"))
             return;
@@ -398,7 +418,7 @@ bool VDXFFilter::readSelection(const char *block_name, GList *colors, GList *lin
         dxf_chain_store *store = route(e, &keep_texts);
         if (!store)
             return;
-        col_list *read = dxf_read_entity(document->context, e, texts);
+        dxf_chains_ptr read(dxf_read_entity(document->context, e, texts));
         col_node *node = read ? read->first : nullptr;
         for (int i = 0; read && i < read->count; ++i, node = node->next) {
             point3d_array *chain = static_cast<point3d_array *>(node->data);
@@ -412,7 +432,7 @@ bool VDXFFilter::readSelection(const char *block_name, GList *colors, GList *lin
             simplify_chain(chain, tolerance);
             store->add(chain->points, chain->count, chain->kind);
         }
-        dxf_free_chains(read);
+        read.reset();
         if (keep_texts)
             dxf_read_text_nodes(&records, {e});
     };
@@ -425,7 +445,6 @@ bool VDXFFilter::readSelection(const char *block_name, GList *colors, GList *lin
     }
     if (!read_all) {
         // The converter's output no longer reads: nothing of it is used.
-        dxf_free_text_records(&records);
         char *text = g_strdup_printf("Error parsing document '%s' !", dxf_path.c_str());
         fail(text);
         g_free(text);
@@ -457,9 +476,9 @@ col_list *VDXFFilter::readLines(const char *block_name, GList *layers, GList *co
     };
     if (!readSelection(block_name, colors, line_types, units, texts, flatten, route))
         return nullptr;
-    col_list *result = new col_list(0);
-    store.join_into(result);
-    return result;
+    dxf_chains_ptr result(new col_list(0));
+    store.join_into(result.get());
+    return result.release();
 }
 
 bool VDXFFilter::readLayers(const char *block_name, GList *colors, GList *line_types, int units, bool texts,
@@ -501,20 +520,17 @@ bool VDXFFilter::readLayers(const char *block_name, GList *colors, GList *line_t
     std::vector<size_t> uses_left(stores.size(), 0);
     for (size_t s : store_at)
         ++uses_left[s];
-    std::vector<col_list *> kept(stores.size(), nullptr);  // for a name's next turn
+    std::vector<dxf_chains_ptr> kept(stores.size());  // for a name's next turn
     for (size_t i = 0; i < layers.size(); ++i) {
         size_t s = store_at[i];
-        col_list *chains;
-        if (kept[s]) {
-            chains = kept[s];
-            kept[s] = nullptr;
-        } else {
-            chains = new col_list(0);
-            stores[s]->join_into(chains);
+        dxf_chains_ptr chains = std::move(kept[s]);
+        if (!chains) {
+            chains.reset(new col_list(0));
+            stores[s]->join_into(chains.get());
         }
         if (--uses_left[s] > 0)
-            kept[s] = copy_of_chains(chains);
-        take(layers[i], chains);
+            kept[s] = copy_of_chains(chains.get());
+        take(layers[i], chains.release());
     }
     return true;
 }

@@ -38,6 +38,7 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <memory>
 #include <vector>
 
 #include "containers.h"
@@ -72,6 +73,11 @@ struct dxf_text_record {
 void dxf_free_text_records(col_list *records);
 // Frees every chain of the list, then the list.  Null is allowed.
 void dxf_free_chains(col_list *chains);
+// A list of chains that dxf_free_chains frees when it goes out of scope.
+struct dxf_chains_deleter {
+    void operator()(col_list *chains) const { dxf_free_chains(chains); }
+};
+using dxf_chains_ptr = std::unique_ptr<col_list, dxf_chains_deleter>;
 
 // The attribute read as a number ("%lf"); the default when it is absent,
 // does not read as a number or reads as NaN or infinity.  A null node logs

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -318,11 +319,32 @@ struct tree_builder {
     // tree's table at the end.
     std::vector<std::pair<const unsigned char *, xmlNsPtr>> held_namespaces;
 
+    // What a handler threw (a failed allocation, or what the stream's or
+    // the blocks' function threw): kept, the parse stopped, and thrown
+    // again once the parser is freed, so that no exception passes through
+    // the parser's own frames.
+    std::exception_ptr failure;
+
     node_arena &arena() { return *target; }
 
     static tree_builder &of(void *context)
     {
         return *static_cast<tree_builder *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    }
+
+    // Runs a handler's body unless the parse failed already.
+    template <class Body>
+    static void guarded(void *context, const Body &body)
+    {
+        tree_builder &b = of(context);
+        if (b.failure)
+            return;
+        try {
+            body();
+        } catch (...) {
+            b.failure = std::current_exception();
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+        }
     }
 
     unsigned short line() const
@@ -607,11 +629,23 @@ xmlSAXHandler tree_handler()
     handler.reference = nullptr;
     handler.processingInstruction = nullptr;
     handler.comment = nullptr;
-    handler.startElementNs = tree_builder::startElement;
-    handler.endElementNs = tree_builder::endElement;
-    handler.characters = tree_builder::characters;
-    handler.ignorableWhitespace = tree_builder::characters;
-    handler.cdataBlock = tree_builder::characters;
+    handler.startElementNs = [](void *context, const xmlChar *local_name, const xmlChar *prefix, const xmlChar *uri,
+                                int namespace_count, const xmlChar **namespaces, int attribute_count, int defaulted,
+                                const xmlChar **attributes) {
+        tree_builder::guarded(context, [&] {
+            tree_builder::startElement(context, local_name, prefix, uri, namespace_count, namespaces, attribute_count,
+                                       defaulted, attributes);
+        });
+    };
+    handler.endElementNs = [](void *context, const xmlChar *local_name, const xmlChar *prefix, const xmlChar *uri) {
+        tree_builder::guarded(context, [&] { tree_builder::endElement(context, local_name, prefix, uri); });
+    };
+    charactersSAXFunc characters = [](void *context, const xmlChar *text, int length) {
+        tree_builder::guarded(context, [&] { tree_builder::characters(context, text, length); });
+    };
+    handler.characters = characters;
+    handler.ignorableWhitespace = characters;
+    handler.cdataBlock = characters;
     return handler;
 }
 
@@ -638,12 +672,13 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
         *tree_out = nullptr;
     if (!file_name || !*file_name || !tree_out)
         return nullptr;
-    gzFile input = open_input(file_name);
+    std::unique_ptr<gzFile_s, int (*)(gzFile)> input(open_input(file_name), gzclose);
     if (!input)
         return nullptr;
-    gzbuffer(input, 1 << 18);
+    gzbuffer(input.get(), 1 << 18);
 
-    dxf_tree *tree = new dxf_tree;
+    auto owned_tree = std::make_unique<dxf_tree>();
+    dxf_tree *tree = owned_tree.get();
     tree->compact = compact_attributes;
     tree->attribute_nodes = !compact_attributes;
     tree_builder builder;
@@ -668,7 +703,7 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
 
     xmlSAXHandler handler = tree_handler();
     std::vector<char> buffer(1 << 18);
-    int got = gzread(input, buffer.data(), 4);
+    int got = gzread(input.get(), buffer.data(), 4);
     if (got > 0)
         tree->input_bytes += static_cast<size_t>(got);
     xmlParserCtxtPtr parser =
@@ -680,7 +715,7 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
         parser->_private = &builder;
         builder.parser = parser;
         while (ok) {
-            got = gzread(input, buffer.data(), static_cast<unsigned>(buffer.size()));
+            got = gzread(input.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
             if (got < 0) {
                 ok = false;
                 break;
@@ -693,6 +728,7 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
         }
         if (ok && (xmlParseChunk(parser, nullptr, 0, 1) != 0 || !parser->wellFormed))
             ok = false;
+        ok = ok && !builder.failure;
         if (parser->dict) {
             xmlDictReference(parser->dict);
             tree->dict = parser->dict;
@@ -704,7 +740,7 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
         parser->myDoc = nullptr;
         xmlFreeParserCtxt(parser);
     }
-    gzclose(input);
+    input.reset();
     if (builder.blocks) {
         // No block is read any longer once parsed returns: the tree's table
         // may change.
@@ -713,11 +749,11 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
         for (const auto &held : builder.held_namespaces)
             tree->attribute_namespaces[held.first] = held.second;
     }
-    if (!ok || !xmlDocGetRootElement(doc)) {
-        delete tree;
+    if (builder.failure)
+        std::rethrow_exception(builder.failure);
+    if (!ok || !xmlDocGetRootElement(doc))
         return nullptr;
-    }
-    *tree_out = tree;
+    *tree_out = owned_tree.release();
     return doc;
 }
 

@@ -67,7 +67,9 @@ struct dxf_tree_blocks {
 // the document (null on failure).  With stream, the ENTITIES sections are
 // read as a stream (above); entity may have been called for elements read
 // before a failure.  Without stream, blocks (when given) hands the blocks
-// over as they are read (above).
+// over as they are read (above).  What the functions of stream or blocks
+// throw, and a failed allocation, stop the parse and are thrown again once
+// the parser and the tree are freed.
 xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tree,
                         bool compact_attributes = false, const dxf_tree_stream *stream = nullptr,
                         const dxf_tree_blocks *blocks = nullptr);

@@ -38,11 +38,6 @@
 std::string current_file_name;
 int (*find_server_model_id)(const char *name) = nullptr;
 
-namespace {
-
-
-// Drops the document and everything that points into it: the tool, the
-// undo history, the part buttons and current_part.
 void drop_current_model()
 {
     set_current_handler(nullptr, nullptr, false);
@@ -53,6 +48,9 @@ void drop_current_model()
     delete current_model;
     current_model = nullptr;
 }
+
+namespace {
+
 
 bool copy_file(const std::string &from, const std::string &to)
 {

@@ -17,6 +17,11 @@ extern int (*find_server_model_id)(const char *name);
 
 // (open_model is declared in frame.h.)
 
+// Drops the document and everything that points into it: the tool, the
+// undo history, the part buttons and current_part; current_model is null
+// afterwards.
+void drop_current_model();
+
 // The file name Save As writes for a chosen name: ".vmd" appended unless
 // the name ends with exactly ".vmd".
 std::string save_as_file_name(const std::string &chosen);

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <set>
 
 #include "callbacks.h"
 #include "cam_model.h"
@@ -16,6 +19,7 @@
 #include "dxf_filter.h"
 #include "edit_commands.h"
 #include "frame.h"
+#include "frame_window.h"
 #include "import_dialog.h"
 #include "intl.h"
 #include "model_files.h"
@@ -90,6 +94,56 @@ GList *selected_labels(const char *check, const char *list_name)
     return labels;
 }
 
+// What the model held before an import, to be put back when the import
+// runs out of memory: the parts read so far go, with their buttons; a model
+// that a foreign import dropped to open its own comes back as it was, its
+// one untouched start part.
+class model_before_import {
+public:
+    model_before_import()
+        : model_(current_model), modified_(current_model && current_model->modified), file_name_(current_file_name)
+    {
+        col_node *node = model_ ? model_->cam_parts.first : nullptr;
+        for (int i = 0; model_ && i < model_->cam_parts.count; ++i, node = node->next)
+            parts_.insert(static_cast<VCAMPart *>(node->data));
+    }
+    void restore() const
+    {
+        if (current_model != model_) {
+            drop_current_model();
+            if (!model_)
+                return;
+            current_model = new VCAMModel;
+            if (!parts_.empty())
+                add_start_part();
+        } else if (current_model) {
+            std::vector<VCAMPart *> added;
+            col_node *node = current_model->cam_parts.first;
+            for (int i = 0; i < current_model->cam_parts.count; ++i, node = node->next)
+                if (!parts_.count(static_cast<VCAMPart *>(node->data)))
+                    added.push_back(static_cast<VCAMPart *>(node->data));
+            for (VCAMPart *part : added) {
+                remove_button_of_part(part);
+                delete_part_from_model(part);
+            }
+        }
+        if (current_model)
+            current_model->modified = modified_;
+        current_file_name = file_name_;
+    }
+
+private:
+    VCAMModel *model_;
+    std::set<VCAMPart *> parts_;
+    bool modified_;
+    std::string file_name_;
+};
+
+void show_out_of_memory()
+{
+    show_message(_("Not enough memory to import the drawing"), 0);
+}
+
 void show_filter_error(VDXFFilter *filter)
 {
     if (filter->error)
@@ -118,13 +172,20 @@ void show_format(const char *format, const char *value)
     g_free(text);
 }
 
+// A list of names that dxf_free_names frees when it goes out of scope.
+struct names_deleter {
+    void operator()(GList *names) const { dxf_free_names(names); }
+};
+using names_ptr = std::unique_ptr<GList, names_deleter>;
+
 VCAMPart *generic_import(VDXFFilter *filter)
 {
     const char *block = gtk_entry_get_text(GTK_ENTRY(widget("import_block_entry")));
     std::string block_name = block ? block : "";
-    GList *layers = selected_labels("layer_check", "import_layer_list");
-    GList *colors = selected_labels("color_check", "import_color_list");
-    GList *ltypes = selected_labels("ltype_check", "import_ltype_list");
+    names_ptr layer_names(selected_labels("layer_check", "import_layer_list"));
+    names_ptr color_names(selected_labels("color_check", "import_color_list"));
+    names_ptr ltype_names(selected_labels("ltype_check", "import_ltype_list"));
+    GList *layers = layer_names.get(), *colors = color_names.get(), *ltypes = ltype_names.get();
     bool texts = active("text_check"), labels = active("use_label_check"), flatten = active("import_2d_file");
     int units = prefs->dxf_import_units;
     VCAMPart *last = nullptr;
@@ -132,23 +193,23 @@ VCAMPart *generic_import(VDXFFilter *filter)
     if (active("one_part_per_layer_radiobutton")) {
         // Every layer's chains from one reading of the drawing; a filter in
         // error makes no part, and its text is shown once.
-        auto take = [&](const std::string &layer, col_list *chains) {
+        auto take = [&](const std::string &layer, col_list *read) {
+            dxf_chains_ptr chains(read);
             if (!filter->error && chains->count == 0)
                 show_format(_("DXF filter read 0 lines from layer '%s' !"), layer.c_str());
             else if (!filter->error)
-                last = add_part_from(chains, true, layer.c_str());
-            dxf_free_chains(chains);
+                last = add_part_from(chains.get(), true, layer.c_str());
         };
         if (!filter->readLayers(block_name.c_str(), colors, ltypes, units, texts, flatten, take) || filter->error)
             show_filter_error(filter);
     } else if (active("multiple_parts_radiobutton")) {
-        col_list *chains = filter->readLines(block_name.c_str(), layers, colors, ltypes, units, texts, flatten);
+        dxf_chains_ptr chains(filter->readLines(block_name.c_str(), layers, colors, ltypes, units, texts, flatten));
         if (filter->error || !chains) {
             show_filter_error(filter);
         } else if (chains->count == 0) {
             show_message(_("Error: Read 0 lines from flat DXF file !"), 0);
         } else {
-            col_list *parts = create_parts_from_lines(chains, false, 0, false);
+            col_list *parts = create_parts_from_lines(chains.get(), false, 0, false);
             if (!parts || parts->count == 0) {
                 show_message(_("Error: Read 0 parts from flat DXF file !"), 0);
             } else {
@@ -168,34 +229,28 @@ VCAMPart *generic_import(VDXFFilter *filter)
                 }
             }
         }
-        dxf_free_chains(chains);
     } else {
         bool per_block = active("one_part_per_block_radiobutton");
         std::vector<std::string> names;
         if (per_block) {
-            GList *blocks = filter->blockNames();
+            names_ptr blocks(filter->blockNames());
             for (GList *b = blocks ? blocks->next : nullptr; b; b = b->next)
                 names.push_back(static_cast<const char *>(b->data));
-            dxf_free_names(blocks);
             if (names.empty())
                 show_message(_("There are no blocks outside entities section!"), 0);
         } else {
             names.push_back(block_name);
         }
         for (const std::string &name : names) {
-            col_list *chains = filter->readLines(name.c_str(), layers, colors, ltypes, units, texts, flatten);
+            dxf_chains_ptr chains(filter->readLines(name.c_str(), layers, colors, ltypes, units, texts, flatten));
             if (filter->error || !chains)
                 show_filter_error(filter);
             else if (chains->count == 0)
                 show_format(_("DXF filter read 0 lines from block '%s' !"), name.c_str());
             else
-                last = add_part_from(chains, per_block, per_block ? name.c_str() : nullptr);
-            dxf_free_chains(chains);
+                last = add_part_from(chains.get(), per_block, per_block ? name.c_str() : nullptr);
         }
     }
-    dxf_free_names(layers);
-    dxf_free_names(colors);
-    dxf_free_names(ltypes);
     return last;
 }
 
@@ -353,20 +408,12 @@ VDXFFilter *dxf_import_filter()
                          : nullptr;
 }
 
-void dxf_import_open(const char *dxf_path)
-{
-    set_current_handler(nullptr, nullptr, false);
-    VDXFFilter *filter = new VDXFFilter(dxf_path);
-    if (filter->error) {
-        show_message(filter->error_text.c_str(), 0);
-        delete filter;
-        return;
-    }
-    kept_dialog(&import_dialog, create_import_dialog);
-    // A filter still kept from before goes first, with its files.
-    delete dxf_import_filter();
-    g_object_set_data(G_OBJECT(import_dialog), "filter-ptr", filter);
+namespace {
 
+// The dialog's mode list, then the block, layer, colour and line-type
+// lists of the filter, each followed by the filter's error if one was set.
+void fill_import_dialog(VDXFFilter *filter)
+{
     GList *modes = nullptr;
     for (const std::string &m : dxf_import_mode_names(prefs->dxf_importers))
         modes = g_list_append(modes, g_strdup(m.c_str()));
@@ -389,6 +436,35 @@ void dxf_import_open(const char *dxf_path)
     fill_list("import_ltype_list", ltypes);
     dxf_free_names(ltypes);
     show_filter_error(filter);
+}
+
+}  // namespace
+
+void dxf_import_open(const char *dxf_path)
+{
+    set_current_handler(nullptr, nullptr, false);
+    std::unique_ptr<VDXFFilter> filter;
+    try {
+        filter = std::make_unique<VDXFFilter>(dxf_path);
+    } catch (const std::bad_alloc &) {
+        show_out_of_memory();
+        return;
+    }
+    if (filter->error) {
+        show_message(filter->error_text.c_str(), 0);
+        return;
+    }
+    kept_dialog(&import_dialog, create_import_dialog);
+    // A filter still kept from before goes first, with its files.
+    delete dxf_import_filter();
+    g_object_set_data(G_OBJECT(import_dialog), "filter-ptr", filter.release());
+    try {
+        fill_import_dialog(dxf_import_filter());
+    } catch (const std::bad_alloc &) {
+        on_import_cancel_button_clicked(nullptr, nullptr);
+        show_out_of_memory();
+        return;
+    }
     show_kept_dialog(import_dialog);
 }
 
@@ -432,8 +508,16 @@ void on_import_ok_button_clicked(GtkButton *button, gpointer user_data)
     }
     const char *mode = gtk_entry_get_text(GTK_ENTRY(widget("dxf_mode_combo_entry")));
     std::string program = dxf_import_program(prefs->dxf_importers, mode ? mode : "");
+    // An import that runs out of memory leaves the model as it was.
     if (!program.empty()) {
-        std::string message = dxf_run_foreign_import(filter, program);
+        model_before_import before;
+        std::string message;
+        try {
+            message = dxf_run_foreign_import(filter, program);
+        } catch (const std::bad_alloc &) {
+            before.restore();
+            show_out_of_memory();
+        }
         if (!message.empty())
             show_message(message.c_str(), 0);
         on_import_cancel_button_clicked(nullptr, nullptr);
@@ -445,7 +529,14 @@ void on_import_ok_button_clicked(GtkButton *button, gpointer user_data)
     // gets its start part back, unmodified.
     VCAMPart *placeholder = placeholder_part();
     drop_placeholder_part(placeholder);
-    VCAMPart *last = generic_import(filter);
+    model_before_import before;
+    VCAMPart *last = nullptr;
+    try {
+        last = generic_import(filter);
+    } catch (const std::bad_alloc &) {
+        before.restore();
+        show_out_of_memory();
+    }
     on_import_cancel_button_clicked(nullptr, nullptr);
     if (!last && placeholder && current_model->cam_parts.count == 0) {
         add_start_part();

@@ -1,10 +1,13 @@
 // The DXF import filter with the real converter: the lists, the selection
 // by layer, colour and line type (names with quotes included), the units,
 // the joining and cleaning of chains, the label records, the converter's
-// failures; and the reader mends the main program relies on.
+// failures, one part per layer of thousands of layers in a bounded address
+// space; and the reader mends the main program relies on.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -217,6 +220,74 @@ TEST_F(DxfFilter, JoinsTakeTheFirstChainAtAFreeEnd)
     using points = std::vector<std::pair<double, double>>;
     EXPECT_EQ(xy(read[0]), (points{{5, 0}, {1, 0}, {0, 0}}));
     EXPECT_EQ(xy(read[1]), (points{{1, 5}, {1, 0}, {1, -5}}));
+}
+
+// One part per layer keeps the chains of every layer until all are read: a
+// drawing of 3,000 layers, a triangle each, reads in a process held to 3 GB
+// of address space, every layer's triangle one closed chain.
+TEST_F(DxfFilter, ThreeThousandLayersReadOnePartEachInThreeGigabytes)
+{
+#ifdef QUENDAL_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit can hold it";
+#endif
+    const int layers = 3000;
+    std::string groups = "0|SECTION|2|TABLES|0|TABLE|2|LAYER|70|" + std::to_string(layers + 1) +
+                         "|0|LAYER|2|0|70|0|62|7|6|CONTINUOUS|";
+    for (int l = 0; l < layers; ++l)
+        groups += "0|LAYER|2|L" + std::to_string(l) + "|70|0|62|7|6|CONTINUOUS|";
+    groups += "0|ENDTAB|0|ENDSEC|" + kEntities;
+    char line[256];
+    for (int l = 0; l < layers; ++l) {
+        double x = (l % 60) * 20.0, y = (l / 60) * 20.0;
+        for (int side = 0; side < 3; ++side) {
+            double corners[4][2] = {{x, y}, {x + 10, y}, {x + 5, y + 8}, {x, y}};
+            snprintf(line, sizeof line, "0|LINE|8|L%d|10|%g|20|%g|11|%g|21|%g|", l, corners[side][0],
+                     corners[side][1], corners[side + 1][0], corners[side + 1][1]);
+            groups += line;
+        }
+    }
+    auto filter = filter_of(groups + kEnd);
+    ASSERT_FALSE(filter->error) << filter->error_text;
+
+    // The layers read and those that gave one closed chain, from a child
+    // process under the limit; -1: it ran out of memory.
+    int report[2] = {0, 0};
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        struct rlimit limit = {3000000000ul, 3000000000ul};
+        int out[2] = {-1, -1};
+        if (setrlimit(RLIMIT_AS, &limit) == 0) {
+            try {
+                out[0] = out[1] = 0;
+                filter->readLayers("Entities Section", nullptr, nullptr, 1, false, true,
+                                   [&](const std::string &, col_list *chains) {
+                                       ++out[0];
+                                       const point3d_array *c =
+                                           chains->count == 1 ? static_cast<point3d_array *>(chains->first->data)
+                                                              : nullptr;
+                                       out[1] += c && c->count == 4 && points_equal(c->points[0], c->points[3]);
+                                       dxf_free_chains(chains);
+                                   });
+            } catch (const std::bad_alloc &) {
+                out[0] = out[1] = -1;
+            }
+        }
+        ssize_t written = write(channel[1], out, sizeof out);
+        _exit(written == sizeof out ? 0 : 1);
+    }
+    close(channel[1]);
+    ssize_t got = read(channel[0], report, sizeof report);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof report));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(report[0], layers) << "-1: out of memory";
+    EXPECT_EQ(report[1], layers);
 }
 
 TEST_F(DxfFilter, AConverterThatCannotRunIsExplainedInTheLogAndOnStandardError)

@@ -1,13 +1,14 @@
 // The DXF import under Xvfb: the dialog's widgets, Cancel / Escape / close
-// box, the generic modes on real drawings converted by plexon, and the
-// foreign modes with a stand-in importer program; and the plain functions
-// (mode list, importer argv, model name).
+// box, the generic modes on real drawings converted by plexon, an import
+// that runs out of memory, and the foreign modes with a stand-in importer
+// program; and the plain functions (mode list, importer argv, model name).
 #include <gdk/gdkkeysyms.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "../importers/dxf_test_support.h"
 #include "../support/log_capture.h"
 #include "command_test_support.h"
+#include "dxf_chain_store.h"
 #include "dxf_filter.h"
 #include "dxf_import.h"
 #include "edit_commands.h"
@@ -361,6 +363,90 @@ TEST_F(DxfImport, ImportedPartsTakeThePlaceOfTheUntouchedStartPartOnly)
     EXPECT_TRUE(is_placeholder_part(left));
     EXPECT_EQ(current_part, left);
     EXPECT_FALSE(current_model->modified);
+}
+
+// The chain stores map this many more blocks, then a mapping is refused.
+int mappings_left = 0;
+void refuse_mappings_when_used_up()
+{
+    if (mappings_left-- <= 0)
+        throw std::bad_alloc();
+}
+
+// An import that runs out of memory, before or after it made parts, says so
+// and leaves the model as it was: the parts it made go, the untouched start
+// part comes back, a part of the user's stays as it was, nothing is marked
+// modified; the next import works.
+TEST_F(DxfImport, RunningOutOfMemoryLeavesTheModelAsItWas)
+{
+    std::string groups = "0|SECTION|2|TABLES|0|TABLE|2|LAYER|70|3|";
+    for (const char *layer : {"L1", "L2", "L3"})
+        groups += std::string("0|LAYER|2|") + layer + "|70|0|62|7|6|CONTINUOUS|";
+    groups += "0|ENDTAB|0|ENDSEC|0|SECTION|2|BLOCKS|";
+    const std::string square = "|90|4|70|1|10|0|20|0|10|40|20|0|10|40|20|40|10|0|20|40|";
+    for (const char *block : {"B1", "B2", "B3"})
+        groups += std::string("0|BLOCK|2|") + block + "|10|0|20|0|30|0|0|LWPOLYLINE|8|0" + square + "0|ENDBLK|";
+    groups += "0|ENDSEC|0|SECTION|2|ENTITIES|";
+    for (const char *layer : {"L1", "L2", "L3"})
+        groups += std::string("0|LWPOLYLINE|8|") + layer + square;
+    std::string path = folder.write("three.dxf", dxf_test::dxf(groups + "0|ENDSEC|0|EOF"));
+
+    struct refusal_guard {
+        ~refusal_guard() { dxf_chain_store::before_mapping = nullptr; }
+    } guard;
+    struct memory_case {
+        const char *mode;
+        int mappings;  // before the one refused
+        bool start_part;  // else a part of the user's, with lines
+    } cases[] = {
+        {"one_part_per_block_radiobutton", 2, true},  // two parts made, the third block refused
+        {"one_part_per_block_radiobutton", 2, false},
+        {"one_part_per_layer_radiobutton", 0, true},
+        {"multiple_parts_radiobutton", 0, false},
+        {"single_part_radiobutton", 0, true},
+    };
+    for (const memory_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << ", " << c.mappings << " mappings, "
+                                        << (c.start_part ? "start part" : "a part with lines"));
+        part->placeholder = c.start_part;
+        if (!c.start_part)
+            add(frametest::square(0, 0, 10));
+        current_model->modified = false;
+        int steps = undo_steps();
+        open(path);
+        set_mode(c.mode);
+        mappings_left = c.mappings;
+        dxf_chain_store::before_mapping = refuse_mappings_when_used_up;
+        gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
+        dxf_chain_store::before_mapping = nullptr;
+        EXPECT_EQ(user.last_message(), "Not enough memory to import the drawing");
+        EXPECT_EQ(dxf_import_filter(), nullptr);
+        EXPECT_FALSE(gtk_widget_get_visible(dialog));
+        ASSERT_EQ(current_model->cam_parts.count, 1);
+        VCAMPart *left = static_cast<VCAMPart *>(current_model->cam_parts.first->data);
+        if (c.start_part) {
+            EXPECT_TRUE(is_placeholder_part(left));
+            EXPECT_EQ(current_part, left);
+        } else {
+            EXPECT_EQ(left, part);
+            EXPECT_EQ(current_part, part);
+            EXPECT_EQ(part->base_spart->lines.count, 1);
+            EXPECT_EQ(undo_steps(), steps);
+        }
+        EXPECT_FALSE(current_model->modified);
+        TearDown();
+        SetUp();
+    }
+
+    // Nothing is left broken: the same import with memory enough.
+    part->placeholder = true;
+    current_model->modified = false;
+    user.messages.clear();
+    open(path);
+    set_mode("one_part_per_block_radiobutton");
+    gtk_button_clicked(GTK_BUTTON(w("import_ok_button")));
+    EXPECT_TRUE(user.messages.empty()) << user.last_message();
+    EXPECT_EQ(part_names(), (std::vector<std::string>{"B1", "B2", "B3"}));
 }
 
 class ForeignImport : public DxfImport {

@@ -1,6 +1,6 @@
 // The fast DXF-XML tree against libxml2's own tree builder: the same
 // elements, namespaces, attribute values and text, the same XPath answers,
-// and the same refusals.
+// and the same refusals; what a function given to the reading throws ends it.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -381,6 +383,45 @@ TEST_F(DxfTree, BrokenInputsGiveNoDocument)
     }
     EXPECT_EQ(dxf_read_tree(quendal::temp_path("missing.xml").c_str(), dxf_parser_options(), &tree), nullptr);
     EXPECT_EQ(dxf_read_tree("", dxf_parser_options(), &tree), nullptr);
+}
+
+// What the stream's or the blocks' function throws (a failed allocation
+// while the chains of an entity are kept, say) ends the reading at once and
+// comes back to the caller, with no tree; the same file reads afterwards.
+TEST_F(DxfTree, WhatTheStreamOrTheBlocksThrowEndsTheReading)
+{
+    std::string path = write_file("throwing.xml", sample);
+    std::string entities_text = std::string(sample).substr(0, std::string(sample).find("</dxf:section>\n</dxf:file>")) +
+                                "<dxf:line/><dxf:line/></dxf:section>\n</dxf:file>\n";
+    std::string streamed = write_file("throwing-stream.xml", entities_text);
+
+    int entities = 0;
+    dxf_tree_stream stream;
+    stream.entity = [&](xmlNodePtr) {
+        if (++entities == 2)
+            throw std::bad_alloc();
+    };
+    EXPECT_THROW(dxf_read_tree(streamed.c_str(), dxf_parser_options(), &tree, true, &stream), std::bad_alloc);
+    EXPECT_EQ(entities, 2) << "no entity after the one that threw";
+    EXPECT_EQ(tree, nullptr);
+
+    int blocks = 0, parsed = 0;
+    dxf_tree_blocks handed;
+    handed.block = [&](xmlNodePtr, bool) {
+        ++blocks;
+        throw std::runtime_error("block refused");
+    };
+    handed.parsed = [&] { ++parsed; };
+    EXPECT_THROW(dxf_read_tree(path.c_str(), dxf_parser_options(), &tree, true, nullptr, &handed),
+                 std::runtime_error);
+    EXPECT_EQ(blocks, 1);
+    EXPECT_EQ(parsed, 1) << "the blocks are waited for all the same";
+    EXPECT_EQ(tree, nullptr);
+
+    stream.entity = [&](xmlNodePtr) { ++entities; };
+    entities = 0;
+    ASSERT_NE(dxf_read_tree(streamed.c_str(), dxf_parser_options(), &tree, true, &stream), nullptr);
+    EXPECT_EQ(entities, 4);
 }
 
 TEST_F(DxfTree, LargeValuesAndManyNodesSpanBlocks)
