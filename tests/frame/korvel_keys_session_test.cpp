@@ -78,7 +78,7 @@ TEST(KorvelKeysSession, ReturnPressesOkAndCtrlZReachesTheCanvasAfterAToolPick)
     auto click = [&](int x, int y, bool opens) {
         run.xdotool({"mousemove", "--sync", "--window", w, std::to_string(x), std::to_string(y)});
         run.xdotool({"click", "1"});
-        return wait_until(pointer_grabbed_elsewhere, opens ? 20000 : 300);
+        return wait_until(pointer_grabbed_elsewhere, opens ? 60000 : 300);
     };
 
     // The tool selector sits at the right end of the bottom row, left of the

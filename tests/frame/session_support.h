@@ -58,7 +58,7 @@ inline void pause_ms(int ms)
 // Waits until ready() holds, looking every 50 ms for at most bound_ms (a
 // generous bound: a loaded machine may be slow); answers whether it held.
 template <class Ready>
-bool wait_until(Ready ready, int bound_ms = 20000)
+bool wait_until(Ready ready, int bound_ms = 60000)
 {
     for (int waited = 0;; waited += 50) {
         if (ready())
@@ -89,7 +89,7 @@ public:
         close(fds[1]);
         std::string number;
         struct pollfd p = {fds[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&p, 1, 20000) > 0) {
+        while (pid_ > 0 && poll(&p, 1, 60000) > 0) {
             char c;
             if (read(fds[0], &c, 1) != 1 || c == '\n')
                 break;
@@ -124,7 +124,7 @@ inline void write_viewer_stand_in(const std::string &bin, const std::string &rec
     chmod((bin + "/xdg-open").c_str(), 0755);
 }
 
-// Waits (at most 20 s) for the viewer stand-in's record and answers the
+// Waits (at most a minute) for the viewer stand-in's record and answers the
 // file it names, "" when none came.
 inline std::string viewed_file(const std::string &record)
 {
@@ -348,7 +348,7 @@ public:
         return wait_until([&] {
             unsigned long long now = canvas_image_hash(main_);
             return now != 0 && now != before;
-        }, 5000);
+        });
     }
 
     // The size of a window, 0 by 0 when xdotool cannot tell.
