@@ -42,3 +42,8 @@ FILE *open_output_stream(const char *name, bool *on_standard_output)
         close(fd);
     return stream;
 }
+
+FILE *standard_output_stream()
+{
+    return quendal::standard_stream_was_closed(STDOUT_FILENO) ? nullptr : stdout;
+}

@@ -23,3 +23,7 @@ int standard_output_handle();
 // opened as fopen(name, "wb") does.  *on_standard_output, when given, tells
 // which of the two it was.  Null when the file cannot be opened.
 FILE *open_output_stream(const char *name, bool *on_standard_output = nullptr);
+
+// stdout itself, for output asked for on standard output by "-"; null when
+// standard output was closed at start (nothing is written then).
+FILE *standard_output_stream();

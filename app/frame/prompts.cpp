@@ -221,6 +221,11 @@ bool convert_postscript_to_pdf(const char *ps, const char *pdf)
     // through the standard output it shares with us instead of truncating
     // the file behind it.
     bool on_stdout = names_standard_output(pdf);
+    if (on_stdout && !standard_output_stream()) {
+        // Closed at start: what ps2pdf wrote there would go nowhere.
+        show_message(_("Error generating PDF file !"), 0);
+        return false;
+    }
     if (on_stdout)
         fflush(stdout);
     std::string pdf_name = on_stdout ? std::string("-") : program_file_argument(pdf);

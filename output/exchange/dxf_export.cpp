@@ -309,7 +309,7 @@ bool VDXFExporter::write(const char *file_name, VModel *model)
     if (!file_name || !model)
         return false;
     bool to_stdout = std::strcmp(file_name, "-") == 0;
-    output = to_stdout ? stdout : open_output_stream(file_name);
+    output = to_stdout ? standard_output_stream() : open_output_stream(file_name);
     if (!output)
         return false;
     placements.clear();

@@ -115,7 +115,7 @@ const char *write_hpgl(const char *file_name, double size, VCAMPart *part)
         return _("Cannot write to file !");
     bool to_stdout = std::strcmp(file_name, "-") == 0;
     bool on_stdout = false;  // a name of standard output: never removed
-    FILE *out = to_stdout ? stdout : open_output_stream(file_name, &on_stdout);
+    FILE *out = to_stdout ? standard_output_stream() : open_output_stream(file_name, &on_stdout);
     if (!out)
         return _("Cannot write to file !");
 

@@ -10,10 +10,12 @@
 #include <sstream>
 #include <thread>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include "output_files.h"
+#include "platform.h"
 #include "storable_io.h"
 #include "storable_write_faults.h"
 #include "test_classes.h"
@@ -552,6 +554,44 @@ TEST_F(DocumentTest, NamesOfStandardOutputAppendToIt)
     EXPECT_EQ(slurp(path("other")), "");
     list.clear();
     delete a;
+}
+
+// In a process started with standard output closed, output asked for on
+// standard output is refused (its writers fail, nothing is written into the
+// /dev/null put in its place or into a file opened since), while /dev/null
+// and ordinary files named as themselves still open.
+TEST_F(DocumentTest, StandardOutputClosedAtStartTakesNothing)
+{
+    const std::string file = path("since.txt");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(STDOUT_FILENO);
+        quendal::open_closed_standard_streams();
+        int failures = 0;
+        // A file opened since would have taken descriptor 1.
+        FILE *since = fopen(file.c_str(), "w");
+        failures += !since || fileno(since) == STDOUT_FILENO;
+        failures += standard_output_stream() != nullptr;
+        failures += standard_output_handle() >= 0;
+        for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+            failures += !names_standard_output(name);
+            failures += open_output_stream(name) != nullptr;
+        }
+        failures += names_standard_output("/dev/null");
+        FILE *null_device = open_output_stream("/dev/null");
+        failures += null_device == nullptr;
+        if (null_device)
+            fclose(null_device);
+        if (since)
+            fclose(since);
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "checks failed in the child";
+    EXPECT_EQ(slurp(file), "");
 }
 
 // A save over an existing file that fails anywhere (a full disk part way,
