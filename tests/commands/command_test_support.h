@@ -51,10 +51,11 @@ public:
     void cancel() { answers.emplace_back(std::nullopt); }
     std::string last_message() const { return messages.empty() ? std::string() : messages.back(); }
     // Runs the main loop until a message has come (one shown when a program
-    // started without waiting ends), for at most about 20 s.  False when none came.
+    // started without waiting ends), for at most about a minute (a loaded
+    // machine may be slow to start it).  False when none came.
     bool wait_for_message()
     {
-        for (int i = 0; i < 2000 && messages.empty(); ++i) {
+        for (int i = 0; i < 6000 && messages.empty(); ++i) {
             while (g_main_context_iteration(nullptr, FALSE)) {
             }
             if (messages.empty())
