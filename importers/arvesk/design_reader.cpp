@@ -686,7 +686,7 @@ void read_pattern(VScaledPart *size, const char *id, design_file &file)
 // of XML text read (from a file, standard input or through gunzip alike):
 // far more than any drawn design needs, and within a few seconds a
 // megabyte.
-const long stencil_work_per_byte = STENCIL_WORK_PER_BYTE;
+const long stencil_work_per_byte = 64;
 const long stencil_work_floor = 1L << 20;
 
 bool read_design_file(VModel *model, const char *path)

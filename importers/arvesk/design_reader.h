@@ -116,9 +116,6 @@ bool group_is_visible(xmlNodePtr first);
 // Every comma of the text becomes a point (in place), then atof.
 double atof_comma(char *text);
 
-// The work a byte of a design file adds to its share for the stencils.
-const long STENCIL_WORK_PER_BYTE = 64;
-
 // The stencil lines of the pattern, trimmed to their carriers (new list).
 col_list *read_stencil_marks(const char *id, design_file &file);
 // The stencil midlines of a namespaced file of the new layout (new list).
