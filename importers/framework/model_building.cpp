@@ -45,6 +45,18 @@ double direction_measure(const point3d &u, const point3d &v, bool quality)
     return quality ? measure : -measure;
 }
 
+// How much nearer than the best so far an end must be to win whatever its
+// direction: the join margin, or half the end segment v that it brings
+// when that is shorter.  A line drawn as segments shorter than the margin
+// has, beside the segment whose end meets this one, others whose ends lie
+// within the margin (the next segment's far end lies one segment away):
+// the segment that meets the end wins over those in whatever order they
+// are listed, as it does when the segments come in order.
+double join_margin(const point3d &v)
+{
+    return std::min(IMPORT_JOIN_MARGIN, 0.5 * length2(v));
+}
+
 // The chain being joined: its points kept as two runs, the points put
 // before its start (nearest first) and the rest from the start on, with a
 // direction flag, so that reversing, appending and prepending cost nothing
@@ -817,7 +829,7 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
                     double d = distance2(a, b);
                     nearest = std::min(nearest, d);
                     double measure = direction_measure(u, v, quality);
-                    if (d < best_d - IMPORT_JOIN_MARGIN || (d <= best_d && measure < best_m)) {
+                    if (d < best_d - join_margin(v) || (d <= best_d && measure < best_m)) {
                         best_d = d;
                         best_m = measure;
                         best = c;

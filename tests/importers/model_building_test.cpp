@@ -364,10 +364,12 @@ TEST(ModelBuilding, RepeatedChainsGoAndTheRestKeepTheirOrder)
     EXPECT_EQ(c.list.first->prev->next, c.list.first) << "the ring is whole";
 }
 
-// The joining of open cut chains as written out: each chain in turn takes
-// the best end of every other chain left, scanned in order, until nothing
-// continues it or it closes.  Only for small lists.
-std::vector<std::vector<point3d>> joined_as_written(const std::vector<std::vector<point3d>> &input)
+// The joining of open chains as written out: each chain in turn takes the
+// best end of every other chain left, scanned in order, until nothing
+// continues it or it closes; a nearer end wins whatever its direction when
+// it is nearer by more than the join margin.  Only for small lists.
+std::vector<std::vector<point3d>> joined_as_written(const std::vector<std::vector<point3d>> &input,
+                                                    bool quality = false)
 {
     std::vector<std::unique_ptr<point3d_array>> open;
     std::vector<std::vector<point3d>> closed;
@@ -395,7 +397,9 @@ std::vector<std::vector<point3d>> joined_as_written(const std::vector<std::vecto
                     double d = distance2(a, b);
                     nearest = std::min(nearest, d);
                     double lu = length2(u), lv = length2(v);
-                    double measure = lu > 0 && lv > 0 ? -std::fabs(dot3(u, v)) / (lu * lv) : 2;
+                    double measure = lu > 0 && lv > 0 ? std::fabs(dot3(u, v)) / (lu * lv) : 2;
+                    if (!quality && measure != 2)
+                        measure = -measure;
                     if (d < best_d - IMPORT_JOIN_MARGIN || (d <= best_d && measure < best_m)) {
                         best_d = d;
                         best_m = measure;
@@ -457,6 +461,27 @@ TEST(ModelBuilding, ManyChainsWithTheSameEndsJoinAsOneByOne)
              a.push_back({point3d(20, 0.2, 0), point3d(30, 0, 0)});
              a.insert(a.begin() + 2, {point3d(-10, 1, 0), point3d(0.1, 0.1, 0)});
              a.push_back({point3d(10.2, 0, 0), point3d(15, 5, 0)});
+             return a;
+         }()},
+        // A path comes to the copies' last ends first: each copy that takes
+        // the place of one joined away is found there as well as at its
+        // first end.
+        // (The copies differ inside, so that the order they are joined in
+        // shows, and a worse continuation waits at their ends.)
+        {"copies reached from their last ends", [&] {
+             std::vector<std::vector<point3d>> a = {{point3d(-5, 8, 0), point3d(10, 0, 0)}};
+             for (int k = 0; k < 6; ++k)
+                 a.push_back({point3d(0, 0, 0), point3d(2, 1, 0), point3d(5, 3 + 0.2 * k, 0), point3d(8, 1, 0),
+                              point3d(10, 0, 0)});
+             a.push_back({point3d(10, 0, 0), point3d(15, -9, 0)});
+             return a;
+         }()},
+        {"copies drawn backwards reached from their last ends", [&] {
+             std::vector<std::vector<point3d>> a = {{point3d(-5, 8, 0), point3d(0, 0, 0)}};
+             for (int k = 0; k < 5; ++k)
+                 a.push_back({point3d(10, 0, 0), point3d(8, 1, 0), point3d(5, 3 + 0.2 * k, 0), point3d(2, 1, 0),
+                              point3d(0, 0, 0)});
+             a.push_back({point3d(0, 0, 0), point3d(-3, -9, 0)});
              return a;
          }()},
     };
@@ -669,3 +694,167 @@ TEST(ModelBuilding, TextAfterLabel)
 }
 
 }  // namespace
+
+namespace {
+
+// A wavy line 120 long drawn as two-point segments of 0.05 to 0.099, each
+// shorter than the join margin: its points in order.
+std::vector<point3d> fine_wavy_line(unsigned seed)
+{
+    std::vector<point3d> points;
+    double x = 0;
+    unsigned r = seed;
+    while (x < 120) {
+        points.push_back(point3d(x, 10 + 3 * std::sin(x / 4), 0));
+        r = r * 1103515245u + 12345u;
+        x += 0.05 + 0.049 * ((r >> 16) % 1000) / 1000.0;
+    }
+    return points;
+}
+
+}  // namespace
+
+// The segments of a line listed in order, last first, or shuffled (some
+// drawn the other way): the cleaning joins them into the line as drawn,
+// whichever way round, with every point once.
+TEST(ModelBuilding, SegmentsShorterThanTheMarginJoinInAnyOrder)
+{
+    const std::vector<point3d> line = fine_wavy_line(7);
+    const size_t n = line.size() - 1;
+    std::vector<size_t> in_order(n), last_first(n), shuffled(n);
+    for (size_t k = 0; k < n; ++k)
+        in_order[k] = k, last_first[k] = n - 1 - k, shuffled[k] = k;
+    unsigned r = 99;
+    for (size_t k = n - 1; k > 0; --k) {
+        r = r * 1103515245u + 12345u;
+        std::swap(shuffled[k], shuffled[(r >> 8) % (k + 1)]);
+    }
+    struct Case {
+        const char *what;
+        const std::vector<size_t> &order;
+        bool flip_some;
+    } cases[] = {{"in order", in_order, false},
+                 {"last first", last_first, false},
+                 {"shuffled", shuffled, false},
+                 {"shuffled, some drawn the other way", shuffled, true}};
+    for (const Case &c : cases)
+        for (int kind = 0; kind < 3; ++kind) {
+            // Cut lines, cut lines normalised, quality lines kept open.
+            const bool quality = kind == 2, normalise = kind == 1;
+            SCOPED_TRACE(std::string(c.what) + (normalise ? ", normalised" : quality ? ", quality" : ""));
+            Chains chains;
+            for (size_t k : c.order) {
+                point3d seg[2] = {line[k], line[k + 1]};
+                if (c.flip_some && k % 3 == 1)
+                    std::swap(seg[0], seg[1]);
+                chains.list.append(new point3d_array(2, seg));
+            }
+            clean_quality_lines(&chains.list, quality, normalise, quality);
+            ASSERT_EQ(chains.list.count, 1);
+            const point3d_array *got = chains.at(0);
+            ASSERT_EQ(got->count, static_cast<int>(line.size()));
+            bool forward = got->points[0].x == line.front().x;
+            for (int i = 0; i < got->count; ++i) {
+                const point3d &w = line[forward ? static_cast<size_t>(i) : line.size() - 1 - static_cast<size_t>(i)];
+                ASSERT_TRUE(got->points[i].x == w.x && got->points[i].y == w.y) << i;
+            }
+        }
+}
+
+// Chains whose segments are all longer than the close gap, their ends on a
+// few meeting points (exactly, or up to 0.45 off), so that several ends lie
+// within the gap of each other: the cleaning joins them as the chain-by-chain
+// scan does, cut lines and quality lines alike.
+TEST(ModelBuilding, ChainsOfLongSegmentsJoinAsOneByOne)
+{
+    unsigned r = 12345;
+    auto random = [&r](double lo, double hi) {
+        r = r * 1103515245u + 12345u;
+        return lo + (hi - lo) * ((r >> 8) & 0xffff) / 65535.0;
+    };
+    int joined = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        std::vector<point3d> meeting;
+        for (int k = 0; k < 8; ++k)
+            meeting.push_back(point3d(std::floor(random(0, 4)) * 3, std::floor(random(0, 4)) * 3, 0));
+        auto end_at = [&](const point3d &p) {
+            if (random(0, 1) < 0.5)
+                return p;
+            return point3d(p.x + random(-0.3, 0.3), p.y + random(-0.3, 0.3), 0);
+        };
+        std::vector<std::vector<point3d>> chains;
+        for (int c = 0; c < 40; ++c) {
+            point3d a = end_at(meeting[static_cast<size_t>(random(0, 7.99))]);
+            point3d b = end_at(meeting[static_cast<size_t>(random(0, 7.99))]);
+            if (distance2(a, b) < 1.2)
+                b = point3d(a.x + 2, a.y + random(-1, 1), 0);
+            std::vector<point3d> chain_points = {a};
+            if (random(0, 1) < 0.5) {
+                point3d mid = (a + b) * 0.5;
+                point3d across(-(b.y - a.y), b.x - a.x, 0);
+                chain_points.push_back(mid + across * random(-0.4, 0.4));
+            }
+            chain_points.push_back(b);
+            chains.push_back(chain_points);
+        }
+        for (bool quality : {false, true}) {
+            SCOPED_TRACE("trial " + std::to_string(trial) + (quality ? ", quality" : ", cut"));
+            std::vector<std::vector<point3d>> want = joined_as_written(chains, quality);
+            Chains got;
+            for (const auto &chain_points : chains)
+                got.list.append(new point3d_array(static_cast<int>(chain_points.size()), chain_points.data()));
+            LogCapture log;
+            clean_quality_lines(&got.list, quality, false, true);
+            if (quality)
+                want.erase(std::remove_if(want.begin(), want.end(),
+                                          [](const std::vector<point3d> &c) {
+                                              return c.size() > 2 && distance2(c.back(), c.front()) < IMPORT_CLOSE_GAP &&
+                                                     std::fabs(signed_area(static_cast<int>(c.size()), c.data())) <
+                                                         IMPORT_SMALLEST_AREA;
+                                          }),
+                           want.end());
+            ASSERT_EQ(got.list.count, static_cast<int>(want.size()));
+            for (int k = 0; k < got.list.count; ++k) {
+                const point3d_array *g = got.at(k);
+                ASSERT_EQ(g->count, static_cast<int>(want[static_cast<size_t>(k)].size())) << k;
+                for (int i = 0; i < g->count; ++i) {
+                    const point3d &w = want[static_cast<size_t>(k)][static_cast<size_t>(i)];
+                    ASSERT_TRUE(g->points[i].x == w.x && g->points[i].y == w.y) << k << " " << i;
+                }
+            }
+            joined += static_cast<int>(chains.size()) - got.list.count;
+        }
+    }
+    EXPECT_GT(joined, 1000) << "the chains meet and join";
+}
+
+// Closed copies of more than 32 chains of one point count, each moved by
+// just under the equality tolerance from its original so that many of the
+// pairs lie on either side of an edge of the grid the search uses: every
+// copy goes, as when each chain is compared with all before it.
+TEST(ModelBuilding, RepeatsJustWithinTheToleranceAcrossGridCells)
+{
+    const int n = 120;
+    auto moved_square = [](int k, double dx, double dy) {
+        point3d_array *c = square(5 + k * 0.37e-6, 20.0 * k, 10);
+        for (int i = 0; i < c->count; ++i)
+            c->points[i] = c->points[i] + point3d(dx, dy, 0);
+        return c;
+    };
+    const double just_under = 0.95 * IMPORT_EQUAL_TOLERANCE;
+    for (int axis = 0; axis < 2; ++axis)
+        for (double sign : {1.0, -1.0}) {
+            SCOPED_TRACE(std::string(axis ? "y" : "x") + (sign > 0 ? " up" : " down"));
+            Chains c;
+            for (int k = 0; k < n; ++k)
+                c.list.append(moved_square(k, 0, 0));
+            for (int k = 0; k < n; ++k)
+                c.list.append(moved_square(k, axis ? 0 : sign * just_under, axis ? sign * just_under : 0));
+            LogCapture log;
+            clean_quality_lines(&c.list, false, true, false);
+            log_repeated_counts();
+            ASSERT_EQ(c.list.count, n);
+            for (int k = 0; k < n; ++k)
+                EXPECT_EQ(c.at(k)->points[0].y, 20.0 * k) << k;
+        }
+}
