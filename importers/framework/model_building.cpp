@@ -173,10 +173,11 @@ private:
 
 // A grid of chain ends, so that a join looks only at the ends within the
 // close gap: one open-addressed table of (cell, chain) entries, a cell's
-// entries found by probing from its hash; a removed entry stays as a marker.
-// Sized for the ends the chains start with: a join adds two ends and takes
-// four away, so no more than twice as many are ever written, and at least
-// half the table stays empty for the probes to stop at.  The table is kept
+// entries found by probing from its hash; a removed entry's slot is filled
+// again from the entries after it.  Sized for the ends the chains start
+// with: a join adds two ends and takes four away, so no more than that many
+// are ever there, and at least three quarters of the table stay empty for
+// the probes to stop at.  The table is kept
 // from one grid to the next (a part is joined colour by colour, height by
 // height): each grid stamps its entries with its own number, so that the
 // others' read as empty and nothing needs clearing.  One grid at a time in
@@ -210,7 +211,7 @@ public:
         unsigned long long k = key(p);
         for (size_t h = hash(k); isUsed(slots_[h]); h = (h + 1) & mask_)
             if (slots_[h].stamp == live_ && slots_[h].key == k && slots_[h].id == id) {
-                slots_[h].stamp = live_ + 1;
+                empty(h);
                 return;
             }
     }
@@ -224,24 +225,38 @@ public:
                 return;
             }
     }
-    // The ids with an end in the cells around p.
-    void near(const point3d &p, std::vector<int> &out) const
+    // Whether the cells around p are those around q.
+    static bool same_cells(const point3d &p, const point3d &q)
+    {
+        long long px0, px1, py0, py1, qx0, qx1, qy0, qy1;
+        cells_near(p.x, &px0, &px1);
+        cells_near(p.y, &py0, &py1);
+        cells_near(q.x, &qx0, &qx1);
+        cells_near(q.y, &qy0, &qy1);
+        return px0 == qx0 && py0 == qy0;
+    }
+    // The ids with an end in the cells around p; the slots looked at.
+    long near(const point3d &p, std::vector<int> &out) const
     {
         long long x0, x1, y0, y1;
         cells_near(p.x, &x0, &x1);
         cells_near(p.y, &y0, &y1);
+        long looked = 0;
         for (long long cx = x0; cx <= x1; ++cx)
             for (long long cy = y0; cy <= y1; ++cy) {
                 unsigned long long k = combine(cx, cy);
-                for (size_t h = hash(k); isUsed(slots_[h]); h = (h + 1) & mask_)
+                for (size_t h = hash(k); isUsed(slots_[h]); h = (h + 1) & mask_) {
+                    ++looked;
                     if (slots_[h].stamp == live_ && slots_[h].key == k)
                         out.push_back(slots_[h].id);
+                }
             }
+        return looked;
     }
 
 private:
-    // stamp: twice the grid's number when live, one more when removed;
-    // anything else is empty for this grid.
+    // stamp: twice the grid's number when live; anything else is empty for
+    // this grid.
     struct slot {
         unsigned long long key = 0;
         int id = 0;
@@ -257,7 +272,22 @@ private:
         thread_local table t;
         return t;
     }
-    bool isUsed(const slot &s) const { return s.stamp == live_ || s.stamp == live_ + 1; }
+    bool isUsed(const slot &s) const { return s.stamp == live_; }
+    // Empties slot h and moves back into it the entries after it that their
+    // probe passed it to reach, so that no probe walks over removed
+    // entries: thousands of ends come and go around one point.
+    void empty(size_t h)
+    {
+        for (size_t j = (h + 1) & mask_; slots_[j].stamp == live_; j = (j + 1) & mask_) {
+            const size_t home = hash(slots_[j].key);
+            const bool stays = h <= j ? (h < home && home <= j) : (h < home || home <= j);
+            if (!stays) {
+                slots_[h] = slots_[j];
+                h = j;
+            }
+        }
+        slots_[h].stamp = 0;
+    }
     // Cells twice the close gap wide: an end within the gap of a point lies
     // in the point's cell or in the neighbour on the side of the half the
     // point is in, so that four cells hold every end near it.
@@ -291,6 +321,62 @@ private:
     slot *slots_ = nullptr;
     unsigned live_ = 0;
     size_t mask_ = 0;
+};
+
+// An open chain's two ends and the end segments pointing into it from them
+// (none for a chain of fewer than two points).
+struct chain_ends {
+    point3d end[2], inward[2];
+    void set(const point3d_array &c)
+    {
+        if (c.count < 2)
+            return;
+        const int m = c.count;
+        end[0] = c.points[0];
+        end[1] = c.points[m - 1];
+        inward[0] = c.points[1] - c.points[0];
+        inward[1] = c.points[m - 2] - c.points[m - 1];
+    }
+};
+
+// Puts ids (each below n) in increasing order, each once, and answers the
+// work that took: a sort for a few, a pass over a set of bits for many (the
+// ends of thousands of chains around one point), whichever costs less.
+class id_order {
+public:
+    explicit id_order(size_t n) : bits_((n + 63) / 64, 0) {}
+    long arrange(std::vector<int> &ids)
+    {
+        const size_t c = ids.size();
+        if (c < 2)
+            return 1;
+        int lo = ids[0], hi = ids[0];
+        for (int id : ids) {
+            lo = std::min(lo, id);
+            hi = std::max(hi, id);
+        }
+        const size_t words = static_cast<size_t>(hi / 64 - lo / 64) + 1;
+        size_t log_c = 1;
+        while ((size_t(1) << log_c) < c)
+            ++log_c;
+        if (c * log_c <= words + c) {
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            return static_cast<long>(c * log_c);
+        }
+        for (int id : ids)
+            bits_[static_cast<size_t>(id) / 64] |= 1ULL << (id % 64);
+        ids.clear();
+        for (size_t w = static_cast<size_t>(lo) / 64; w <= static_cast<size_t>(hi) / 64; ++w)
+            for (unsigned long long b = bits_[w]; b; b &= b - 1)
+                ids.push_back(static_cast<int>(w * 64 + static_cast<size_t>(__builtin_ctzll(b))));
+        for (size_t w = static_cast<size_t>(lo) / 64; w <= static_cast<size_t>(hi) / 64; ++w)
+            bits_[w] = 0;
+        return static_cast<long>(words + c);
+    }
+
+private:
+    std::vector<unsigned long long> bits_;
 };
 
 // The list add_lines returns.
@@ -786,6 +872,13 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
     }
     auto is_alive = [&](int id) { return static_cast<bool>(alive[static_cast<size_t>(id)]); };
     std::vector<int> candidates;
+    id_order order(open.size());
+    // The ends of the open chains (of two points or more) and their end
+    // segments pointing into them, side by side, so that the ends of
+    // thousands of chains around one point are read in one pass.
+    std::vector<chain_ends> ends(open.size());
+    for (size_t i = 0; i < open.size(); ++i)
+        ends[i].set(*open[i]);
     for (size_t i = 0; i < open.size() && !spent(); ++i) {
         if (!alive[i] || open[i]->count < 2)
             continue;
@@ -801,41 +894,48 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
         bool changed = false;
         for (;;) {
             double best_d = IMPORT_CLOSE_GAP, best_m = 2;
-            double nearest = HUGE_VAL;  // the nearest end of another chain
             int best = -1;
+            // The work: the grid's slots looked at, the ends found put in
+            // order, and four pairings of each.
             candidates.clear();
-            grid.near(grown.first(), candidates);
-            grid.near(grown.last(), candidates);
-            work += 1 + static_cast<long>(candidates.size());
+            work += 1 + grid.near(grown.first(), candidates);
+            if (!end_grid::same_cells(grown.first(), grown.last()))
+                work += grid.near(grown.last(), candidates);
+            work += order.arrange(candidates) + 4 * static_cast<long>(candidates.size());
             if (spent())
                 break;
-            std::sort(candidates.begin(), candidates.end());
-            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
             const int n = grown.size();
+            // this start / that start, this start / that end, this end /
+            // that start, this end / that end.  A pairing farther than the
+            // best so far cannot win: its direction is not worked out.
+            const point3d self_ends[2] = {grown.first(), grown.last()};
+            const point3d self_out[2] = {grown.at(0) - grown.at(1), grown.at(n - 1) - grown.at(n - 2)};
+            double best_s = best_d * best_d, nearest_s = HUGE_VAL;
             for (int c : candidates) {
-                if (c == static_cast<int>(i) || !alive[c] || open[c]->count < 2)
+                if (c == static_cast<int>(i) || !alive[c])
                     continue;
-                point3d_array *other = open[c];
-                const int m = other->count;
-                // this start / that start, this start / that end, this end /
-                // that start, this end / that end
+                const chain_ends &e = ends[static_cast<size_t>(c)];
                 for (int k = 0; k < 4; ++k) {
-                    bool self_end = k >= 2, other_end = (k & 1) != 0;
-                    const point3d &a = self_end ? grown.last() : grown.first();
-                    const point3d &b = other_end ? other->points[m - 1] : other->points[0];
-                    point3d u = self_end ? grown.at(n - 1) - grown.at(n - 2) : grown.at(0) - grown.at(1);
-                    point3d v = other_end ? other->points[m - 2] - other->points[m - 1]
-                                          : other->points[1] - other->points[0];
-                    double d = distance2(a, b);
-                    nearest = std::min(nearest, d);
-                    double measure = direction_measure(u, v, quality);
+                    const int self_end = k >> 1, other_end = k & 1;
+                    const point3d &a = self_ends[self_end];
+                    const point3d &b = e.end[other_end];
+                    const double dx = a.x - b.x, dy = a.y - b.y;
+                    const double ds = dx * dx + dy * dy;
+                    nearest_s = std::min(nearest_s, ds);
+                    if (ds > best_s * (1 + 1e-9))
+                        continue;
+                    const double d = std::sqrt(ds);
+                    const point3d &v = e.inward[other_end];
+                    double measure = direction_measure(self_out[self_end], v, quality);
                     if (d < best_d - join_margin(v) || (d <= best_d && measure < best_m)) {
                         best_d = d;
+                        best_s = ds;
                         best_m = measure;
                         best = c;
                     }
                 }
             }
+            const double nearest = std::sqrt(nearest_s);
             // Ends that have come within the close gap close the chain once
             // nothing continues it: a chain of short segments is near its
             // own start long before it comes round.  An end of another
@@ -871,8 +971,10 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
             delete other;
             open[best] = nullptr;
         }
-        if (changed)
+        if (changed) {
             grown.store(*self);
+            ends[i].set(*self);
+        }
     }
     std::vector<point3d_array *> still_open;
     still_open.reserve(open.size());
