@@ -230,6 +230,73 @@ void clean_model(VModel *model)
     }
 }
 
+// A stencil region as read and, once trimmed, its line.
+struct stencil_region {
+    point3d_array *chain;
+    point3d_array *trimmed = nullptr;
+};
+
+// The work trimming one stencil group may take (see trim_carrier): in
+// proportion to the points the group holds, its regions and its carriers
+// as read, so that neither the way its numbers are written nor anything
+// else in the file changes its result.  Far more than any drawn stencil
+// needs, and within about a second a megabyte of the group.
+const long stencil_work_per_point = 1000;
+const long stencil_work_floor = 1L << 16;
+
+// Trims the group's regions (members, indexes into regions) to its
+// carriers, the "segment-vis" children of the group, read and cleaned once
+// for all of them.  False when the group's work was spent: none of its
+// regions is trimmed then.
+bool trim_stencil_group(xmlNodePtr group, std::vector<stencil_region> &regions, const std::vector<size_t> &members,
+                        design_file &file)
+{
+    col_list carriers(0);
+    col_list element(0);
+    for (xmlNodePtr c = group ? group->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || attribute(c, "class") != "segment-vis")
+            continue;
+        xmlNodePtr line = first_child_named(c, {"polyline"});
+        if (!line)
+            continue;
+        read_element(&element, line, file);
+        move_chains(&carriers, &element);
+    }
+    if (carriers.count == 0)
+        return true;
+    long points = 0;
+    col_node *node = carriers.first;
+    for (int i = 0; i < carriers.count; ++i, node = node->next)
+        points += static_cast<point3d_array *>(node->data)->count;
+    for (size_t k : members)
+        points += regions[k].chain->count;
+    long work_left = stencil_work_per_point * std::min(points, 1L << 40) + stencil_work_floor;
+    const point3d_array *carrier = nullptr;
+    bool cleaned = false, spent = false;
+    for (size_t k : members) {
+        stencil_region &r = regions[k];
+        if (r.chain->count <= 2)
+            continue;
+        if (!cleaned) {
+            carrier = clean_carriers(&carriers, &work_left);
+            cleaned = true;
+        }
+        if (carrier)
+            r.trimmed = trim_cleaned_carrier(r.chain, carrier, &work_left);
+        if (work_left <= 0) {
+            spent = true;
+            break;
+        }
+    }
+    if (spent)
+        for (size_t k : members) {
+            delete regions[k].trimmed;
+            regions[k].trimmed = nullptr;
+        }
+    empty_chains(&carriers);
+    return !spent;
+}
+
 // Holes of the new layout: one group each, with its tool and quality.
 void read_holes(VScaledPart *size, design_file &file)
 {
@@ -545,18 +612,11 @@ col_list *read_stencil_marks(const char *id, design_file &file)
         nodes = select_in_pattern(file, id,
                                   "//g[@class=\"element-vis\" or @class=\"element-invis\"]/g[@class=\"mark-stencil\"]",
                                   true);
-    col_list *result = new col_list(0);
+    // The regions in document order; each group's, in order.
+    std::vector<stencil_region> regions;
+    std::vector<xmlNodePtr> groups;
+    std::unordered_map<xmlNodePtr, std::vector<size_t>> of_group;
     col_list element(0);
-    // The carriers of a group (the "segment-vis" children of the nodes'
-    // parent) are read and cleaned once, for all of its regions.
-    struct carriers_of_group {
-        col_list lines{0};
-        bool cleaned = false;
-        const point3d_array *first = nullptr;
-        ~carriers_of_group() { empty_chains(&lines); }
-    };
-    std::unordered_map<xmlNodePtr, std::unique_ptr<carriers_of_group>> groups;
-    bool left_whole = false;
     for (xmlNodePtr node : nodes) {
         xmlNodePtr polyline = first_child_named(node, {"polyline"});
         if (!polyline)
@@ -564,43 +624,29 @@ col_list *read_stencil_marks(const char *id, design_file &file)
         read_element(&element, polyline, file);
         if (element.count == 0)
             continue;
-        point3d_array *region = static_cast<point3d_array *>(element.removeNode(element.first));
-        point3d_array *trimmed = nullptr;
-        if (!arvesk_settings.paper_mode) {
-            std::unique_ptr<carriers_of_group> &group = groups[node->parent];
-            if (!group) {
-                group.reset(new carriers_of_group);
-                for (xmlNodePtr c = node->parent ? node->parent->children : nullptr; c; c = c->next) {
-                    if (c->type != XML_ELEMENT_NODE || attribute(c, "class") != "segment-vis")
-                        continue;
-                    xmlNodePtr line = first_child_named(c, {"polyline"});
-                    if (!line)
-                        continue;
-                    read_element(&element, line, file);
-                    move_chains(&group->lines, &element);
-                }
-            }
-            if (group->lines.count > 0 && region->count > 2 && file.stencil_work_left > 0) {
-                if (!group->cleaned) {
-                    group->first = clean_carriers(&group->lines, &file.stencil_work_left);
-                    group->cleaned = true;
-                }
-                if (group->first)
-                    trimmed = trim_cleaned_carrier(region, group->first, &file.stencil_work_left);
-            }
-            if (group->lines.count > 0 && region->count > 2 && !trimmed && file.stencil_work_left <= 0)
-                left_whole = true;
-        }
-        if (trimmed) {
-            result->append(trimmed);
-            delete region;
+        std::vector<size_t> &members = of_group[node->parent];
+        if (members.empty())
+            groups.push_back(node->parent);
+        members.push_back(regions.size());
+        regions.push_back({static_cast<point3d_array *>(element.removeNode(element.first))});
+        empty_chains(&element);
+    }
+    bool left_whole = false;
+    if (!arvesk_settings.paper_mode)
+        for (xmlNodePtr group : groups)
+            left_whole = !trim_stencil_group(group, regions, of_group[group], file) || left_whole;
+    col_list *result = new col_list(0);
+    for (stencil_region &r : regions) {
+        if (r.trimmed) {
+            result->append(r.trimmed);
+            delete r.chain;
         } else {
-            result->append(region);
+            result->append(r.chain);
         }
     }
     if (left_whole) {
         log_printf("Stencil marks of part id='%s' too complex to trim: left whole\n", id);
-        ++file.stencil_parts_left_whole;
+        file.stencil_left_whole = true;
     }
     return result;
 }
@@ -666,7 +712,10 @@ void read_pattern(VScaledPart *size, const char *id, design_file &file)
     add_cut_lines(size, drills, 1, false);
     free_chains(read_class_group(id, "mark-sizenotch", file, false, nullptr, false));
 
+    file.stencil_left_whole = false;
     add_cut_lines(size, read_stencil_marks(id, file), arvesk_settings.paper_mode ? 1 : 2, false);
+    if (file.stencil_left_whole)
+        file.parts_with_stencils_whole.insert(part);
 
     splice_notches(notches, size);
     free_chains(notches);
@@ -682,13 +731,6 @@ void read_pattern(VScaledPart *size, const char *id, design_file &file)
     scaled_part_to_origin(size, largest);
 }
 
-// The work the stencils of a file may take (see trim_carrier), by the bytes
-// of XML text read (from a file, standard input or through gunzip alike):
-// far more than any drawn design needs, and within a few seconds a
-// megabyte.
-const long stencil_work_per_byte = 64;
-const long stencil_work_floor = 1L << 20;
-
 bool read_design_file(VModel *model, const char *path)
 {
     design_file file;
@@ -697,8 +739,6 @@ bool read_design_file(VModel *model, const char *path)
         log_printf("Error parsing document '%s'\n", path);
         return false;
     }
-    const long size = static_cast<long>(std::min<size_t>(dxf_tree_input_bytes(file.tree), 1L << 40));
-    file.stencil_work_left = stencil_work_per_byte * size + stencil_work_floor;
     file.context = xmlXPathNewContext(file.document);
     if (!file.context) {
         log_printf("Cannot create xpath context for document '%s'\n", path);
@@ -798,11 +838,11 @@ bool read_design_file(VModel *model, const char *path)
     xmlXPathFreeContext(file.context);
     dxf_free_tree(file.tree);
     clean_model(model);
-    if (file.stencil_parts_left_whole > 0)
+    if (!file.parts_with_stencils_whole.empty())
         fprintf(stderr,
-                "arvesk: warning: the stencil marks of %d part(s) of '%s' were too complex to trim and are left "
+                "arvesk: warning: the stencil marks of %zu part(s) of '%s' were too complex to trim and are left "
                 "whole (the log names them)\n",
-                file.stencil_parts_left_whole, path);
+                file.parts_with_stencils_whole.size(), path);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include <libxml/xpath.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "importer_frame.h"
 
 class VModel;
+class VPart;
 class VScaledPart;
 
 // The settings of a run, set from the command line and the configuration.
@@ -51,12 +53,11 @@ struct design_file {
     int version = 0;           // 0 without a version element: the old layout
     char pattern_step = '.';   // '*' when the file has graded-size groups
     bool drill_marks = false;  // while the drill marks of a pattern are read
-    // What is left of the file's share of work for trimming its stencils
-    // (see trim_carrier), in proportion to the bytes of the document read.
-    long stencil_work_left = 0;
-    // The parts whose stencil lines were left whole once the share was
-    // spent (each is named in the log).
-    int stencil_parts_left_whole = 0;
+    // Whether a stencil group of the pattern being read took more than its
+    // work and was left whole, and the parts that had such a group (each
+    // pattern is named in the log).
+    bool stencil_left_whole = false;
+    std::set<const VPart *> parts_with_stencils_whole;
     // The query: the namespaced form as written, or with every "svg:" taken
     // out for a plain file.
     std::string query(const std::string &namespaced_form) const;

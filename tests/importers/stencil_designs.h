@@ -238,6 +238,81 @@ inline std::string shared_carriers_design(int regions, int copies, int only = -1
     return design(pattern("Shared#40", length, 4, body));
 }
 
+// ------------------------------------------------------------ lines of fine segments
+
+// A wavy line from x = 0 to 120 about y = 10, as fine as a plotter writes
+// it: points 0.05 to 0.099 apart, each step shorter than the join margin.
+inline std::vector<point3d> fine_wavy_points(unsigned seed = 7)
+{
+    std::vector<point3d> points;
+    unsigned r = seed;
+    for (double x = 0; x < 120;) {
+        points.push_back(point3d(x, 10 + 3 * std::sin(x / 4), 0));
+        r = r * 1103515245u + 12345u;
+        x += 0.05 + 0.049 * ((r >> 16) % 1000) / 1000.0;
+    }
+    return as_written(points);
+}
+
+// The steps of the line as two-point polylines, each in a group of the
+// class: in order (0), last first (1) or shuffled (2).
+inline std::string fine_segments(const std::vector<point3d> &points, int order, const std::string &cls)
+{
+    std::vector<size_t> steps(points.size() - 1);
+    for (size_t k = 0; k < steps.size(); ++k)
+        steps[k] = order == 1 ? steps.size() - 1 - k : k;
+    unsigned r = 4242;
+    for (size_t k = steps.size() - 1; order == 2 && k > 0; --k) {
+        r = r * 1103515245u + 12345u;
+        std::swap(steps[k], steps[(r >> 8) % (k + 1)]);
+    }
+    std::string s;
+    for (size_t k : steps)
+        s += "<g class=\"" + cls + "\">" + polyline({points[k], points[k + 1]}) + "</g>";
+    return s;
+}
+
+// A stencil region 100 x 20 (x 10 to 110, y 0 to 20) whose carrier is the
+// fine wavy line, one "segment-vis" group a step.
+inline std::string fine_carrier_design(int order)
+{
+    std::vector<point3d> region = {point3d(10, 0, 0), point3d(110, 0, 0), point3d(110, 20, 0), point3d(10, 20, 0),
+                                   point3d(10, 0, 0)};
+    std::string body = "<g class=\"mark-stencil\">" + polyline(region) + "<Carrier>" + polyline(region) + "</Carrier>" +
+                       fine_segments(fine_wavy_points(), order, "segment-vis") + "</g>";
+    return design(pattern("Fine#40", 120, 20, body));
+}
+
+// The fine wavy line as a decoration drawn step by step.
+inline std::string fine_decoration_design(int order)
+{
+    std::string body = "<g class=\"mark-decoration\">" + fine_segments(fine_wavy_points(), order, "segment-vis") + "</g>";
+    return design(pattern("Fine#40", 120, 20, body));
+}
+
+// ------------------------------------------------------------ a fan of carriers
+
+// One stencil group of `regions` squares 10 wide along y = 0 and
+// `carriers` carriers between the same two ends, (0, 0) and (20 regions,
+// 0), each through a middle point of its own: every carrier meets every
+// other at both ends (a hostile file).  The pattern is named name#size.
+inline std::string fan_pattern(int regions, int carriers, const std::string &name = "Fan", double size = 40)
+{
+    const double length = 20.0 * regions;
+    std::string body = "<g class=\"mark-stencil\">";
+    for (int k = 0; k < regions; ++k) {
+        double x = 20.0 * k + 5;
+        std::vector<point3d> square = {point3d(x, -5, 0), point3d(x + 10, -5, 0), point3d(x + 10, 5, 0),
+                                       point3d(x, 5, 0), point3d(x, -5, 0)};
+        body += "<Carrier>" + polyline(square) + "</Carrier>";
+    }
+    for (int c = 0; c < carriers; ++c)
+        body += "<g class=\"segment-vis\">" +
+                polyline({point3d(0, 0, 0), point3d(length / 2, 1 + 0.01 * c, 0), point3d(length, 0, 0)}) + "</g>";
+    body += "</g>";
+    return pattern(name + "#" + short_num(size), length, 10, body);
+}
+
 // ------------------------------------------------------------ the walk as written
 
 // Inside the region's polygon or within 0.2 of one of its sides.
