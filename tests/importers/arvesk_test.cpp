@@ -4,6 +4,7 @@
 // libxml2 alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -675,6 +676,7 @@ TEST_F(Arvesk, OrdinaryStencilsAreTrimmedAlikeHoweverTheFileComesIn)
         {"by path", {path, "-o", box.file("path.vmd")}, "/dev/null"},
         {"from standard input", {"-o", box.file("stdin.vmd")}, path},
         {"gzipped", {box.file("design.svg.gz"), "-o", box.file("gz.vmd")}, "/dev/null"},
+        {"gzipped, from standard input", {"-o", box.file("gz-stdin.vmd")}, box.file("design.svg.gz")},
     };
     std::string first;
     for (const Way &way : ways) {
@@ -750,6 +752,111 @@ TEST_F(Arvesk, RegionsSharingManyCarriersAreTrimmedAsAlone)
             found = found || same_points(l->points, alone[0]->points);
         EXPECT_TRUE(found);
     }
+}
+
+// The same points, or the same points the other way round.
+bool same_line_either_way(const std::vector<point3d> &a, std::vector<point3d> b)
+{
+    if (same_points(a, b))
+        return true;
+    std::reverse(b.begin(), b.end());
+    return same_points(a, b);
+}
+
+double length_of(const std::vector<point3d> &points)
+{
+    double total = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+        total += distance2(points[i - 1], points[i]);
+    return total;
+}
+
+// A line drawn as steps shorter than the join margin, one two-point
+// polyline each, listed in order, last first or shuffled: as a stencil's
+// carrier it is trimmed across the region, as a decoration it is one line,
+// and both are the same whatever the order.
+TEST_F(Arvesk, FineStepsJoinIntoTheirLineInAnyOrder)
+{
+    using namespace stencil_designs;
+    const std::vector<point3d> line = fine_wavy_points();
+    const double drawn = length_of(line);
+    for (bool stencil : {true, false}) {
+        SCOPED_TRACE(stencil ? "stencil carrier" : "decoration");
+        std::vector<point3d> first;
+        for (int order : {0, 1, 2}) {
+            SCOPED_TRACE(order == 0 ? "in order" : order == 1 ? "last first" : "shuffled");
+            box.clear_log();
+            Model m = run({box.write("fine.svg", stencil ? fine_carrier_design(order) : fine_decoration_design(order))});
+            ASSERT_EQ(m.parts.size(), 1u);
+            EXPECT_EQ(box.log().find("too complex"), std::string::npos);
+            std::vector<const designtest::Line *> lines = m.parts[0].sizes[0].with_tool(stencil ? 2 : 1);
+            ASSERT_EQ(lines.size(), 1u);
+            const std::vector<point3d> &got = lines[0]->points;
+            if (stencil) {
+                // The region runs from x 10 to 110 (30 to 130 once the part
+                // is moved to the origin); the carrier crosses it whole.
+                EXPECT_LT(lines[0]->min().x, 30.01);
+                EXPECT_GT(lines[0]->max().x, 129.99);
+                EXPECT_NEAR(length_of(got), drawn * 100 / 120, 3);
+            } else {
+                EXPECT_NEAR(length_of(got), drawn, 0.2) << "simplified a little, never doubled back";
+            }
+            if (order == 0)
+                first = got;
+            else
+                EXPECT_TRUE(same_line_either_way(got, first));
+        }
+    }
+}
+
+// A hostile stencil group (a fan of 2,000 carriers between the same two
+// ends) in three sizes of one part, before or after ordinary ones: it is
+// left whole within its own work, every ordinary stencil is trimmed alike
+// in both orders, and standard error counts one part.
+TEST_F(Arvesk, EachStencilGroupIsJudgedOnItsOwn)
+{
+    using namespace stencil_designs;
+    std::string fans, ordinary;
+    for (double size : {38.0, 39.0, 40.0})
+        fans += fan_pattern(10, 2000, "Fan", size);
+    for (int p = 0; p < 8; ++p)
+        ordinary += wavy_pattern(p);
+    std::string texts[2];
+    for (int heavy_first : {1, 0}) {
+        SCOPED_TRACE(heavy_first ? "heavy group first" : "heavy group last");
+        std::string path = box.write("mixed.svg", design(heavy_first ? fans + ordinary : ordinary + fans));
+        std::string out = box.file(heavy_first ? "first.vmd" : "last.vmd");
+        box.clear_log();
+        Result r = box.run("arvesk", {path, "-o", out});
+        ASSERT_EQ(r.status, 0) << box.log();
+        EXPECT_NE(r.err.find("the stencil marks of 1 part(s)"), std::string::npos) << r.err;
+        const std::string log = box.log();
+        for (const char *id : {"Fan#38", "Fan#39", "Fan#40"})
+            EXPECT_NE(log.find(std::string("Stencil marks of part id='") + id + "' too complex to trim: left whole"),
+                      std::string::npos)
+                << id;
+        EXPECT_EQ(log.find("id='W"), std::string::npos) << "no ordinary stencil is left whole";
+        Model m = read_model(VmdXml(out));
+        for (int p = 0; p < 8; ++p) {
+            const designtest::Part *part = m.part("W" + std::to_string(p));
+            ASSERT_TRUE(part);
+            std::vector<const designtest::Line *> stencils = part->sizes[0].with_tool(2);
+            ASSERT_EQ(stencils.size(), 2u);
+            for (const designtest::Line *l : stencils)
+                EXPECT_LT(l->points.size(), 400u) << "trimmed";
+        }
+        const designtest::Part *fan = m.part("Fan");
+        ASSERT_TRUE(fan);
+        ASSERT_EQ(fan->sizes.size(), 3u);
+        EXPECT_EQ(fan->sizes[0].with_tool(2).size(), 10u) << "the regions whole";
+        std::string text;
+        for (int p = 0; p < 8; ++p)
+            for (const designtest::Line &l : m.part("W" + std::to_string(p))->sizes[0].lines)
+                for (const point3d &q : l.points)
+                    text += std::to_string(q.x) + "," + std::to_string(q.y) + " ";
+        texts[heavy_first] = text;
+    }
+    EXPECT_TRUE(texts[0] == texts[1]) << "the ordinary parts are read alike in both orders";
 }
 
 TEST_F(Arvesk, CommandLineAndBadFiles)
