@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -171,6 +172,295 @@ private:
     bool reversed_ = false;
 };
 
+// The ends of the open chains in a tree of boxes, for joins among
+// thousands of ends within the close gap of each other (lines whose ends
+// crowd one spot).  A join then looks only at the chains with an end within
+// the best distance found so far, in the order of the chains: the chains
+// the scan of every end near it would not pass over, in the same order.
+// Every end a chain gets is an end that some chain had when the tree was
+// made (a join keeps two of the four ends it meets), so the tree's points
+// are made once; a point passes from chain to chain, or to none, as the
+// grid's entries do.
+class end_tree {
+public:
+    // (position, owner) of every end; owner -1: none.
+    end_tree(const std::vector<std::pair<point3d, int>> &points, size_t chains) : owned_(chains)
+    {
+        for (const auto &e : points) {
+            const point3d &p = e.first;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            int k = static_cast<int>(pts_.size());
+            pts_.push_back(point{p, e.second, false});
+            if (e.second >= 0)
+                owned_[static_cast<size_t>(e.second)].push_back(k);
+            else
+                free_[position_key(p)].push_back(k);
+        }
+        order_.resize(pts_.size());
+        for (size_t k = 0; k < pts_.size(); ++k)
+            order_[k] = static_cast<int>(k);
+        leaf_of_.assign(pts_.size(), -1);
+        if (!pts_.empty())
+            make(0, static_cast<int>(pts_.size()), 0, -1);
+    }
+
+    // The grid's changes, made here too.
+    void add(int id, const point3d &p)
+    {
+        auto at = free_.find(position_key(p));
+        if (at == free_.end() || at->second.empty())
+            return;
+        int k = at->second.back();
+        at->second.pop_back();
+        pts_[static_cast<size_t>(k)].owner = id;
+        owned_[static_cast<size_t>(id)].push_back(k);
+        update(k);
+    }
+    void remove(int id, const point3d &p)
+    {
+        int k = take(id, p);
+        if (k < 0)
+            return;
+        pts_[static_cast<size_t>(k)].owner = -1;
+        free_[position_key(p)].push_back(k);
+        update(k);
+    }
+    void rename(int id, int other, const point3d &p)
+    {
+        int k = take(id, p);
+        if (k < 0)
+            return;
+        pts_[static_cast<size_t>(k)].owner = other;
+        owned_[static_cast<size_t>(other)].push_back(k);
+        update(k);
+    }
+
+    // The smallest owner not passed over with a point whose squared plane
+    // distance to a or b is r2 or less; -1 for none.
+    int first_within(const point3d &a, const point3d &b, double r2, long &work) const
+    {
+        int best = INT_MAX;
+        if (!nodes_.empty())
+            first_within(0, a, b, r2, best, work);
+        return best == INT_MAX ? -1 : best;
+    }
+    // The owners not passed over with a point whose squared plane distance
+    // to a or b is r2 or less, into out (unordered, an owner perhaps
+    // twice).
+    void all_within(const point3d &a, const point3d &b, double r2, std::vector<int> &out, long &work) const
+    {
+        out.clear();
+        if (!nodes_.empty())
+            all_within(0, a, b, r2, out, work);
+    }
+    // The points of id are passed over until forget_passed.
+    void pass_over(int id)
+    {
+        for (int k : owned_[static_cast<size_t>(id)]) {
+            pts_[static_cast<size_t>(k)].passed = true;
+            passed_.push_back(k);
+            update(k);
+        }
+    }
+    void forget_passed()
+    {
+        for (int k : passed_) {
+            pts_[static_cast<size_t>(k)].passed = false;
+            update(k);
+        }
+        passed_.clear();
+    }
+    // The least squared plane distance from a or b to a point of an owner
+    // other than self; HUGE_VAL for none.
+    double nearest(const point3d &a, const point3d &b, int self, long &work) const
+    {
+        double best = HUGE_VAL;
+        if (!nodes_.empty())
+            nearest(0, a, b, self, best, work);
+        return best;
+    }
+
+private:
+    struct point {
+        point3d p;
+        int owner;
+        bool passed;
+    };
+    struct node {
+        double x0, y0, x1, y1;
+        int lo, hi;           // the points order_[lo .. hi - 1]
+        int left, right, up;  // -1: none
+        int first;            // the smallest owner of a point not passed over
+        int any;              // the smallest owner of a point
+    };
+    static const int leaf_size = 8;
+
+    static unsigned long long position_key(const point3d &p)
+    {
+        unsigned long long k[3];
+        const double v[3] = {p.x == 0 ? 0.0 : p.x, p.y == 0 ? 0.0 : p.y, p.z == 0 ? 0.0 : p.z};
+        std::memcpy(k, v, sizeof k);
+        return (k[0] * 0x9E3779B97F4A7C15ULL) ^ (k[1] * 0xC2B2AE3D27D4EB4FULL) ^ (k[2] * 0x165667B19E3779F9ULL);
+    }
+    // id's point at p (exactly), taken out of id's points; -1 for none.
+    int take(int id, const point3d &p)
+    {
+        std::vector<int> &mine = owned_[static_cast<size_t>(id)];
+        for (size_t j = 0; j < mine.size(); ++j) {
+            const point3d &q = pts_[static_cast<size_t>(mine[j])].p;
+            if (q.x == p.x && q.y == p.y && q.z == p.z) {
+                int k = mine[j];
+                mine.erase(mine.begin() + static_cast<long>(j));
+                return k;
+            }
+        }
+        return -1;
+    }
+    int make(int lo, int hi, int depth, int up)
+    {
+        int at = static_cast<int>(nodes_.size());
+        nodes_.push_back(node{0, 0, 0, 0, lo, hi, -1, -1, up, INT_MAX, INT_MAX});
+        if (hi - lo > leaf_size) {
+            int mid = lo + (hi - lo) / 2;
+            bool by_x = depth % 2 == 0;
+            std::nth_element(order_.begin() + lo, order_.begin() + mid, order_.begin() + hi, [&](int a, int b) {
+                const point3d &p = pts_[static_cast<size_t>(a)].p, &q = pts_[static_cast<size_t>(b)].p;
+                return by_x ? p.x < q.x : p.y < q.y;
+            });
+            int left = make(lo, mid, depth + 1, at);
+            int right = make(mid, hi, depth + 1, at);
+            nodes_[static_cast<size_t>(at)].left = left;
+            nodes_[static_cast<size_t>(at)].right = right;
+        } else {
+            for (int j = lo; j < hi; ++j)
+                leaf_of_[static_cast<size_t>(order_[static_cast<size_t>(j)])] = at;
+        }
+        refresh(at, true);
+        return at;
+    }
+    // The node's box (when whole) and smallest owners from its points or
+    // children.
+    void refresh(int at, bool whole)
+    {
+        node &nd = nodes_[static_cast<size_t>(at)];
+        nd.first = nd.any = INT_MAX;
+        if (nd.left < 0) {
+            if (whole) {
+                nd.x0 = nd.y0 = HUGE_VAL;
+                nd.x1 = nd.y1 = -HUGE_VAL;
+            }
+            for (int j = nd.lo; j < nd.hi; ++j) {
+                const point &q = pts_[static_cast<size_t>(order_[static_cast<size_t>(j)])];
+                if (whole) {
+                    nd.x0 = std::min(nd.x0, q.p.x);
+                    nd.y0 = std::min(nd.y0, q.p.y);
+                    nd.x1 = std::max(nd.x1, q.p.x);
+                    nd.y1 = std::max(nd.y1, q.p.y);
+                }
+                if (q.owner >= 0) {
+                    nd.any = std::min(nd.any, q.owner);
+                    if (!q.passed)
+                        nd.first = std::min(nd.first, q.owner);
+                }
+            }
+            return;
+        }
+        const node &l = nodes_[static_cast<size_t>(nd.left)], &r = nodes_[static_cast<size_t>(nd.right)];
+        if (whole) {
+            nd.x0 = std::min(l.x0, r.x0);
+            nd.y0 = std::min(l.y0, r.y0);
+            nd.x1 = std::max(l.x1, r.x1);
+            nd.y1 = std::max(l.y1, r.y1);
+        }
+        nd.first = std::min(l.first, r.first);
+        nd.any = std::min(l.any, r.any);
+    }
+    void update(int k)
+    {
+        for (int at = leaf_of_[static_cast<size_t>(k)]; at >= 0; at = nodes_[static_cast<size_t>(at)].up)
+            refresh(at, false);
+    }
+    static double box_distance2(const node &nd, const point3d &p)
+    {
+        double dx = std::max({nd.x0 - p.x, 0.0, p.x - nd.x1});
+        double dy = std::max({nd.y0 - p.y, 0.0, p.y - nd.y1});
+        return dx * dx + dy * dy;
+    }
+    static double distance_squared(const point3d &p, const point3d &q)
+    {
+        const double dx = p.x - q.x, dy = p.y - q.y;
+        return dx * dx + dy * dy;
+    }
+    void first_within(int at, const point3d &a, const point3d &b, double r2, int &best, long &work) const
+    {
+        const node &nd = nodes_[static_cast<size_t>(at)];
+        ++work;
+        if (nd.first >= best || (box_distance2(nd, a) > r2 && box_distance2(nd, b) > r2))
+            return;
+        if (nd.left < 0) {
+            for (int j = nd.lo; j < nd.hi; ++j) {
+                const point &q = pts_[static_cast<size_t>(order_[static_cast<size_t>(j)])];
+                ++work;
+                if (q.owner >= 0 && !q.passed && q.owner < best &&
+                    (distance_squared(q.p, a) <= r2 || distance_squared(q.p, b) <= r2))
+                    best = q.owner;
+            }
+            return;
+        }
+        int first = nd.left, second = nd.right;
+        if (nodes_[static_cast<size_t>(second)].first < nodes_[static_cast<size_t>(first)].first)
+            std::swap(first, second);
+        first_within(first, a, b, r2, best, work);
+        first_within(second, a, b, r2, best, work);
+    }
+    void all_within(int at, const point3d &a, const point3d &b, double r2, std::vector<int> &out, long &work) const
+    {
+        const node &nd = nodes_[static_cast<size_t>(at)];
+        ++work;
+        if (nd.first == INT_MAX || (box_distance2(nd, a) > r2 && box_distance2(nd, b) > r2))
+            return;
+        if (nd.left < 0) {
+            for (int j = nd.lo; j < nd.hi; ++j) {
+                const point &q = pts_[static_cast<size_t>(order_[static_cast<size_t>(j)])];
+                ++work;
+                if (q.owner >= 0 && !q.passed && (distance_squared(q.p, a) <= r2 || distance_squared(q.p, b) <= r2))
+                    out.push_back(q.owner);
+            }
+            return;
+        }
+        all_within(nd.left, a, b, r2, out, work);
+        all_within(nd.right, a, b, r2, out, work);
+    }
+    void nearest(int at, const point3d &a, const point3d &b, int self, double &best, long &work) const
+    {
+        const node &nd = nodes_[static_cast<size_t>(at)];
+        ++work;
+        if (nd.any == INT_MAX || std::min(box_distance2(nd, a), box_distance2(nd, b)) >= best)
+            return;
+        if (nd.left < 0) {
+            for (int j = nd.lo; j < nd.hi; ++j) {
+                const point &q = pts_[static_cast<size_t>(order_[static_cast<size_t>(j)])];
+                ++work;
+                if (q.owner >= 0 && q.owner != self)
+                    best = std::min({best, distance_squared(q.p, a), distance_squared(q.p, b)});
+            }
+            return;
+        }
+        const node &l = nodes_[static_cast<size_t>(nd.left)], &r = nodes_[static_cast<size_t>(nd.right)];
+        bool left_first = std::min(box_distance2(l, a), box_distance2(l, b)) <=
+                          std::min(box_distance2(r, a), box_distance2(r, b));
+        nearest(left_first ? nd.left : nd.right, a, b, self, best, work);
+        nearest(left_first ? nd.right : nd.left, a, b, self, best, work);
+    }
+
+    std::vector<point> pts_;
+    std::vector<int> order_, leaf_of_, passed_;
+    std::vector<node> nodes_;
+    std::vector<std::vector<int>> owned_;
+    std::unordered_map<unsigned long long, std::vector<int>> free_;
+};
+
 // A grid of chain ends, so that a join looks only at the ends within the
 // close gap: one open-addressed table of (cell, chain) entries, a cell's
 // entries found by probing from its hash; a removed entry's slot is filled
@@ -198,8 +488,14 @@ public:
         live_ = 2 * t.grid;
         mask_ = size - 1;
     }
+    // Once there is a tree, the changes are made there instead.
+    void follow(end_tree *tree) { tree_ = tree; }
     void add(int id, const point3d &p)
     {
+        if (tree_) {
+            tree_->add(id, p);
+            return;
+        }
         unsigned long long k = key(p);
         size_t h = hash(k);
         while (slots_[h].stamp == live_)
@@ -208,6 +504,10 @@ public:
     }
     void remove(int id, const point3d &p)
     {
+        if (tree_) {
+            tree_->remove(id, p);
+            return;
+        }
         unsigned long long k = key(p);
         for (size_t h = hash(k); isUsed(slots_[h]); h = (h + 1) & mask_)
             if (slots_[h].stamp == live_ && slots_[h].key == k && slots_[h].id == id) {
@@ -218,6 +518,10 @@ public:
     // The entry of id at p (when there is one) passes to other.
     void rename(int id, int other, const point3d &p)
     {
+        if (tree_) {
+            tree_->rename(id, other, p);
+            return;
+        }
         unsigned long long k = key(p);
         for (size_t h = hash(k); isUsed(slots_[h]); h = (h + 1) & mask_)
             if (slots_[h].stamp == live_ && slots_[h].key == k && slots_[h].id == id) {
@@ -321,6 +625,7 @@ private:
     slot *slots_ = nullptr;
     unsigned live_ = 0;
     size_t mask_ = 0;
+    end_tree *tree_ = nullptr;
 };
 
 // An open chain's two ends and the end segments pointing into it from them
@@ -879,6 +1184,24 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
     std::vector<chain_ends> ends(open.size());
     for (size_t i = 0; i < open.size(); ++i)
         ends[i].set(*open[i]);
+    // Once a join finds thousands of ends around it, the ends go into a tree
+    // as the grid holds them then (the chain joined now at its grown ends,
+    // the others that stand in the grid at theirs, the rest of their groups
+    // at none), and joins look there.
+    std::unique_ptr<end_tree> tree;
+    const size_t crowded_ends = 256;
+    auto make_tree = [&](size_t self, const point3d &first, const point3d &last) {
+        std::vector<std::pair<point3d, int>> points;
+        for (size_t c = 0; c < open.size(); ++c) {
+            if (!alive[c] || !open[c] || open[c]->count < 2)
+                continue;
+            const int owner = alike.stands(static_cast<int>(c)) ? static_cast<int>(c) : -1;
+            points.emplace_back(c == self ? first : ends[c].end[0], owner);
+            points.emplace_back(c == self ? last : ends[c].end[1], owner);
+        }
+        work += 4 * static_cast<long>(points.size());
+        return std::unique_ptr<end_tree>(new end_tree(points, open.size()));
+    };
     for (size_t i = 0; i < open.size() && !spent(); ++i) {
         if (!alive[i] || open[i]->count < 2)
             continue;
@@ -895,25 +1218,14 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
         for (;;) {
             double best_d = IMPORT_CLOSE_GAP, best_m = 2;
             int best = -1;
-            // The work: the grid's slots looked at, the ends found put in
-            // order, and four pairings of each.
-            candidates.clear();
-            work += 1 + grid.near(grown.first(), candidates);
-            if (!end_grid::same_cells(grown.first(), grown.last()))
-                work += grid.near(grown.last(), candidates);
-            work += order.arrange(candidates) + 4 * static_cast<long>(candidates.size());
-            if (spent())
-                break;
             const int n = grown.size();
-            // this start / that start, this start / that end, this end /
-            // that start, this end / that end.  A pairing farther than the
-            // best so far cannot win: its direction is not worked out.
             const point3d self_ends[2] = {grown.first(), grown.last()};
             const point3d self_out[2] = {grown.at(0) - grown.at(1), grown.at(n - 1) - grown.at(n - 2)};
             double best_s = best_d * best_d, nearest_s = HUGE_VAL;
-            for (int c : candidates) {
-                if (c == static_cast<int>(i) || !alive[c])
-                    continue;
+            // this start / that start, this start / that end, this end /
+            // that start, this end / that end.  A pairing farther than the
+            // best so far cannot win: its direction is not worked out.
+            auto pair_with = [&](int c) {
                 const chain_ends &e = ends[static_cast<size_t>(c)];
                 for (int k = 0; k < 4; ++k) {
                     const int self_end = k >> 1, other_end = k & 1;
@@ -934,7 +1246,54 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
                         best = c;
                     }
                 }
+            };
+            if (tree) {
+                // Only the chains with an end within the best distance so
+                // far, in order, and the nearest end of any other.
+                // The first few one by one, while the best distance falls
+                // fast; then all those left within it at once, in order: the
+                // best distance only falls, so they hold every chain still
+                // to be looked at.
+                tree->pass_over(static_cast<int>(i));
+                for (int found = 0;; ++found) {
+                    const double r2 = best_s * (1 + 1e-9);
+                    if (found >= 8) {
+                        tree->all_within(self_ends[0], self_ends[1], r2, candidates, work);
+                        work += order.arrange(candidates) + 4 * static_cast<long>(candidates.size());
+                        for (int c : candidates)
+                            if (alive[static_cast<size_t>(c)])
+                                pair_with(c);
+                        break;
+                    }
+                    int c = tree->first_within(self_ends[0], self_ends[1], r2, work);
+                    if (c < 0)
+                        break;
+                    tree->pass_over(c);
+                    if (alive[static_cast<size_t>(c)])
+                        pair_with(c);
+                    work += 4;
+                }
+                tree->forget_passed();
+                nearest_s = tree->nearest(self_ends[0], self_ends[1], static_cast<int>(i), work);
+            } else {
+                // The work: the grid's slots looked at, the ends found put in
+                // order, and four pairings of each.
+                candidates.clear();
+                work += 1 + grid.near(grown.first(), candidates);
+                if (!end_grid::same_cells(grown.first(), grown.last()))
+                    work += grid.near(grown.last(), candidates);
+                work += order.arrange(candidates) + 4 * static_cast<long>(candidates.size());
+                if (candidates.size() > crowded_ends) {
+                    tree = make_tree(i, grown.first(), grown.last());
+                    grid.follow(tree.get());
+                    continue;
+                }
+                for (int c : candidates)
+                    if (c != static_cast<int>(i) && alive[static_cast<size_t>(c)])
+                        pair_with(c);
             }
+            if (spent())
+                break;
             const double nearest = std::sqrt(nearest_s);
             // Ends that have come within the close gap close the chain once
             // nothing continues it: a chain of short segments is near its
@@ -957,10 +1316,10 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
             if (!grown.join(*other, IMPORT_CLOSE_GAP))
                 break;
             changed = true;
+            // The joined chain's ends go before the grown chain takes two of
+            // the four ends it met.
             grid.remove(static_cast<int>(i), old_first);
             grid.remove(static_cast<int>(i), old_last);
-            grid.add(static_cast<int>(i), grown.first());
-            grid.add(static_cast<int>(i), grown.last());
             alive[best] = false;
             if (alike.group_of[static_cast<size_t>(best)] >= 0) {
                 alike.leave(best, is_alive, grid, other->points[0], other->points[other->count - 1]);
@@ -968,6 +1327,8 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
                 grid.remove(best, other->points[0]);
                 grid.remove(best, other->points[other->count - 1]);
             }
+            grid.add(static_cast<int>(i), grown.first());
+            grid.add(static_cast<int>(i), grown.last());
             delete other;
             open[best] = nullptr;
         }

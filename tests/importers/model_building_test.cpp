@@ -368,8 +368,11 @@ TEST(ModelBuilding, RepeatedChainsGoAndTheRestKeepTheirOrder)
 // best end of every other chain left, scanned in order, until nothing
 // continues it or it closes; a nearer end wins whatever its direction when
 // it is nearer by more than the join margin.  Only for small lists.
+// With short_margin, the margin is at most half the end segment the other
+// chain brings (so that a line of steps shorter than the margin joins step
+// to step); without it, the margin as it was.
 std::vector<std::vector<point3d>> joined_as_written(const std::vector<std::vector<point3d>> &input,
-                                                    bool quality = false)
+                                                    bool quality = false, bool short_margin = false)
 {
     std::vector<std::unique_ptr<point3d_array>> open;
     std::vector<std::vector<point3d>> closed;
@@ -400,7 +403,8 @@ std::vector<std::vector<point3d>> joined_as_written(const std::vector<std::vecto
                     double measure = lu > 0 && lv > 0 ? std::fabs(dot3(u, v)) / (lu * lv) : 2;
                     if (!quality && measure != 2)
                         measure = -measure;
-                    if (d < best_d - IMPORT_JOIN_MARGIN || (d <= best_d && measure < best_m)) {
+                    double margin = short_margin ? std::min(IMPORT_JOIN_MARGIN, 0.5 * lv) : IMPORT_JOIN_MARGIN;
+                    if (d < best_d - margin || (d <= best_d && measure < best_m)) {
                         best_d = d;
                         best_m = measure;
                         best = static_cast<int>(c);
@@ -857,4 +861,69 @@ TEST(ModelBuilding, RepeatsJustWithinTheToleranceAcrossGridCells)
             for (int k = 0; k < n; ++k)
                 EXPECT_EQ(c.at(k)->points[0].y, 20.0 * k) << k;
         }
+}
+
+// Hundreds of two-point lines whose ends crowd one square millimetre, with
+// copies among them (alike at their ends) and one line through the crowd
+// in fine steps: the cleaning joins them as the chain-by-chain scan does,
+// cut lines and quality lines alike, and its work stays far below that of
+// looking at every end for every join.
+TEST(ModelBuilding, CrowdedEndsJoinAsOneByOne)
+{
+    unsigned r = 777;
+    auto random = [&r](double lo, double hi) {
+        r = r * 1103515245u + 12345u;
+        return lo + (hi - lo) * ((r >> 8) & 0xffff) / 65535.0;
+    };
+    std::vector<std::vector<point3d>> chains;
+    for (int c = 0; c < 700; ++c) {
+        std::vector<point3d> line = {point3d(random(50, 51), random(50, 51), 0), point3d(random(50, 51), random(50, 51), 0)};
+        chains.push_back(line);
+        if (c % 50 == 0)
+            for (int k = 0; k < 3; ++k)
+                chains.push_back(k % 2 ? std::vector<point3d>(line.rbegin(), line.rend()) : line);
+    }
+    for (double x = 49.2; x < 51.8; x += 0.07)
+        chains.push_back({point3d(x, 50.5, 0), point3d(x + 0.07, 50.5, 0)});
+    for (bool quality : {false, true}) {
+        SCOPED_TRACE(quality ? "quality" : "cut");
+        std::vector<std::vector<point3d>> want = joined_as_written(chains, quality, true);
+        if (quality)
+            want.erase(std::remove_if(want.begin(), want.end(),
+                                      [](const std::vector<point3d> &c) {
+                                          return c.size() > 2 && distance2(c.back(), c.front()) < IMPORT_CLOSE_GAP &&
+                                                 std::fabs(signed_area(static_cast<int>(c.size()), c.data())) <
+                                                     IMPORT_SMALLEST_AREA;
+                                      }),
+                       want.end());
+        Chains got;
+        for (const auto &chain_points : chains)
+            got.list.append(new point3d_array(static_cast<int>(chain_points.size()), chain_points.data()));
+        LogCapture log;
+        clean_quality_lines(&got.list, quality, false, true);
+        ASSERT_EQ(got.list.count, static_cast<int>(want.size()));
+        for (int k = 0; k < got.list.count; ++k) {
+            const point3d_array *g = got.at(k);
+            ASSERT_EQ(g->count, static_cast<int>(want[static_cast<size_t>(k)].size())) << k;
+            for (int i = 0; i < g->count; ++i) {
+                const point3d &w = want[static_cast<size_t>(k)][static_cast<size_t>(i)];
+                ASSERT_TRUE(g->points[i].x == w.x && g->points[i].y == w.y) << k << " " << i;
+            }
+        }
+    }
+    // Four times as many lines in the square: the work grows about four
+    // times, not sixteen.
+    auto work_of_crowd = [&](int lines) {
+        Chains crowd;
+        for (int c = 0; c < lines; ++c) {
+            point3d line[2] = {point3d(random(50, 51), random(50, 51), 0), point3d(random(50, 51), random(50, 51), 0)};
+            crowd.list.append(new point3d_array(2, line));
+        }
+        const long plenty = 1L << 40;
+        long left = plenty;
+        clean_quality_lines(&crowd.list, false, false, false, &left);
+        return plenty - left;
+    };
+    const long small = work_of_crowd(1000), large = work_of_crowd(4000);
+    EXPECT_LT(large, 8 * small) << small << " " << large;
 }
