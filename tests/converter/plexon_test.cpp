@@ -791,7 +791,9 @@ TEST_F(PlexonTest, StandardOutputClosedAtStart)
 
 // Standard input or standard error closed when plexon starts: a file is
 // converted as usual, and warnings meant for standard error do not land in
-// the log.
+// the log.  A drawing asked for on the closed standard input is status 2,
+// said in the log and on standard error; with standard output closed too,
+// the output is what fails first, as for any input.
 TEST_F(PlexonTest, StandardInputOrErrorClosedAtStart)
 {
     spill(path("in.dxf"), dxf(ENTITIES + "0|CIRCLE|40|1|40|2|" + END));
@@ -804,6 +806,37 @@ TEST_F(PlexonTest, StandardInputOrErrorClosedAtStart)
         EXPECT_EQ(dxfxml_doc(slurp(path("out.xml"))).eval(S_ENT + "/dxf:circle/@radius"), "2");
         EXPECT_EQ(log_text(), "Starting plexon...\n");
     }
+
+    const std::string closed = "Error: standard input is closed !\n";
+    const struct {
+        std::vector<int> closed;
+        std::vector<std::string> args;
+        int status;
+        std::string log, err;
+    } cases[] = {
+        {{0}, {plexon_program}, 2, "Starting plexon...\n" + closed, closed},
+        {{0}, {plexon_program, "-utf8"}, 2, "Starting plexon...\n" + closed, closed},
+        {{0, 2}, {plexon_program}, 2, "Starting plexon...\n" + closed, ""},
+        {{0, 1}, {plexon_program}, 3, "Starting plexon...\nCannot write output file '-'!\n", ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::PrintToString(k.closed) + " closed, " + testing::PrintToString(k.args));
+        closed_descriptors = k.closed;
+        unlink((root_ + "/logs/plexon.log").c_str());
+        run_result r = run(k.args, dxf(ENTITIES + "0|CIRCLE|40|1|" + END));
+        EXPECT_EQ(r.status, k.status);
+        EXPECT_EQ(log_text(), k.log);
+        EXPECT_EQ(r.err, k.err);
+        EXPECT_EQ(r.out, "");
+    }
+
+    // Without a log, the line goes to standard error once.
+    env_[1] = "XDG_STATE_HOME=" + path("in.dxf");
+    env_[0] = "QUENDAL_ROOT=" + path("in.dxf");
+    closed_descriptors = {0};
+    run_result r = run({plexon_program});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, closed);
 }
 
 TEST_F(PlexonTest, LogFallsBackAndErrorsGoToStandardErrorWithoutLog)

@@ -326,7 +326,9 @@ TEST_F(ImporterFrame, StandardOutputClosedAtStart)
 
 // Standard input or standard error closed when the program starts: the run
 // works as usual, and what the XML parser says on standard error does not
-// land in the log.
+// land in the log.  A document asked for on the closed standard input is
+// never read: every program says so in the log and on standard error and
+// ends with status 1, writing nothing.
 TEST_F(ImporterFrame, StandardInputOrErrorClosedAtStart)
 {
     const std::string out = box.file("out.vmd");
@@ -347,6 +349,31 @@ TEST_F(ImporterFrame, StandardInputOrErrorClosedAtStart)
         EXPECT_EQ(log.rfind("Starting trovex version 1.2.4...\n", 0), 0u) << log;
         EXPECT_NE(log.find("Error parsing document '" + bad + "'\n"), std::string::npos) << log;
         EXPECT_EQ(log.find("parser error"), std::string::npos) << log;
+    }
+
+    const std::string closed = "Error reading document '-': standard input is closed\n";
+    const std::vector<std::string> with_model = {"name", "-o", out}, fixed_model = {"-o", out};
+    const struct {
+        const char *program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"arvesk", fixed_model},   {"belvane", with_model}, {"corlith", with_model}, {"dravik", fixed_model},
+        {"esquor", with_model},    {"fennox", {"name"}},    {"galdric", with_model}, {"harvune", with_model},
+        {"istrel", with_model},    {"jorvath", with_model}, {"kelmish", with_model}, {"lorvane", with_model},
+    };
+    box.closed_descriptors = {0};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.program);
+        unlink(out.c_str());
+        box.clear_log();
+        Result r = box.run(k.program, k.args, xml);
+        EXPECT_EQ(r.status, 1);
+        std::string log = box.log();
+        EXPECT_NE(log.find(closed), std::string::npos) << log;
+        EXPECT_EQ(log.find("Error parsing"), std::string::npos) << log;
+        EXPECT_EQ(r.err, closed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(exists(out));
     }
 }
 
