@@ -3,8 +3,10 @@
 //   plexon [-h | --help] [-utf8] [infile] [outfile]
 //
 // Exit status: 0 converted and saved, 1 usage, 2 input not opened or not
-// readable as a drawing, 3 output not written (standard output that was
-// closed at start is never written).  The log is
+// readable as a drawing (standard input that was closed at start is never
+// read: "Error: standard input is closed !" to the log and standard error),
+// 3 output not written (standard output that was closed at start is never
+// written).  The log is
 // <root>/logs/plexon.log (see platform.h for its fallback); when no log can
 // be opened at all, the errors go to standard error and the conversion still
 // runs.
@@ -56,6 +58,16 @@ void log_line(const char *format, ...)
     std::vfprintf(to, format, args);
     va_end(args);
     std::fflush(to);
+}
+
+// A line for the log and for standard error.
+void say_line(const char *text)
+{
+    log_line("%s", text);
+    if (log_file) {
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+    }
 }
 
 int usage(const std::string &program)
@@ -208,6 +220,14 @@ int run(int argc, char **argv)
             std::fclose(input);
         log_line("Cannot write output file '%s'!\n", output_name.c_str());
         return 3;
+    }
+    // Standard input closed at start is the /dev/null put in its place: it
+    // would read as an empty drawing.
+    if (input == stdin && quendal::standard_stream_was_closed(STDIN_FILENO)) {
+        std::fclose(temp.file);
+        unlink(temp.path.c_str());
+        say_line("Error: standard input is closed !\n");
+        return 2;
     }
     if (temp.path.size() < sizeof pending_temp) {
         std::memcpy(pending_temp, temp.path.c_str(), temp.path.size() + 1);

@@ -12,10 +12,12 @@
 #include <limits.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <spawn.h>
 #include <sys/syscall.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <unistd.h>
 
@@ -436,6 +438,115 @@ bool standard_stream_was_closed(int fd)
     return fd >= 0 && fd <= 2 && (closed_at_start & (1 << fd)) != 0;
 }
 
+namespace {
+
+// The folder procfs's own root has this inode number; the links right in it
+// (self, thread-self, mounts, net) are ordinary ones.
+const ino_t proc_root_inode = 1;
+
+// True when a link found in the folder is one of procfs's descriptor-style
+// links: every link of procfs below its root (a process's fd/N, cwd, root,
+// exe, ns/...) leads to an open file or folder instead of naming one.
+bool is_descriptor_link_folder(int folder)
+{
+    struct statfs fs;
+    struct stat st;
+    return fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC && fstat(folder, &st) == 0 &&
+           st.st_ino != proc_root_inode;
+}
+
+// A descriptor closed when it goes out of scope.
+struct owned_fd {
+    int fd = -1;
+    explicit owned_fd(int f) : fd(f) {}
+    owned_fd(const owned_fd &) = delete;
+    owned_fd &operator=(const owned_fd &) = delete;
+    ~owned_fd()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    void reset(int f)
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = f;
+    }
+};
+
+// Appends the components of a path to the stack of those left to resolve,
+// the first one on top.
+void push_components(const std::string &path, std::vector<std::string> &left)
+{
+    std::vector<std::string> parts;
+    std::string::size_type at = 0;
+    while (at <= path.size()) {
+        std::string::size_type slash = path.find('/', at);
+        if (slash == std::string::npos)
+            slash = path.size();
+        if (slash > at)
+            parts.emplace_back(path, at, slash - at);
+        at = slash + 1;
+    }
+    left.insert(left.end(), parts.rbegin(), parts.rend());
+}
+
+}  // namespace
+
+bool passes_descriptor_link(const char *name)
+{
+    if (!name || !*name)
+        return false;
+    // The kernel's bound on the links one name may pass through.
+    const int max_links = 40;
+    owned_fd folder(open(name[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0)
+        return true;
+    std::vector<std::string> left;
+    push_components(name, left);
+    int links = 0;
+    std::vector<char> target(PATH_MAX + 1);
+    while (!left.empty()) {
+        std::string part = left.back();
+        left.pop_back();
+        if (part == ".")
+            continue;
+        int next = openat(folder.fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+            // No such file: nothing is reached at all.  Anything else leaves
+            // the question open, and the answer that writes nothing is kept.
+            return errno != ENOENT && errno != ENOTDIR;
+        owned_fd found(next);
+        struct stat st;
+        if (fstat(found.fd, &st) != 0)
+            return true;
+        if (!S_ISLNK(st.st_mode)) {
+            folder.reset(found.fd);
+            found.fd = -1;
+            continue;
+        }
+        if (++links > max_links)
+            return false;  // ELOOP: the name reaches no file
+        if (is_descriptor_link_folder(folder.fd))
+            return true;
+        ssize_t n = readlinkat(found.fd, "", target.data(), target.size());
+        if (n < 0 || static_cast<size_t>(n) >= target.size())
+            return true;
+        if (n == 0)
+            return false;  // an empty link names nothing
+        std::string text(target.data(), static_cast<size_t>(n));
+        // A relative target goes on from the link's folder, an absolute one
+        // from the root.
+        if (text[0] == '/') {
+            folder.reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (folder.fd < 0)
+                return true;
+        }
+        push_components(text, left);
+    }
+    return false;
+}
+
 bool names_closed_standard_output(const char *name)
 {
     if (!standard_stream_was_closed(STDOUT_FILENO) || !name || !*name)
@@ -455,9 +566,11 @@ bool names_closed_standard_output(const char *name)
         close(fd);
         return false;
     }
-    // ELOOP; or a kernel that cannot tell (ENOSYS), where refusing the null
-    // device too is the safe side.
-    return true;
+    if (errno == ELOOP)
+        return true;
+    // A kernel without the call (ENOSYS), a sandbox that refuses it (EPERM):
+    // the name's links are followed here instead.
+    return passes_descriptor_link(name);
 }
 
 void use_c_numbers()

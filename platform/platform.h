@@ -108,8 +108,20 @@ bool standard_stream_was_closed(int fd);
 // True when standard output was closed at start and the name reaches it
 // through its descriptor (/dev/stdout, /dev/fd/1, /proc/self/fd/1, a link to
 // one of them): writing there would write into /dev/null.  /dev/null named
-// as itself is not standard output.
+// as itself is not standard output.  A name that reaches the null device
+// through any process's descriptor link counts too (/proc/PID/fd/N,
+// /proc/self/root/dev/null): which descriptor it is cannot be told.
 bool names_closed_standard_output(const char *name);
+
+// True when resolving the name as open does passes through a descriptor
+// link of procfs, wherever procfs is mounted: the links below its root (a
+// process's fd/N, cwd, root, exe and the like), which lead to an open file or
+// folder instead of naming one.  /dev/stdout, /dev/fd/1 and /proc/self/fd/1
+// do; /dev/null, ordinary files and ordinary links to them do not, nor does
+// a name that reaches nothing (missing, or more than 40 links).  Worked out
+// by following the name's links one by one, without the kernel's help; true
+// when a step fails in a way that leaves the question open.
+bool passes_descriptor_link(const char *name);
 
 // Sets LC_NUMERIC to "C" so numbers are read and written with a point.
 void use_c_numbers();

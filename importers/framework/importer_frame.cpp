@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "importer_config.h"
@@ -64,6 +65,18 @@ bool importer_run::readInput(const char *file_name)
 {
     if (failed)
         return false;
+    // Standard input closed at start is the /dev/null put in its place:
+    // it would read as an empty document.
+    if (!strcmp(file_name, "-") && quendal::standard_stream_was_closed(STDIN_FILENO)) {
+        static const char closed[] = "Error reading document '-': standard input is closed\n";
+        log_printf("%s", closed);
+        if (log_file != stderr) {
+            fputs(closed, stderr);
+            fflush(stderr);
+        }
+        failed = true;
+        return false;
+    }
     if (!reader || !reader(model, file_name))
         failed = true;
     log_repeated_counts();

@@ -32,7 +32,10 @@
 //      are not options: "-o" is read as an input file, the "-s" is passed
 //      over.  The last "-o" or "-s" decides the output;
 //   7. no part in the model: standard input ("-") is read (unless
-//      hooks.standard_input says no); hooks.inputs_read;
+//      hooks.standard_input says no); hooks.inputs_read.  Standard input
+//      closed at start is never read: "Error reading document '-':
+//      standard input is closed\n" to the log and standard error, and the
+//      run ends as for a document the reader cannot use;
 //   8. every live object with its save flag set is written: to the "-o"
 //      file (gzip; a temporary file in its folder renamed when whole, so
 //      a failure leaves no partial file and an older file as it was), to
@@ -101,7 +104,8 @@ struct importer_run {
     bool failed = false;
 
     // Hands one input file to the reader (nothing once a reader failed);
-    // false when it failed.
+    // false when it failed.  "-" when standard input was closed at start
+    // fails without the reader (step 7).
     bool readInput(const char *file_name);
 
     importer_reader reader;

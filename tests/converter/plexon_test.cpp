@@ -10,8 +10,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 
 #include "dxfxml_names.h"
 #include "platform.h"
+#include "system_call_refusal.h"
 
 namespace {
 
@@ -152,6 +155,8 @@ protected:
             dup2(err, 2);
             for (int fd : closed_descriptors)
                 close(fd);
+            if (openat2_refused && !refusal::refuse_system_call(SYS_openat2, openat2_refused))
+                _exit(125);
             std::vector<char *> argv, envp;
             for (const std::string &a : args)
                 argv.push_back(const_cast<char *>(a.c_str()));
@@ -183,6 +188,8 @@ protected:
     std::vector<std::string> env_;
     // Standard descriptors (0, 1, 2) plexon starts with closed.
     std::vector<int> closed_descriptors;
+    // When set, plexon runs with openat2 refused with this error.
+    int openat2_refused = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -739,9 +746,13 @@ TEST_F(PlexonTest, DuplicateWarningsGoToStandardErrorNotTheLog)
 // Standard output closed when plexon starts: the log must not take its
 // descriptor.  The document asked for there (no output name, or a name of
 // standard output) is status 3 and reaches no file; an output file is
-// written as usual, the null device named as itself included.
+// written as usual, the null device named as itself included.  The same
+// where openat2 is refused (EPERM, ENOSYS), as in some sandboxes.
 TEST_F(PlexonTest, StandardOutputClosedAtStart)
 {
+    const std::string unavailable = refusal::refusal_unavailable();
+    if (!unavailable.empty())
+        std::cout << "openat2 cannot be refused here (" << unavailable << "): run with it as it is\n";
     spill(path("in.dxf"), dxf(ENTITIES + "0|POINT|10|3|" + END));
     const struct {
         std::vector<std::string> args;
@@ -751,28 +762,38 @@ TEST_F(PlexonTest, StandardOutputClosedAtStart)
         {{plexon_program}, 3},
         {{plexon_program, "in.dxf", "/dev/stdout"}, 3},
         {{plexon_program, "in.dxf", "/proc/self/fd/1"}, 3},
+        {{plexon_program, "in.dxf", "/dev/fd/1"}, 3},
         {{plexon_program, "in.dxf", "out.xml"}, 0},
         {{plexon_program, "in.dxf", "/dev/null"}, 0},
     };
     closed_descriptors = {1};
-    for (const auto &k : cases) {
-        std::string output = k.args.size() == 3 ? k.args[2] : "-";
-        SCOPED_TRACE(output);
-        unlink((root_ + "/logs/plexon.log").c_str());
-        unlink(path("out.xml").c_str());
-        run_result r = run(k.args, dxf(ENTITIES + "0|POINT|10|3|" + END));
-        EXPECT_EQ(r.status, k.status);
-        EXPECT_EQ(log_text(), k.status == 3 ? "Starting plexon...\nCannot write output file '" + output + "'!\n"
-                                            : "Starting plexon...\n");
-        if (output == "out.xml") {
-            EXPECT_EQ(dxfxml_doc(slurp(path("out.xml"))).eval(S_ENT + "/dxf:point/@x"), "3");
+    for (int refused : {0, EPERM, ENOSYS}) {
+        if (refused && !unavailable.empty())
+            continue;
+        SCOPED_TRACE(refused == EPERM ? "openat2 refused with EPERM"
+                     : refused == ENOSYS ? "openat2 refused with ENOSYS" : "openat2 as the machine has it");
+        openat2_refused = refused;
+        for (const auto &k : cases) {
+            std::string output = k.args.size() == 3 ? k.args[2] : "-";
+            SCOPED_TRACE(output);
+            unlink((root_ + "/logs/plexon.log").c_str());
+            unlink(path("out.xml").c_str());
+            run_result r = run(k.args, dxf(ENTITIES + "0|POINT|10|3|" + END));
+            EXPECT_EQ(r.status, k.status);
+            EXPECT_EQ(log_text(), k.status == 3 ? "Starting plexon...\nCannot write output file '" + output + "'!\n"
+                                                : "Starting plexon...\n");
+            if (output == "out.xml") {
+                EXPECT_EQ(dxfxml_doc(slurp(path("out.xml"))).eval(S_ENT + "/dxf:point/@x"), "3");
+            }
         }
     }
 }
 
 // Standard input or standard error closed when plexon starts: a file is
 // converted as usual, and warnings meant for standard error do not land in
-// the log.
+// the log.  A drawing asked for on the closed standard input is status 2,
+// said in the log and on standard error; with standard output closed too,
+// the output is what fails first, as for any input.
 TEST_F(PlexonTest, StandardInputOrErrorClosedAtStart)
 {
     spill(path("in.dxf"), dxf(ENTITIES + "0|CIRCLE|40|1|40|2|" + END));
@@ -785,6 +806,37 @@ TEST_F(PlexonTest, StandardInputOrErrorClosedAtStart)
         EXPECT_EQ(dxfxml_doc(slurp(path("out.xml"))).eval(S_ENT + "/dxf:circle/@radius"), "2");
         EXPECT_EQ(log_text(), "Starting plexon...\n");
     }
+
+    const std::string closed = "Error: standard input is closed !\n";
+    const struct {
+        std::vector<int> closed;
+        std::vector<std::string> args;
+        int status;
+        std::string log, err;
+    } cases[] = {
+        {{0}, {plexon_program}, 2, "Starting plexon...\n" + closed, closed},
+        {{0}, {plexon_program, "-utf8"}, 2, "Starting plexon...\n" + closed, closed},
+        {{0, 2}, {plexon_program}, 2, "Starting plexon...\n" + closed, ""},
+        {{0, 1}, {plexon_program}, 3, "Starting plexon...\nCannot write output file '-'!\n", ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::PrintToString(k.closed) + " closed, " + testing::PrintToString(k.args));
+        closed_descriptors = k.closed;
+        unlink((root_ + "/logs/plexon.log").c_str());
+        run_result r = run(k.args, dxf(ENTITIES + "0|CIRCLE|40|1|" + END));
+        EXPECT_EQ(r.status, k.status);
+        EXPECT_EQ(log_text(), k.log);
+        EXPECT_EQ(r.err, k.err);
+        EXPECT_EQ(r.out, "");
+    }
+
+    // Without a log, the line goes to standard error once.
+    env_[1] = "XDG_STATE_HOME=" + path("in.dxf");
+    env_[0] = "QUENDAL_ROOT=" + path("in.dxf");
+    closed_descriptors = {0};
+    run_result r = run({plexon_program});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, closed);
 }
 
 TEST_F(PlexonTest, LogFallsBackAndErrorsGoToStandardErrorWithoutLog)

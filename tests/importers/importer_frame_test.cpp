@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "importer_run_support.h"
 #include "model_server_process.h"
+#include "system_call_refusal.h"
 
 namespace {
 
@@ -266,9 +268,14 @@ TEST_F(ImporterFrame, CharacterDeviceOutputStaysADevice)
 // Standard output closed when the program starts: the log must not take its
 // descriptor.  Output asked for there ("-o -", no "-o", a name of standard
 // output) ends with status 3 and reaches no file; any other output is
-// written as usual, the null device named as itself included.
+// written as usual, the null device named as itself included.  The same
+// where openat2 is refused (EPERM, ENOSYS), as in some sandboxes: the
+// program then runs under refuse_openat2.
 TEST_F(ImporterFrame, StandardOutputClosedAtStart)
 {
+    const std::string unavailable = refusal::refusal_unavailable();
+    if (!unavailable.empty())
+        std::cout << "openat2 cannot be refused here (" << unavailable << "): run with it as it is\n";
     const std::string out = box.file("out.vmd");
     struct Case {
         const char *what;
@@ -287,30 +294,41 @@ TEST_F(ImporterFrame, StandardOutputClosedAtStart)
         {"-o /dev/null", {"name", xml, "-o", "/dev/null"}, "/dev/null", 0, ""},
     };
     box.closed_descriptors = {1};
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.what);
-        box.clear_log();
-        unlink(out.c_str());
-        Result r = box.run("corlith", k.args, k.stdin_file);
-        EXPECT_EQ(r.status, k.status);
-        std::string log = box.log();
-        EXPECT_EQ(log.rfind("Starting trovex version 1.2.4...\n", 0), 0u) << log;
-        EXPECT_EQ(log.find("storable-file"), std::string::npos) << log;
-        EXPECT_EQ(log.find("\x1f\x8b"), std::string::npos) << "gzip data in the log";
-        if (k.status == 3)
-            EXPECT_NE(log.find("Error writing model to '" + k.output + "'\n"), std::string::npos) << log;
-        else
-            EXPECT_EQ(log.find("Error writing model"), std::string::npos) << log;
-        if (k.args.back() == out)
-            EXPECT_EQ(read_vmd(out).parts.size(), 1u);
-        else
-            EXPECT_FALSE(exists(out));
+    for (const char *refused : {"", "EPERM", "ENOSYS"}) {
+        if (*refused && !unavailable.empty())
+            continue;
+        SCOPED_TRACE(*refused ? std::string("openat2 refused with ") + refused : "openat2 as the machine has it");
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.what);
+            box.clear_log();
+            unlink(out.c_str());
+            std::vector<std::string> args = k.args;
+            if (*refused)
+                args.insert(args.begin(), {refused, stage() + "/bin/corlith"});
+            Result r = *refused ? box.run_path(REFUSE_OPENAT2_PROGRAM, args, k.stdin_file)
+                                : box.run("corlith", args, k.stdin_file);
+            EXPECT_EQ(r.status, k.status);
+            std::string log = box.log();
+            EXPECT_EQ(log.rfind("Starting trovex version 1.2.4...\n", 0), 0u) << log;
+            EXPECT_EQ(log.find("storable-file"), std::string::npos) << log;
+            EXPECT_EQ(log.find("\x1f\x8b"), std::string::npos) << "gzip data in the log";
+            if (k.status == 3)
+                EXPECT_NE(log.find("Error writing model to '" + k.output + "'\n"), std::string::npos) << log;
+            else
+                EXPECT_EQ(log.find("Error writing model"), std::string::npos) << log;
+            if (k.args.back() == out)
+                EXPECT_EQ(read_vmd(out).parts.size(), 1u);
+            else
+                EXPECT_FALSE(exists(out));
+        }
     }
 }
 
 // Standard input or standard error closed when the program starts: the run
 // works as usual, and what the XML parser says on standard error does not
-// land in the log.
+// land in the log.  A document asked for on the closed standard input is
+// never read: every program says so in the log and on standard error and
+// ends with status 1, writing nothing.
 TEST_F(ImporterFrame, StandardInputOrErrorClosedAtStart)
 {
     const std::string out = box.file("out.vmd");
@@ -331,6 +349,31 @@ TEST_F(ImporterFrame, StandardInputOrErrorClosedAtStart)
         EXPECT_EQ(log.rfind("Starting trovex version 1.2.4...\n", 0), 0u) << log;
         EXPECT_NE(log.find("Error parsing document '" + bad + "'\n"), std::string::npos) << log;
         EXPECT_EQ(log.find("parser error"), std::string::npos) << log;
+    }
+
+    const std::string closed = "Error reading document '-': standard input is closed\n";
+    const std::vector<std::string> with_model = {"name", "-o", out}, fixed_model = {"-o", out};
+    const struct {
+        const char *program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"arvesk", fixed_model},   {"belvane", with_model}, {"corlith", with_model}, {"dravik", fixed_model},
+        {"esquor", with_model},    {"fennox", {"name"}},    {"galdric", with_model}, {"harvune", with_model},
+        {"istrel", with_model},    {"jorvath", with_model}, {"kelmish", with_model}, {"lorvane", with_model},
+    };
+    box.closed_descriptors = {0};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.program);
+        unlink(out.c_str());
+        box.clear_log();
+        Result r = box.run(k.program, k.args, xml);
+        EXPECT_EQ(r.status, 1);
+        std::string log = box.log();
+        EXPECT_NE(log.find(closed), std::string::npos) << log;
+        EXPECT_EQ(log.find("Error parsing"), std::string::npos) << log;
+        EXPECT_EQ(r.err, closed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(exists(out));
     }
 }
 

@@ -7,9 +7,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -18,6 +20,7 @@
 #include "platform.h"
 #include "storable_io.h"
 #include "storable_write_faults.h"
+#include "system_call_refusal.h"
 #include "test_classes.h"
 
 namespace {
@@ -559,39 +562,51 @@ TEST_F(DocumentTest, NamesOfStandardOutputAppendToIt)
 // In a process started with standard output closed, output asked for on
 // standard output is refused (its writers fail, nothing is written into the
 // /dev/null put in its place or into a file opened since), while /dev/null
-// and ordinary files named as themselves still open.
+// and ordinary files named as themselves still open.  The same where
+// openat2 is refused (EPERM, ENOSYS), as in some sandboxes.
 TEST_F(DocumentTest, StandardOutputClosedAtStartTakesNothing)
 {
+    const std::string unavailable = refusal::refusal_unavailable();
+    if (!unavailable.empty())
+        std::cout << "openat2 cannot be refused here (" << unavailable << "): run with it as it is\n";
     const std::string file = path("since.txt");
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(STDOUT_FILENO);
-        quendal::open_closed_standard_streams();
-        int failures = 0;
-        // A file opened since would have taken descriptor 1.
-        FILE *since = fopen(file.c_str(), "w");
-        failures += !since || fileno(since) == STDOUT_FILENO;
-        failures += standard_output_stream() != nullptr;
-        failures += standard_output_handle() >= 0;
-        for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
-            failures += !names_standard_output(name);
-            failures += open_output_stream(name) != nullptr;
+    for (int refused : {0, EPERM, ENOSYS}) {
+        if (refused && !unavailable.empty())
+            continue;
+        SCOPED_TRACE(refused == EPERM ? "openat2 refused with EPERM"
+                     : refused == ENOSYS ? "openat2 refused with ENOSYS" : "openat2 as the machine has it");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(STDOUT_FILENO);
+            quendal::open_closed_standard_streams();
+            if (refused && !refusal::refuse_system_call(SYS_openat2, refused))
+                _exit(100);
+            int failures = 0;
+            // A file opened since would have taken descriptor 1.
+            FILE *since = fopen(file.c_str(), "w");
+            failures += !since || fileno(since) == STDOUT_FILENO;
+            failures += standard_output_stream() != nullptr;
+            failures += standard_output_handle() >= 0;
+            for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+                failures += !names_standard_output(name);
+                failures += open_output_stream(name) != nullptr;
+            }
+            failures += names_standard_output("/dev/null");
+            FILE *null_device = open_output_stream("/dev/null");
+            failures += null_device == nullptr;
+            if (null_device)
+                fclose(null_device);
+            if (since)
+                fclose(since);
+            _exit(failures);
         }
-        failures += names_standard_output("/dev/null");
-        FILE *null_device = open_output_stream("/dev/null");
-        failures += null_device == nullptr;
-        if (null_device)
-            fclose(null_device);
-        if (since)
-            fclose(since);
-        _exit(failures);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "checks failed in the child";
+        EXPECT_EQ(slurp(file), "");
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "checks failed in the child";
-    EXPECT_EQ(slurp(file), "");
 }
 
 // A save over an existing file that fails anywhere (a full disk part way,

@@ -7,11 +7,18 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <linux/openat2.h>
+
 #include "platform.h"
+#include "system_call_refusal.h"
 
 using namespace quendal;
 
@@ -302,5 +309,163 @@ TEST(Platform, ReadDoubleIsStrtod)
             EXPECT_TRUE(std::isnan(value));
         else
             EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " " << expected;
+    }
+}
+
+// Names that reach a file through a descriptor link of /proc, and names
+// that do not, in a folder of links made for them.  The relative names are
+// taken from that folder.
+class DescriptorLinks : public ::testing::Test {
+protected:
+    struct Case {
+        std::string name;
+        bool through_descriptor;
+    };
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/platform-links-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ASSERT_TRUE(make_folders(dir_ + "/sub"));
+        std::ofstream(dir_ + "/file") << "x";
+        const std::pair<const char *, const char *> links[] = {
+            {"to-stdout", "/dev/stdout"}, {"rel-stdout", "to-stdout"}, {"sub/up-stdout", "../to-stdout"},
+            {"to-null", "/dev/null"},     {"rel-null", "sub/../to-null"}, {"dangling", "nowhere"},
+            {"loop", "loop"},             {"empty-dir-link", "sub"},
+        };
+        for (const auto &l : links)
+            ASSERT_EQ(symlink(l.second, (dir_ + "/" + l.first).c_str()), 0) << l.first;
+        // Chains of links ending in /proc/self/fd/1: with "self" and "1",
+        // 40 links in all (the most one name may pass), and 41.
+        for (int length : {38, 39})
+            for (int i = 1; i <= length; ++i) {
+                std::string link = dir_ + "/c" + std::to_string(length) + "-" + std::to_string(i);
+                std::string to = i == length ? "/proc/self/fd/1" : "c" + std::to_string(length) + "-" + std::to_string(i + 1);
+                ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
+            }
+        null_fd_ = open("/dev/null", O_RDONLY);
+        ASSERT_GE(null_fd_, 3);
+        cases_ = {
+            {"/dev/null", false},
+            {"/dev/stdout", true},
+            {"/dev/fd/1", true},
+            {"/proc/self/fd/1", true},
+            {"/proc/thread-self/fd/1", true},
+            {"/proc/self/fd/" + std::to_string(null_fd_), true},  // another descriptor on the null device
+            {"/proc/self/root/dev/null", true},                    // a process's root folder link
+            {"/proc/self/../self/fd/1", true},
+            {"/dev/../dev/./stdout", true},
+            {"/proc/self/fd", false},
+            {dir_ + "/to-stdout", true},
+            {dir_ + "/rel-stdout", true},
+            {dir_ + "/sub/up-stdout", true},
+            {dir_ + "/c38-1", true},
+            {dir_ + "/c39-1", false},  // too many links: it reaches nothing
+            {"rel-stdout", true},
+            {"sub//up-stdout", true},
+            {dir_ + "/to-null", false},
+            {dir_ + "/rel-null", false},
+            {"to-null", false},
+            {dir_ + "/file", false},
+            {dir_ + "/empty-dir-link/../file", false},
+            {dir_ + "/missing", false},
+            {dir_ + "/dangling", false},
+            {dir_ + "/loop", false},
+            {dir_ + "/file/below", false},
+        };
+    }
+    void TearDown() override
+    {
+        if (null_fd_ >= 0)
+            close(null_fd_);
+        remove_tree(dir_);
+    }
+
+    std::string dir_;
+    int null_fd_ = -1;
+    std::vector<Case> cases_;
+};
+
+// The links followed by hand give the table's answers, and the kernel's
+// resolution without descriptor links (where the machine has it) gives the
+// same for every name that reaches a file.
+TEST_F(DescriptorLinks, FollowedByHandAsTheKernelResolves)
+{
+    int cwd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(cwd, 0);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    bool kernel_answers = true;
+    for (const Case &c : cases_) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(passes_descriptor_link(c.name.c_str()), c.through_descriptor);
+        struct stat st;
+        if (stat(c.name.c_str(), &st) != 0)
+            continue;
+        struct open_how how {};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_MAGICLINKS;
+        long fd = syscall(SYS_openat2, AT_FDCWD, c.name.c_str(), &how, sizeof how);
+        bool refused_as_descriptor_link = fd < 0 && errno == ELOOP;
+        if (fd >= 0)
+            close(static_cast<int>(fd));
+        else if (!refused_as_descriptor_link)
+            kernel_answers = false;  // the call itself is refused (EPERM, ENOSYS)
+        if (kernel_answers) {
+            EXPECT_EQ(refused_as_descriptor_link, c.through_descriptor) << "the kernel's answer";
+        }
+    }
+    EXPECT_EQ(fchdir(cwd), 0);
+    close(cwd);
+    EXPECT_FALSE(passes_descriptor_link(""));
+    EXPECT_FALSE(passes_descriptor_link(nullptr));
+    if (!kernel_answers)
+        std::cout << "openat2 is refused here: only the links followed by hand were checked\n";
+}
+
+// In a process started with standard output closed, the names of standard
+// output are told from the null device's other names the same way whether
+// openat2 is there or refused (EPERM, ENOSYS), as sandboxes refuse it.
+TEST_F(DescriptorLinks, ClosedStandardOutputNamedWithOpenat2AvailableOrRefused)
+{
+    const std::string unavailable = refusal::refusal_unavailable();
+    if (!unavailable.empty())
+        std::cout << "openat2 cannot be refused here (" << unavailable
+                  << "): the links followed by hand were checked alone\n";
+    const int no_refusal = 0;
+    for (int refused : {no_refusal, EPERM, ENOSYS}) {
+        if (refused != no_refusal && !unavailable.empty())
+            continue;
+        SCOPED_TRACE(refused == EPERM ? "openat2 refused with EPERM"
+                     : refused == ENOSYS ? "openat2 refused with ENOSYS" : "openat2 as the machine has it");
+        int answers[2];
+        ASSERT_EQ(pipe(answers), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(answers[0]);
+            close(STDOUT_FILENO);
+            open_closed_standard_streams();
+            std::string text;
+            if (chdir(dir_.c_str()) != 0 || (refused != no_refusal && !refusal::refuse_system_call(SYS_openat2, refused)))
+                _exit(1);
+            for (const Case &c : cases_)
+                text += names_closed_standard_output(c.name.c_str()) ? '1' : '0';
+            ssize_t written = write(answers[1], text.data(), text.size());
+            _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+        }
+        close(answers[1]);
+        std::string text;
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(answers[0], buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        close(answers[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed";
+        ASSERT_EQ(text.size(), cases_.size());
+        for (size_t i = 0; i < cases_.size(); ++i)
+            EXPECT_EQ(text[i] == '1', cases_[i].through_descriptor) << cases_[i].name;
     }
 }
