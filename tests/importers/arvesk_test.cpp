@@ -574,8 +574,8 @@ TEST_F(Arvesk, HugeStencilRegionsAreReadAtOnce)
 // A hostile stencil of another shape: a comb of thin teeth (0.3 wide, 2
 // apart) crossed to and fro by a carrier whose whole steps pass between the
 // teeth.  A comb of 200 teeth comes out as a small copy does; in a file of
-// two combs of 2,500 teeth crossed 4,000 times (some 700 KB) trimming takes
-// more than the file's share of work, and the stencil lines stay whole.
+// two combs of 2,500 teeth crossed 4,000 times (some 700 KB) trimming each
+// takes more than its group's work, and the stencil lines stay whole.
 TEST_F(Arvesk, CombStencilRegionsAreReadAtOnce)
 {
     auto comb_design = [&](int teeth, int passes, int parts) {
@@ -612,10 +612,9 @@ TEST_F(Arvesk, CombStencilRegionsAreReadAtOnce)
     EXPECT_TRUE(small.parts[0].sizes[0].with_tool(2).empty());
     EXPECT_TRUE(middle.parts[0].sizes[0].with_tool(2).empty());
 
-    // Two parts of 2,500 teeth crossed 4,000 times: the first takes more
-    // than the file's share of work, the second finds it spent.  Both keep
-    // their stencil lines whole, as paper mode reads them; the log names
-    // both, and standard error says so once.
+    // Two parts of 2,500 teeth crossed 4,000 times: each takes more than
+    // its own group's work.  Both keep their stencil lines whole, as paper
+    // mode reads them; the log names both, and standard error says so once.
     std::string huge_text = comb_design(2500, 4000, 2);
     EXPECT_GT(huge_text.size(), 200000u);
     std::string huge_file = box.write("huge.svg", huge_text);
@@ -713,7 +712,7 @@ TEST_F(Arvesk, OrdinaryStencilsAreTrimmedAlikeHoweverTheFileComesIn)
 
 // A hostile stencil group: 750 regions and 1,500 copies of one carrier.
 // The carriers are read and cleaned once for all the regions, well within
-// the file's share of work, and each region is trimmed as it is when the
+// the group's work, and each region is trimmed as it is when the
 // group holds it alone; the repeated copies fill the log only a few dozen
 // times.
 TEST_F(Arvesk, RegionsSharingManyCarriersAreTrimmedAsAlone)
