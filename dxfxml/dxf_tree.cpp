@@ -18,6 +18,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -186,6 +187,8 @@ struct dxf_tree {
     // The namespace of each compact attribute that has one (rare in
     // DXF-XML), by the address of its name code.
     std::unordered_map<const unsigned char *, xmlNsPtr> attribute_namespaces;
+    // The elements a reader has said something of (dxf_tree_first_notice).
+    std::unordered_set<const xmlNode *> noticed;
 
     xmlNsPtr namespaceOf(const unsigned char *record) const
     {
@@ -566,6 +569,9 @@ struct tree_builder {
         streamed_entity = nullptr;
         if (stream->entity)
             stream->entity(element);
+        // Its place is taken by the next entity, which is another one.
+        if (!tree->noticed.empty())
+            tree->noticed.erase(element);
         streamed_section->children = streamed_section->last = nullptr;
         for (const unsigned char *record : scratch_records)
             tree->attribute_namespaces.erase(record);
@@ -814,6 +820,12 @@ inline bool same_name(const xmlChar *attribute, const char *name)
 }
 
 }  // namespace
+
+bool dxf_tree_first_notice(xmlNodePtr element)
+{
+    dxf_tree *tree = element ? tree_of(element->doc) : nullptr;
+    return !tree || tree->noticed.insert(element).second;
+}
 
 bool dxf_tree_attribute(xmlNodePtr element, const char *name, const char **value)
 {
