@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "libxml_guard.h"
+
 namespace {
 
 // Zeroed memory handed out from large blocks, all released at once.  The
@@ -326,7 +328,7 @@ struct tree_builder {
     // the blocks' function threw): kept, the parse stopped, and thrown
     // again once the parser is freed, so that no exception passes through
     // the parser's own frames.
-    std::exception_ptr failure;
+    libxml_guard guard;
 
     node_arena &arena() { return *target; }
 
@@ -339,15 +341,7 @@ struct tree_builder {
     template <class Body>
     static void guarded(void *context, const Body &body)
     {
-        tree_builder &b = of(context);
-        if (b.failure)
-            return;
-        try {
-            body();
-        } catch (...) {
-            b.failure = std::current_exception();
-            xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
-        }
+        of(context).guard.run(static_cast<xmlParserCtxtPtr>(context), body);
     }
 
     unsigned short line() const
@@ -734,7 +728,7 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
         }
         if (ok && (xmlParseChunk(parser, nullptr, 0, 1) != 0 || !parser->wellFormed))
             ok = false;
-        ok = ok && !builder.failure;
+        ok = ok && !builder.guard.failed();
         if (parser->dict) {
             xmlDictReference(parser->dict);
             tree->dict = parser->dict;
@@ -755,8 +749,7 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
         for (const auto &held : builder.held_namespaces)
             tree->attribute_namespaces[held.first] = held.second;
     }
-    if (builder.failure)
-        std::rethrow_exception(builder.failure);
+    builder.guard.rethrow();
     if (!ok || !xmlDocGetRootElement(doc))
         return nullptr;
     *tree_out = owned_tree.release();
