@@ -91,9 +91,10 @@ public:
         return count;
     }
     // The line, when any count was refused; kind names the entity ("SPLINE").
+    // Said the first time the entity is read in a document only.
     void report(xmlNodePtr e, const char *kind) const
     {
-        if (refused_.empty())
+        if (refused_.empty() || !dxf_tree_first_notice(e))
             return;
         std::optional<std::string> handle = dxf_attribute(e, "entity-handle");
         std::string line = "Warning: " + std::string(kind) + (handle ? " handle " + *handle : " without a handle") +

@@ -31,7 +31,8 @@
 // and the values refused, to the log and on standard error:
 // "Warning: SPLINE handle 2F: control point count 40000 out of range !\n",
 // "Warning: INSERT handle 3A: columns 40000, rows 40000 out of range !\n"
-// ("INSERT without a handle: ..." when it has none).
+// ("INSERT without a handle: ..." when it has none), once for each entity
+// of a document however often it is read (dxf_tree_first_notice).
 #ifndef QUENDAL_DXF_READERS_H
 #define QUENDAL_DXF_READERS_H
 

@@ -18,8 +18,11 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "libxml_guard.h"
 
 namespace {
 
@@ -186,6 +189,8 @@ struct dxf_tree {
     // The namespace of each compact attribute that has one (rare in
     // DXF-XML), by the address of its name code.
     std::unordered_map<const unsigned char *, xmlNsPtr> attribute_namespaces;
+    // The elements a reader has said something of (dxf_tree_first_notice).
+    std::unordered_set<const xmlNode *> noticed;
 
     xmlNsPtr namespaceOf(const unsigned char *record) const
     {
@@ -323,7 +328,7 @@ struct tree_builder {
     // the blocks' function threw): kept, the parse stopped, and thrown
     // again once the parser is freed, so that no exception passes through
     // the parser's own frames.
-    std::exception_ptr failure;
+    libxml_guard guard;
 
     node_arena &arena() { return *target; }
 
@@ -336,15 +341,7 @@ struct tree_builder {
     template <class Body>
     static void guarded(void *context, const Body &body)
     {
-        tree_builder &b = of(context);
-        if (b.failure)
-            return;
-        try {
-            body();
-        } catch (...) {
-            b.failure = std::current_exception();
-            xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
-        }
+        of(context).guard.run(static_cast<xmlParserCtxtPtr>(context), body);
     }
 
     unsigned short line() const
@@ -566,6 +563,9 @@ struct tree_builder {
         streamed_entity = nullptr;
         if (stream->entity)
             stream->entity(element);
+        // Its place is taken by the next entity, which is another one.
+        if (!tree->noticed.empty())
+            tree->noticed.erase(element);
         streamed_section->children = streamed_section->last = nullptr;
         for (const unsigned char *record : scratch_records)
             tree->attribute_namespaces.erase(record);
@@ -728,7 +728,7 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
         }
         if (ok && (xmlParseChunk(parser, nullptr, 0, 1) != 0 || !parser->wellFormed))
             ok = false;
-        ok = ok && !builder.failure;
+        ok = ok && !builder.guard.failed();
         if (parser->dict) {
             xmlDictReference(parser->dict);
             tree->dict = parser->dict;
@@ -749,8 +749,7 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
         for (const auto &held : builder.held_namespaces)
             tree->attribute_namespaces[held.first] = held.second;
     }
-    if (builder.failure)
-        std::rethrow_exception(builder.failure);
+    builder.guard.rethrow();
     if (!ok || !xmlDocGetRootElement(doc))
         return nullptr;
     *tree_out = owned_tree.release();
@@ -814,6 +813,12 @@ inline bool same_name(const xmlChar *attribute, const char *name)
 }
 
 }  // namespace
+
+bool dxf_tree_first_notice(xmlNodePtr element)
+{
+    dxf_tree *tree = element ? tree_of(element->doc) : nullptr;
+    return !tree || tree->noticed.insert(element).second;
+}
 
 bool dxf_tree_attribute(xmlNodePtr element, const char *name, const char **value)
 {

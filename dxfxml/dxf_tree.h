@@ -89,6 +89,14 @@ bool dxf_tree_attribute(xmlNodePtr element, const char *name, const char **value
 // values[i] is the text of names[i], or null.
 bool dxf_tree_attributes(xmlNodePtr element, const char *const *names, int count, const char **values);
 
+// True the first time it is asked for an element of a document read by
+// dxf_read_tree, false every later time while the document lives (a
+// streamed entity: while it is being handed over): what a reader says of an
+// element is said once, however often the element is read (a block read in
+// several passes, a block placed by many INSERTs).  True every time for an
+// element of any other document.
+bool dxf_tree_first_notice(xmlNodePtr element);
+
 // The bytes of XML text the document was read from, whatever the source
 // (standard input, a pipe) and after gunzip.
 size_t dxf_tree_input_bytes(const dxf_tree *tree);

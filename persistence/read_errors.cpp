@@ -37,8 +37,12 @@ read_error_scope::~read_error_scope()
     innermost = outer_;
 }
 
+void (*storable_read_error_noting)() = nullptr;
+
 void storable_read_error(const char *format, ...)
 {
+    if (storable_read_error_noting)
+        storable_read_error_noting();
     va_list args;
     va_start(args, format);
     va_list again;

@@ -11,6 +11,10 @@
 // line breaks become blanks).
 void storable_read_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// For tests: called first as each reason is noted (null: nothing).  A test
+// throws std::bad_alloc from it to stand for memory running out there.
+extern void (*storable_read_error_noting)();
+
 // Gathers the reasons noted while it lives (scopes nest: the innermost
 // gathers).
 class read_error_scope {

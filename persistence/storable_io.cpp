@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 const int storable_max_id = 1 << 30;
 // The pointer restore's id limit (storable.cpp).
@@ -157,15 +158,29 @@ int storable_io::read(int rebase)
     state = STORABLE_IO_STARTED;
     header_done = 0;
     remaining = 0;
-    beginRead();
-    if (state == STORABLE_IO_FAILED)
-        return 0;
-    if (rebase)
-        storable_id_base = storable_next_id;
-    readObjects();
-    if (state != STORABLE_IO_ALL_READ || remaining != 0)
+    // What is thrown while the document is read (memory running out) goes
+    // on to the caller once the reader has let go of the document and the
+    // objects read are settled as after a failed read, and deleted.
+    std::exception_ptr thrown;
+    try {
+        beginRead();
+        if (state == STORABLE_IO_FAILED)
+            return 0;
+        if (rebase)
+            storable_id_base = storable_next_id;
+        readObjects();
+        if (state != STORABLE_IO_ALL_READ || remaining != 0)
+            state = STORABLE_IO_FAILED;
+        endRead();
+    } catch (...) {
+        thrown = std::current_exception();
         state = STORABLE_IO_FAILED;
-    endRead();
+        try {
+            endRead();
+        } catch (...) {
+            // The first failure is the one the caller hears of.
+        }
+    }
 
     col_node *node = objects_read.first;
     storable_restore_id_limit = storable_next_id;
@@ -178,6 +193,10 @@ int storable_io::read(int rebase)
     for (int i = 0; i < objects_read.count; ++i, node = node->next)
         static_cast<storable *>(node->data)->afterRestore();
 
+    if (thrown) {
+        deleteReadObjects();
+        std::rethrow_exception(thrown);
+    }
     if (state == STORABLE_IO_FAILED)
         return 0;
     state = STORABLE_IO_IDLE;

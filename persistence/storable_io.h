@@ -97,7 +97,8 @@ public:
     void endRead() override;
 
     // Parses a document from memory (used by the transports); null on failure,
-    // with the parser's report on the error output.
+    // with the parser's report on the error output.  What noting that report
+    // threw is thrown once the parser has returned and its tree is freed.
     static xmlDoc *parseMemory(const char *text, size_t size, const char *url);
     // The document as text, as it is written to a file.
     static std::string serialize(xmlDoc *doc);
@@ -140,6 +141,8 @@ private:
     void dropOutput();
     struct stream_input;
     stream_input *input;
+    // Frees the reader and its source; what the reader's error handler
+    // threw (kept while libxml2 ran) is thrown once they are freed.
     void closeInput(bool failed);
 };
 

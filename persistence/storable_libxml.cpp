@@ -1,6 +1,7 @@
 #include "storable_io.h"
 #include "storable_write_faults.h"
 #include "read_errors.h"
+#include "libxml_guard.h"
 #include "gzip_writer.h"
 #include "output_files.h"
 
@@ -176,27 +177,32 @@ int gz_close(void *)
 
 const int parse_options = XML_PARSE_NONET | XML_PARSE_NOCDATA;
 
-// The parser's own reports, each as one line: where, then what.
-void note_parser_error(void *, xmlErrorPtr error)
+// The parser's own reports, each as one line: where, then what.  Called by
+// libxml2 with the read's libxml_guard: noting a reason allocates, and
+// what that throws stops the parser and is thrown again once it returned.
+void note_parser_error(void *guard, xmlErrorPtr error)
 {
     if (!error || error->level == XML_ERR_NONE)
         return;
-    const char *what = error->message ? error->message : "error";
-    const char *kind = error->level == XML_ERR_WARNING ? "warning: " : "";
-    if (error->file && error->line > 0)
-        storable_read_error("%s:%d: %s%s", error->file, error->line, kind, what);
-    else if (error->file)
-        storable_read_error("%s: %s%s", error->file, kind, what);
-    else
-        storable_read_error("%s%s", kind, what);
+    static_cast<libxml_guard *>(guard)->run(libxml_error_parser(error), [error] {
+        const char *what = error->message ? error->message : "error";
+        const char *kind = error->level == XML_ERR_WARNING ? "warning: " : "";
+        if (error->file && error->line > 0)
+            storable_read_error("%s:%d: %s%s", error->file, error->line, kind, what);
+        else if (error->file)
+            storable_read_error("%s: %s%s", error->file, kind, what);
+        else
+            storable_read_error("%s%s", kind, what);
+    });
 }
 
 // Sends the parser's reports through note_parser_error while it lives.
 class parser_errors_noted {
 public:
-    parser_errors_noted() : handler_(xmlStructuredError), context_(xmlStructuredErrorContext)
+    explicit parser_errors_noted(libxml_guard &guard)
+        : handler_(xmlStructuredError), context_(xmlStructuredErrorContext)
     {
-        xmlSetStructuredErrorFunc(nullptr, note_parser_error);
+        xmlSetStructuredErrorFunc(&guard, note_parser_error);
     }
     ~parser_errors_noted() { xmlSetStructuredErrorFunc(context_, handler_); }
 
@@ -361,8 +367,18 @@ xmlDoc *storable_libxml::parseMemory(const char *text, size_t size, const char *
         storable_read_error("Document %s too large (%zu bytes)\n", url ? url : "", size);
         return nullptr;
     }
-    parser_errors_noted noted;
-    return xmlReadMemory(text, static_cast<int>(size), url, nullptr, parse_options);
+    libxml_guard guard;
+    xmlDoc *doc;
+    {
+        parser_errors_noted noted(guard);
+        doc = xmlReadMemory(text, static_cast<int>(size), url, nullptr, parse_options);
+    }
+    if (guard.failed()) {
+        if (doc)
+            xmlFreeDoc(doc);
+        guard.rethrow();
+    }
+    return doc;
 }
 
 void storable_libxml::openParsedDocument()
@@ -879,7 +895,11 @@ storable_libxml_file::storable_libxml_file(FILE *stream) : output_stream(stream)
 storable_libxml_file::~storable_libxml_file()
 {
     dropOutput();
-    closeInput(false);
+    try {
+        closeInput(false);
+    } catch (...) {
+        // What the reader kept from a callback has no one to go to now.
+    }
 }
 
 void storable_libxml_file::dropOutput()
@@ -1130,14 +1150,10 @@ struct storable_libxml_file::stream_input {
     xmlTextReaderPtr reader = nullptr;
     bool inside_root = false;  // the reader has gone below the root element
     bool root_has_nodes = false;
+    libxml_guard guard;  // what the reader's error handler threw
 };
 
 namespace {
-
-void note_reader_error(void *, xmlErrorPtr error)
-{
-    note_parser_error(nullptr, error);
-}
 
 // Moves the reader to the next node below the root that is not text: 1 on
 // one, 0 at the root's end or the document's, -1 on a broken document.
@@ -1164,7 +1180,10 @@ void storable_libxml_file::closeInput(bool failed)
 {
     if (!input)
         return;
-    if (failed || state == STORABLE_IO_FAILED) {
+    bool kept = input->guard.failed();
+    if (kept) {
+        state = STORABLE_IO_FAILED;
+    } else if (failed || state == STORABLE_IO_FAILED) {
         int gz_status = Z_OK;
         const char *gz_message = input->gz ? gzerror(input->gz, &gz_status) : nullptr;
         if (gz_status != Z_OK && gz_status != Z_STREAM_END) {
@@ -1182,8 +1201,10 @@ void storable_libxml_file::closeInput(bool failed)
         xmlFreeTextReader(input->reader);
     if (input->gz)
         gzclose(input->gz);
+    libxml_guard guard = std::move(input->guard);
     delete input;
     input = nullptr;
+    guard.rethrow();
 }
 
 void storable_libxml_file::beginRead()
@@ -1227,7 +1248,7 @@ void storable_libxml_file::beginRead()
         state = STORABLE_IO_FAILED;
         return;
     }
-    xmlTextReaderSetStructuredErrorHandler(input->reader, note_reader_error, nullptr);
+    xmlTextReaderSetStructuredErrorHandler(input->reader, note_parser_error, &input->guard);
     // The root element.
     int ret;
     while ((ret = xmlTextReaderRead(input->reader)) == 1 &&

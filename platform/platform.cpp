@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <atomic>
 #include <charconv>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -56,13 +58,42 @@ bool is_writable_folder(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(path.c_str(), W_OK | X_OK) == 0;
 }
 
-std::string home_folder()
+// The folder itself (never a symbolic link to one) opened for openat, when
+// it is the user's own and neither group nor others can write in it: no
+// one else can put or replace a file there.  -1 otherwise.
+int open_private_folder(const std::string &path)
 {
-    const char *home = getenv("HOME");
-    return home && *home ? std::string(home) : std::string("/tmp");
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
+
+std::string home_folder()
+{
+    const char *home = getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    std::vector<char> buffer(1024);
+    for (;;) {
+        struct passwd entry, *found = nullptr;
+        int error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error == 0 && found && found->pw_dir && found->pw_dir[0] == '/')
+            return found->pw_dir;
+        return std::string();
+    }
+}
 
 std::string root_folder()
 {
@@ -112,21 +143,39 @@ std::string log_folder()
     if (make_folders(logs) && is_writable_folder(logs))
         return logs;
     const char *state = getenv("XDG_STATE_HOME");
-    std::string base = (state && *state) ? std::string(state) : home_folder() + "/.local/state";
+    std::string base = (state && *state) ? std::string(state) : home_folder();
+    if (base.empty())
+        return std::string();
+    if (!(state && *state))
+        base += "/.local/state";
     std::string fallback = base + "/quendal/logs";
     if (make_folders(fallback) && is_writable_folder(fallback))
         return fallback;
     return std::string();
 }
 
+std::string user_base_folder(const char *variable, const char *under_home)
+{
+    const char *value = getenv(variable);
+    if (value && value[0] == '/')
+        return value;
+    std::string home = home_folder();
+    return home.empty() ? std::string() : home + "/" + under_home;
+}
+
 std::string user_cache_folder(const std::string &name)
 {
-    const char *cache = getenv("XDG_CACHE_HOME");
-    std::string base = (cache && cache[0] == '/') ? std::string(cache) : home_folder() + "/.cache";
+    std::string base = user_base_folder("XDG_CACHE_HOME", ".cache");
+    if (base.empty())
+        return std::string();
     std::string folder = base + "/" + name;
-    if (make_folders(folder, 0700) && is_writable_folder(folder))
-        return folder;
-    return std::string();
+    if (!make_folders(folder, 0700))
+        return std::string();
+    int fd = open_private_folder(folder);
+    if (fd < 0)
+        return std::string();
+    close(fd);
+    return is_writable_folder(folder) ? folder : std::string();
 }
 
 std::string copy_into_folder(const std::string &file, const std::string &folder)
@@ -134,16 +183,40 @@ std::string copy_into_folder(const std::string &file, const std::string &folder)
     if (folder.empty())
         return std::string();
     std::string::size_type slash = file.find_last_of('/');
-    std::string target = folder + "/" + (slash == std::string::npos ? file : file.substr(slash + 1));
-    int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..")
         return std::string();
-    std::string templ = target + ".XXXXXX";
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back('\0');
-    int out = mkostemp(name.data(), O_CLOEXEC);
+    // The copy is made through the folder's own descriptor, so that what
+    // was checked is where it goes.
+    int dir = open_private_folder(folder);
+    if (dir < 0)
+        return std::string();
+    int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        close(dir);
+        return std::string();
+    }
+    // Beside the target under a name of its own ("NAME.XXXXXX"), then
+    // renamed over it.
+    std::string temp;
+    int out = -1;
+    static std::atomic<unsigned long> made{0};
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        struct timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long mix = (static_cast<unsigned long>(getpid()) << 20) ^ (++made * 2654435761ul) ^
+                            static_cast<unsigned long>(now.tv_nsec);
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        temp = base + ".";
+        for (int i = 0; i < 6; ++i, mix /= 62)
+            temp += letters[mix % 62];
+        out = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
     if (out < 0) {
         close(in);
+        close(dir);
         return std::string();
     }
     bool ok = true;
@@ -168,11 +241,13 @@ std::string copy_into_folder(const std::string &file, const std::string &folder)
     }
     close(in);
     ok = close(out) == 0 && ok;
-    if (!ok || rename(name.data(), target.c_str()) != 0) {
-        unlink(name.data());
+    if (!ok || renameat(dir, temp.c_str(), dir, base.c_str()) != 0) {
+        unlinkat(dir, temp.c_str(), 0);
+        close(dir);
         return std::string();
     }
-    return target;
+    close(dir);
+    return folder + "/" + base;
 }
 
 FILE *open_log(const std::string &name)

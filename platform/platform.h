@@ -21,6 +21,16 @@ std::string root_path(const std::string &sub);
 // umask).  True when the folder exists afterwards.
 bool make_folders(const std::string &path, unsigned mode = 0777);
 
+// The user's home folder: $HOME when it is an absolute path, else the home
+// folder of the user's entry in the password database when that is one.
+// Empty when neither gives one (never a shared folder in its place).
+std::string home_folder();
+
+// One of the user's base folders: $VARIABLE when it is an absolute path,
+// else UNDER_HOME in the home folder ("XDG_CONFIG_HOME", ".config").  Empty
+// without a home folder.
+std::string user_base_folder(const char *variable, const char *under_home);
+
 // The folder log files go to: <root>/logs, or, when that cannot be created or
 // written, $XDG_STATE_HOME/quendal/logs (~/.local/state/quendal/logs).
 // Empty when neither can be used.
@@ -35,12 +45,17 @@ void log_start(FILE *log, const std::string &name, const std::string &version);
 
 // A program's folder in the user's cache: $XDG_CACHE_HOME/NAME (when that
 // variable is unset or not an absolute path, ~/.cache/NAME), the missing
-// folders made with mode 0700.  Empty when it cannot be made or written.
+// folders made with mode 0700.  Empty when it cannot be made or written, or
+// is not the user's own: a symbolic link, owned by someone else, or
+// writable by group or others (another user could replace what is put
+// there).
 std::string user_cache_folder(const std::string &name);
 
-// Copies a file into a folder under its own base name, replacing a file of
-// that name there in one step (the copy is written beside it and renamed).
-// The copy's path, or empty (nothing left behind) when it could not be made.
+// Copies a file into a folder of the user's own (as user_cache_folder
+// accepts it, checked on the folder opened, the copy made through it) under
+// its own base name, replacing a file of that name there in one step (the
+// copy is written beside it and renamed).  The copy's path, or empty
+// (nothing left behind) when it could not be made.
 std::string copy_into_folder(const std::string &file, const std::string &folder);
 
 // The per-process private temporary folder, made with mkdtemp under the

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <libintl.h>
-#include <pwd.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -431,15 +430,6 @@ std::set<std::string> &protected_paths()
     return *paths;
 }
 
-std::string home_folder()
-{
-    const char *home = getenv("HOME");
-    if (home && *home)
-        return home;
-    struct passwd *pw = getpwuid(getuid());
-    return pw && pw->pw_dir ? pw->pw_dir : "";
-}
-
 }  // namespace
 
 std::string prefs_file_path()
@@ -449,8 +439,9 @@ std::string prefs_file_path()
     if (profile && *profile) {
         folder = profile;
     } else {
-        const char *config = getenv("XDG_CONFIG_HOME");
-        std::string base = (config && config[0] == '/') ? std::string(config) : home_folder() + "/.config";
+        std::string base = quendal::user_base_folder("XDG_CONFIG_HOME", ".config");
+        if (base.empty())
+            return std::string();  // no home folder: the defaults, never written
         folder = base + "/korvel";
     }
     quendal::make_folders(folder);

@@ -257,8 +257,10 @@ template <class V> void VPrefs::visitKeys(V &v)
 }
 
 // Where the preferences file lives: "korvel.rc" in $USERPROFILE when set,
-// else in $XDG_CONFIG_HOME/korvel (~/.config/korvel); the folder is created
-// when missing.
+// else in $XDG_CONFIG_HOME/korvel (~/.config/korvel, the home folder as
+// quendal::home_folder gives it); the folder is created when missing.  Empty
+// when the user has no home folder: the preferences are then the defaults
+// and are not written.
 std::string prefs_file_path();
 
 // Reads the preferences file; never null.  When nothing usable is read,

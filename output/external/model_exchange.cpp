@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "callbacks.h"
 #include "cam_model.h"
@@ -247,9 +248,14 @@ void on_import_dastrel_vhd_file_activate(GtkMenuItem *, gpointer)
 int merge_model_file(const std::string &path)
 {
     col_list parts(0);
-    {
+    try {
         storable_libxml_file reader(path.c_str());
         read_parts_into_model(&parts, &reader);
+    } catch (const std::bad_alloc &) {
+        // What was read is gone with the reader; the model is as it was.
+        drop_read_prefs();
+        show_message(_("Not enough memory to import the drawing"), 0);
+        return 0;
     }
     drop_read_prefs();
     int count = parts.count;

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <iostream>
 #include <string>
 
 #include "callbacks.h"
@@ -785,4 +787,74 @@ TEST_F(WindowFixture, PostScriptShownAsPdf)
     quendal::run_result missing = quendal::start_program({dir + "/no-such-viewer", "x.pdf"});
     EXPECT_FALSE(missing.started);
     EXPECT_NE(missing.error.find("no-such-viewer"), std::string::npos);
+}
+
+// A PDF the viewer could not show is kept in the user's cache folder only
+// when that folder is the user's own and no one else can write in it; in
+// any other state the message names the command that saves the PDF, and
+// nothing is put there.  Root writes anywhere: the refusals hold for root
+// too.
+TEST_F(WindowFixture, PdfKeptOnlyInACacheFolderOfTheUsersOwn)
+{
+    std::string dir = fresh_folder("pdf-cache");
+    std::string bin = dir + "/bin";
+    quendal::make_folders(bin);
+    write_text(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    std::string old_path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    EnvOverride path("PATH", (bin + ":" + old_path).c_str());
+    quendal::make_folders(dir + "/mine", 0700);
+    const std::string save = "File > Export > Export PDF File...";
+    const std::string refused = "Cannot start the PDF viewer !\nThe PDF file could not be kept; save it with:\n" + save;
+    struct state_case {
+        const char *what;
+        std::function<bool(const std::string &)> make;  // the cache folder; missing: nothing
+        bool kept;
+    } cases[] = {
+        {"missing", [](const std::string &) { return true; }, true},
+        {"private", [](const std::string &f) { return quendal::make_folders(f, 0700); }, true},
+        {"writable by group", [](const std::string &f) { return quendal::make_folders(f) && chmod(f.c_str(), 0775) == 0; },
+         false},
+        {"writable by everyone",
+         [](const std::string &f) { return quendal::make_folders(f) && chmod(f.c_str(), 01777) == 0; }, false},
+        {"a symbolic link", [&](const std::string &f) { return symlink((dir + "/mine").c_str(), f.c_str()) == 0; },
+         false},
+        {"another user's",
+         [](const std::string &f) { return quendal::make_folders(f, 0700) && chown(f.c_str(), 65534, 65534) == 0; },
+         false},
+    };
+    int n = 0;
+    for (const state_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "another user's" && geteuid() != 0) {
+            std::cout << "[  SKIPPED ] another user's folder: only root can give a folder away\n";
+            continue;
+        }
+        std::string cache = dir + "/cache" + std::to_string(++n);
+        quendal::make_folders(cache, 0700);
+        EnvOverride xdg("XDG_CACHE_HOME", cache.c_str());
+        std::string folder = cache + "/korvel";
+        ASSERT_TRUE(c.make(folder));
+        std::string ps = dir + "/sheet.ps";
+        write_text(ps, "%!PS\nnewpath 100 100 moveto 200 200 lineto stroke\nshowpage\n");
+        user.messages.clear();
+        ASSERT_TRUE(show_postscript_as_pdf(ps.c_str(), save.c_str()));
+        // The viewer's end is seen by the main loop.
+        for (int i = 0; i < 6000 && user.messages.empty(); ++i) {
+            while (gtk_events_pending())
+                gtk_main_iteration_do(FALSE);
+            if (user.messages.empty())
+                usleep(10000);
+        }
+        ASSERT_EQ(user.messages.size(), 1u);
+        if (c.kept) {
+            EXPECT_EQ(user.messages[0], "Cannot start the PDF viewer !\nThe PDF file was written to:\n" + folder +
+                                            "/sheet.ps.pdf");
+            EXPECT_EQ(read_text(folder + "/sheet.ps.pdf").rfind("%PDF", 0), 0u);
+        } else {
+            EXPECT_EQ(user.messages[0], refused);
+            EXPECT_FALSE(file_exists(folder + "/sheet.ps.pdf"));
+            EXPECT_FALSE(file_exists(dir + "/mine/sheet.ps.pdf"));
+        }
+    }
 }

@@ -260,4 +260,33 @@ TEST_F(Corlith, CountsOutOfRangeAreSaidOncePerEntity)
     EXPECT_EQ(r.err, lines);
 }
 
+// A block holding nothing but such a SPLINE is read twice (its quality
+// layers give no line, so every layer is tried): the SPLINE still says so
+// once, however often the block is placed.
+TEST_F(Corlith, CountOutOfRangeInABlockReadTwiceIsSaidOnce)
+{
+    const std::string line = "Warning: SPLINE handle 2F: control point count 40000 out of range !\n";
+    for (int inserts : {1, 500}) {
+        SCOPED_TRACE(testing::Message() << inserts << " inserts");
+        std::string placed;
+        for (int i = 0; i < inserts; ++i)
+            placed += insert("P1", 100.0 * i, 0, 0);
+        std::string xml = box.convert(drawing("0|BLOCK|8|0|2|P1|70|0|10|0|20|0|30|0|"
+                                              "0|SPLINE|5|2F|8|Q1|62|2|73|40000|10|1|20|1|30|0|10|5|20|5|30|0|"
+                                              "0|ENDBLK|8|0|",
+                                              placed));
+        ASSERT_FALSE(xml.empty());
+        std::string out = box.file("out" + std::to_string(inserts) + ".vmd");
+        std::string before = box.log();
+        Result r = box.run("corlith", {"m", xml, "-o", out});
+        std::string log = box.log().substr(before.size());
+        size_t said = 0;
+        for (size_t at = log.find("out of range"); at != std::string::npos; at = log.find("out of range", at + 1))
+            ++said;
+        EXPECT_EQ(said, 1u) << log;
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(r.err, line);
+    }
+}
+
 }  // namespace

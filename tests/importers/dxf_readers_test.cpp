@@ -276,6 +276,62 @@ TEST_F(DxfReaders, CountsOutOfRangeAreSaidOncePerEntity)
     }
 }
 
+// However often an entity is read in one document (its block placed many
+// times, the document read again), what it says is said once; another
+// document says it again.
+TEST_F(DxfReaders, CountOutOfRangeIsSaidOnceHoweverOftenItIsRead)
+{
+    const std::string line = "Warning: SPLINE handle 2F: control point count 40000 out of range !\n";
+    const std::string blocks = "<dxf:block block-name=\"S\"><dxf:spline entity-handle=\"2F\" control-count=\"40000\">"
+                               "<dxf:control x=\"0\"/><dxf:control x=\"1\"/></dxf:spline></dxf:block>";
+    for (int inserts : {1, 500}) {
+        SCOPED_TRACE(testing::Message() << inserts << " inserts");
+        std::string placed;
+        for (int i = 0; i < inserts; ++i)
+            placed += "<dxf:insert block-name=\"S\" x=\"" + std::to_string(i) + "\"/>";
+        for (int document = 0; document < 2; ++document) {
+            std::unique_ptr<Doc> doc(open(entities(placed, blocks)));
+            LogCapture log;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(read_all(*doc).size(), 0u);
+            EXPECT_EQ(read_all(*doc).size(), 0u);
+            std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(log.text(), line);
+            EXPECT_EQ(err, line);
+        }
+    }
+
+    // Streamed, each entity goes once handed over and the next takes its
+    // place: the next says what it has to say too; a second stream of the
+    // file is another reading.
+    auto spline = [](const char *handle) {
+        return std::string("<dxf:spline entity-handle=\"") + handle +
+               "\" control-count=\"40000\"><dxf:control x=\"0\"/></dxf:spline>";
+    };
+    std::string path = folder.write("streamed.xml", entities(spline("2F") + spline("3A")));
+    std::string error;
+    dxf_document *document = dxf_open_document(path.c_str(), &error, true);
+    ASSERT_NE(document, nullptr) << error;
+    const std::string both = line + "Warning: SPLINE handle 3A: control point count 40000 out of range !\n";
+    for (int reading = 0; reading < 2; ++reading) {
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(dxf_for_each_entity(document, [&](xmlNodePtr e) {
+#ifdef QUENDAL_IMPORTER_BUILD
+            take(dxf_read_entity(document->context, e, false, nullptr));
+            take(dxf_read_entity(document->context, e, false, nullptr));
+#else
+            take(dxf_read_entity(document->context, e, false));
+            take(dxf_read_entity(document->context, e, false));
+#endif
+        }));
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.text(), both);
+        EXPECT_EQ(err, both);
+    }
+    dxf_close_document(document);
+}
+
 TEST_F(DxfReaders, BlockNamesNeverChangeTheQuery)
 {
     // A name with both quote characters finds its own block, through the

@@ -5,6 +5,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "model_files.h"
 #include "part.h"
 #include "polyline.h"
+#include "read_errors.h"
 #include "storable_io.h"
 #include "support.h"
 #include "ui_test_support.h"
@@ -587,6 +589,39 @@ TEST_F(ForeignImport, FailingImporterChangesNothing)
     EXPECT_EQ(user.last_message(), "DXF '" + program + "' filter returned error 4!");
     EXPECT_EQ(current_model->cam_parts.count, 1);
     EXPECT_EQ(dxf_import_filter(), nullptr);
+}
+
+// Memory running out while the importer's model is read, where a report of
+// its parser is noted (the parser stopped there; std::bad_alloc from the
+// seam): the user is told, the model is as it was and nothing read from
+// the file is left alive.
+TEST_F(ForeignImport, RunningOutOfMemoryWhileReadingItsModelChangesNothing)
+{
+    add(frametest::square(0, 0, 10));
+    commit_undo_step("Test");
+    current_model->modified = false;
+    int steps = undo_steps();
+    std::vector<std::string> names = part_names();
+    // The importer's model cut short of its end, after its first objects.
+    std::string text;
+    gzFile gz = gzopen(model_file.c_str(), "rb");
+    ASSERT_NE(gz, nullptr);
+    char buffer[4096];
+    for (int n; (n = gzread(gz, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    gzclose(gz);
+    model_file = folder.write("cut.vmd", text.substr(0, text.rfind("<object")) + "<object id=\"9");
+    use_importer(0);
+    int live = storable_objects->count;
+    storable_read_error_noting = [] { throw std::bad_alloc(); };
+    import_as_stand("m.dxf");
+    storable_read_error_noting = nullptr;
+    EXPECT_EQ(user.last_message(), "Not enough memory to import the drawing");
+    EXPECT_EQ(part_names(), names);
+    EXPECT_FALSE(current_model->modified);
+    EXPECT_EQ(undo_steps(), steps);
+    EXPECT_EQ(dxf_import_filter(), nullptr);
+    EXPECT_EQ(storable_objects->count, live) << "nothing of the file is left";
 }
 
 }  // namespace

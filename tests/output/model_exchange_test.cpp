@@ -4,8 +4,10 @@
 // opened, written and deleted, the material file's lines made into parts,
 // and every message.
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "exchange_test_support.h"
 #include "hide.h"
 #include "model_exchange.h"
+#include "read_errors.h"
 
 using namespace cmdtest;
 using namespace exchangetest;
@@ -522,6 +525,62 @@ TEST_F(Exchange, MergeModelRenamesClashingParts)
     on_merge_model_activate(nullptr, nullptr);
     EXPECT_EQ(user.messages, std::vector<std::string>{"Couldn't import any parts: please check the file."});
     EXPECT_EQ(part_names().size(), 4u);
+}
+
+// Memory running out while Merge Model notes what the file's parser
+// reported (the parser is stopped there; std::bad_alloc from the seam):
+// the user is told, the model, its parts and its undo steps are as they
+// were, and nothing read from the file is left alive.
+TEST_F(Exchange, MergeModelRunningOutOfMemoryLeavesTheModelAsItWas)
+{
+    name_part(part, "A");
+    add(square(0, 0, 30));
+    VCAMPart *b = VCAMPart::newPart();
+    current_model->addPart(b);
+    name_part(b, "B");
+    add(square(0, 0, 10), b);
+    std::string whole = folder + "/whole.vmd";
+    ASSERT_TRUE(write_model_file(whole));
+    // The document cut short of its end: the objects before the cut are
+    // read, then the parser reports the cut.
+    std::string text;
+    gzFile gz = gzopen(whole.c_str(), "rb");
+    ASSERT_NE(gz, nullptr);
+    char buffer[4096];
+    for (int n; (n = gzread(gz, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    gzclose(gz);
+    std::string cut = folder + "/cut.vmd";
+    write_text(cut, text.substr(0, text.rfind("<object")) + "<object id=\"9");
+    record_undo_step("Something");
+    current_model->modified = false;
+    int steps = undo_list.count;
+    int live = storable_objects->count;
+    std::vector<std::string> names = part_names();
+
+    struct noting_fails {
+        noting_fails() { storable_read_error_noting = [] { throw std::bad_alloc(); }; }
+        ~noting_fails() { storable_read_error_noting = nullptr; }
+    };
+    {
+        noting_fails failing;
+        scripted_chooser chooser;
+        chooser.answers = {cut};
+        on_merge_model_activate(nullptr, nullptr);
+    }
+    EXPECT_EQ(user.messages, std::vector<std::string>{"Not enough memory to import the drawing"});
+    EXPECT_EQ(part_names(), names);
+    EXPECT_FALSE(current_model->modified);
+    EXPECT_EQ(undo_list.count, steps);
+    EXPECT_EQ(current_part, part);
+    EXPECT_EQ(storable_objects->count, live) << "nothing of the file is left";
+
+    // The whole file merges next.
+    user.messages.clear();
+    scripted_chooser chooser;
+    chooser.answers = {whole};
+    on_merge_model_activate(nullptr, nullptr);
+    EXPECT_EQ(user.messages, std::vector<std::string>{"Import 2 new parts."});
 }
 
 }  // namespace

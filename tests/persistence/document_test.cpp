@@ -16,14 +16,25 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <libxml/xmlerror.h>
+#include <libxml/xmlmemory.h>
+
+#include <new>
+
 #include "output_files.h"
 #include "platform.h"
+#include "read_errors.h"
 #include "storable_io.h"
 #include "storable_write_faults.h"
 #include "system_call_refusal.h"
 #include "test_classes.h"
 
 namespace {
+
+// libxml2's own counting allocator for the whole test program, set before
+// libxml2 allocates anything: a test sees whether what libxml2 took during
+// a read was given back.
+const bool libxml_counts_blocks = xmlMemSetup(xmlMemFree, xmlMemMalloc, xmlMemRealloc, xmlMemoryStrdup) == 0;
 
 class DocumentTest : public testing::Test {
 protected:
@@ -730,6 +741,97 @@ TEST_F(DocumentTest, BrokenDocumentsFailCleanly)
     testing::internal::CaptureStderr();
     EXPECT_EQ(missing.read(1), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("missing.vmd"), std::string::npos);
+}
+
+// Noting the parser's report allocates.  When that fails (memory running
+// out, std::bad_alloc from the seam) the failure never passes through
+// libxml2's frames: the parser stops, the reader lets go of the document,
+// what was read is deleted, the id base is put back, and only then is the
+// failure thrown to the caller.  Every block libxml2 took is given back
+// (its counting allocator says so; the first of two reads alike settles
+// what libxml2 keeps for good), and the next read is a whole one again.
+TEST_F(DocumentTest, MemoryRunningOutWhileNotingAReportIsThrownOnceTheReaderLetGo)
+{
+    ASSERT_TRUE(libxml_counts_blocks);
+    static int noted = 0;
+    struct noting_fails {
+        noting_fails()
+        {
+            noted = 0;
+            storable_read_error_noting = [] {
+                ++noted;
+                throw std::bad_alloc();
+            };
+        }
+        ~noting_fails() { storable_read_error_noting = nullptr; }
+    };
+    const std::string node = "<object id=\"%\" class=\"test.node\"><int name=\"number\">7</int>"
+                             "<pointer name=\"next\" idref=\"2\"/></object>";
+    auto object = [&](int id) {
+        std::string text = node;
+        text.replace(text.find('%'), 1, std::to_string(id));
+        return text;
+    };
+    struct Case {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"cut after two objects", header(4) + object(2) + object(3) + "<object id=\"4\" class=\"test.node\"><int"},
+        {"a broken tag after an object", header(3) + object(2) + "<object id=\"3\" <int/></storable-file>"},
+        {"not xml", "this is not a model file"},
+        {"a warning only", "<?xml version=\"1.0\"?><storable-file xmlns=\"relative\">" +
+                               header(2).substr(std::string(header_start).find("<object")) + object(2) +
+                               "</storable-file>"},
+    };
+    xmlStructuredErrorFunc handler = xmlStructuredError;
+    void *context = xmlStructuredErrorContext;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        spit(path("doc.xml"), c.text);
+        int blocks = 0;
+        for (int read = 0; read < 2; ++read) {
+            int live = storable_objects->count;
+            int next_id = storable_next_id;
+            blocks = xmlMemBlocks();
+            storable_libxml_file in(path("doc.xml").c_str());
+            {
+                noting_fails failing;
+                EXPECT_THROW(in.read(1), std::bad_alloc);
+            }
+            EXPECT_EQ(noted, 1) << "one failure, then nothing more is noted";
+            EXPECT_TRUE(in.failed());
+            EXPECT_EQ(in.objects_read.count, 0);
+            EXPECT_EQ(storable_objects->count, live) << "what was read is deleted";
+            EXPECT_EQ(storable_id_base, 0);
+            EXPECT_GE(storable_next_id, next_id);
+            EXPECT_EQ(xmlStructuredError, handler);
+            EXPECT_EQ(xmlStructuredErrorContext, context);
+        }
+        EXPECT_EQ(xmlMemBlocks(), blocks) << "libxml2 gave back what it took";
+
+        // A whole document reads as ever next.
+        storable_libxml_file again("");
+        ASSERT_EQ(readText(again, header(2) + object(2) + "</storable-file>"), 1) << "the next read is whole";
+        ASSERT_EQ(again.objects_read.count, 1);
+        EXPECT_EQ(static_cast<TestNode *>(again.objects_read.first->data)->number, 7);
+        again.deleteReadObjects();
+    }
+    // A document parsed from memory (the model server's replies).
+    const std::string broken = header(1) + "<object id=\"2\" <x/>";
+    int blocks = 0;
+    for (int parse = 0; parse < 2; ++parse) {
+        blocks = xmlMemBlocks();
+        noting_fails failing;
+        EXPECT_THROW(storable_libxml::parseMemory(broken.data(), broken.size(), "reply"), std::bad_alloc);
+        EXPECT_EQ(noted, 1);
+    }
+    EXPECT_EQ(xmlMemBlocks(), blocks) << "libxml2 gave back what it took";
+    EXPECT_EQ(xmlStructuredError, handler);
+    EXPECT_EQ(xmlStructuredErrorContext, context);
+    const std::string whole = header(2) + object(2) + "</storable-file>";
+    xmlDoc *doc = storable_libxml::parseMemory(whole.data(), whole.size(), "reply");
+    EXPECT_NE(doc, nullptr);
+    xmlFreeDoc(doc);
 }
 
 TEST_F(DocumentTest, ExternalEntitiesAreNeverLoaded)

@@ -2,14 +2,18 @@
 // folder, command splitting and starting programs without a shell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -156,6 +160,180 @@ TEST(Platform, CacheFolderTakesCopiesThatReplaceTheLastOne)
         closedir(dir);
     }
     EXPECT_EQ(left, std::vector<std::string>{"report.pdf"});
+}
+
+std::vector<std::string> names_in(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (dirent *e = readdir(dir))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, ".."))
+                names.push_back(e->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A cache folder that is there already is taken only when it is the user's
+// own and no one else can write in it: a symbolic link (even to a private
+// folder of the user's), a folder of another user's, one that group or
+// others can write in gets no copy and is left as it was.  Root writes
+// anywhere, so the refusals mean the same when the tests run as root.
+TEST(Platform, CacheFolderOnlyWhenItIsTheUsersOwn)
+{
+    EnvGuard cache("XDG_CACHE_HOME");
+    std::string base = temp_path("cachestates");
+    ASSERT_TRUE(make_folders(base));
+    std::ofstream(base + "/report.pdf") << "%PDF-1.4 the report";
+    ASSERT_TRUE(make_folders(base + "/private-target", 0700));
+    // Another user's folder: root gives one away; anyone else cannot make
+    // one where the test can name it.
+    bool can_chown = geteuid() == 0;
+    struct state_case {
+        const char *what;
+        std::function<bool(const std::string &)> make;  // makes the cache folder (missing: nothing)
+        bool kept;
+    } cases[] = {
+        {"missing", [](const std::string &) { return true; }, true},
+        {"private", [](const std::string &f) { return make_folders(f, 0700) && chmod(f.c_str(), 0700) == 0; }, true},
+        {"readable by group and others",
+         [](const std::string &f) { return make_folders(f, 0700) && chmod(f.c_str(), 0755) == 0; }, true},
+        {"writable by group", [](const std::string &f) { return make_folders(f) && chmod(f.c_str(), 0770) == 0; },
+         false},
+        {"writable by others", [](const std::string &f) { return make_folders(f) && chmod(f.c_str(), 0703) == 0; },
+         false},
+        {"shared like /tmp", [](const std::string &f) { return make_folders(f) && chmod(f.c_str(), 01777) == 0; },
+         false},
+        {"a symbolic link to a private folder",
+         [&](const std::string &f) { return symlink((base + "/private-target").c_str(), f.c_str()) == 0; }, false},
+        {"owned by another user",
+         [](const std::string &f) {
+             return make_folders(f, 0700) && chmod(f.c_str(), 0700) == 0 && chown(f.c_str(), 65534, 65534) == 0;
+         },
+         false},
+    };
+    int n = 0;
+    for (const state_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "owned by another user" && !can_chown) {
+            // Without root no folder can be given away; the other cases run.
+            std::cout << "[  SKIPPED ] owned by another user: only root can give a folder away\n";
+            continue;
+        }
+        std::string xdg = base + "/cache" + std::to_string(++n);
+        ASSERT_TRUE(make_folders(xdg, 0700));
+        setenv("XDG_CACHE_HOME", xdg.c_str(), 1);
+        std::string folder = xdg + "/korvel";
+        ASSERT_TRUE(c.make(folder));
+        std::vector<std::string> before = names_in(folder);
+        std::vector<std::string> target_before = names_in(base + "/private-target");
+        EXPECT_EQ(user_cache_folder("korvel"), c.kept ? folder : "");
+        // Asked of the folder itself too: the copy goes only where the
+        // folder is the user's own.
+        std::string copy = copy_into_folder(base + "/report.pdf", folder);
+        if (c.kept) {
+            EXPECT_EQ(copy, folder + "/report.pdf");
+            EXPECT_EQ(slurp(folder + "/report.pdf"), "%PDF-1.4 the report");
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{"report.pdf"}) << "nothing else left there";
+        } else {
+            EXPECT_EQ(copy, "");
+            EXPECT_EQ(names_in(folder), before);
+            EXPECT_EQ(names_in(base + "/private-target"), target_before);
+        }
+    }
+}
+
+// The home folder is $HOME when that is an absolute path, else the user's
+// entry in the password database; never the shared temporary folder.
+TEST(Platform, HomeFolderFromThePasswordDatabaseWhenHomeIsNoPath)
+{
+    EnvGuard home("HOME");
+    std::string expected;
+    if (struct passwd *entry = getpwuid(getuid()))
+        if (entry->pw_dir && entry->pw_dir[0] == '/')
+            expected = entry->pw_dir;
+    struct home_case {
+        const char *what;
+        const char *value;  // null: unset
+        std::string home;
+    } cases[] = {
+        {"an absolute path", "/srv/users/anna", "/srv/users/anna"},
+        {"unset", nullptr, expected},
+        {"empty", "", expected},
+        {"a relative path", "users/anna", expected},
+    };
+    for (const home_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.value)
+            setenv("HOME", c.value, 1);
+        else
+            unsetenv("HOME");
+        EXPECT_EQ(home_folder(), c.home);
+        EXPECT_NE(home_folder(), "/tmp");
+    }
+    setenv("HOME", "/srv/users/anna", 1);
+    EnvGuard config("XDG_CONFIG_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(user_base_folder("XDG_CONFIG_HOME", ".config"), "/srv/users/anna/.config");
+    setenv("XDG_CONFIG_HOME", "relative", 1);
+    EXPECT_EQ(user_base_folder("XDG_CONFIG_HOME", ".config"), "/srv/users/anna/.config");
+    setenv("XDG_CONFIG_HOME", "/etc/xdg/anna", 1);
+    EXPECT_EQ(user_base_folder("XDG_CONFIG_HOME", ".config"), "/etc/xdg/anna");
+}
+
+// A user with neither a usable HOME nor an entry in the password database
+// has no home folder: no cache folder and no log fall-back, and nothing is
+// made in the shared temporary folder in their place.  Run as such a user
+// in a child; where the user cannot be changed (not root, or the call
+// refused) there is no such user to be.
+TEST(Platform, NoHomeFolderWithoutHomeOrPasswordEntry)
+{
+    uid_t nobody_known = 0;
+    for (uid_t uid = 54321; uid < 54421 && !nobody_known; ++uid)
+        if (!getpwuid(uid))
+            nobody_known = uid;
+    if (!nobody_known)
+        GTEST_SKIP() << "every user id tried has a password entry";
+    std::string root = temp_path("nohome-root");
+    ASSERT_TRUE(make_folders(root, 0755));
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);  // the child cannot make root/logs
+    ASSERT_EQ(chmod(temp_folder().c_str(), 0711), 0);
+    const char *const shared[] = {"/tmp/.cache/korvel", "/tmp/.local/state/quendal/logs"};
+    bool there_before[2];
+    for (int i = 0; i < 2; ++i)
+        there_before[i] = exists(shared[i]);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody_known) != 0 || setuid(nobody_known) != 0)
+            _exit(errno == EPERM || errno == ENOSYS ? 77 : 76);
+        unsetenv("HOME");
+        unsetenv("XDG_CACHE_HOME");
+        unsetenv("XDG_STATE_HOME");
+        setenv("QUENDAL_ROOT", root.c_str(), 1);
+        int faults = 0;
+        if (!home_folder().empty())
+            faults |= 1;
+        if (!user_cache_folder("korvel").empty())
+            faults |= 2;
+        if (!log_folder().empty())
+            faults |= 4;
+        if (open_log("korvel"))
+            faults |= 8;
+        for (int i = 0; i < 2; ++i)
+            if (!there_before[i] && exists(shared[i]))
+                faults |= 16;
+        _exit(faults);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(temp_folder().c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "the user cannot be changed here (not root, or the call is refused)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 home, 2 cache, 4 log folder, 8 log, 16 made in /tmp";
 }
 
 // Run in a fresh process by the next test: makes the temporary folder, puts

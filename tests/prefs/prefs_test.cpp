@@ -1,13 +1,18 @@
 // The preferences object and the preferences file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "prefs.h"
@@ -578,6 +583,57 @@ TEST(PrefsPath, UserProfileOrConfigFolder)
         EXPECT_EQ(prefs_file_path(), dir.file("home") + "/.config/korvel/korvel.rc");
         EXPECT_TRUE(exists(dir.file("home/.config/korvel")));
     }
+}
+
+// A user without a home folder (HOME unset or relative, no entry in the
+// password database) has no preferences file: the defaults are used and
+// nothing is written, neither at the top of the file system nor beside
+// the working folder.  Run as such a user in a child; where the user cannot
+// be changed (not root, or the call refused) there is no such user to be.
+TEST(PrefsPath, NoFileWithoutAHomeFolder)
+{
+    uid_t homeless = 0;
+    for (uid_t uid = 54321; uid < 54421 && !homeless; ++uid)
+        if (!getpwuid(uid))
+            homeless = uid;
+    if (!homeless)
+        GTEST_SKIP() << "every user id tried has a password entry";
+    TempFolder dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // the child's working folder
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(homeless) != 0 || setuid(homeless) != 0)
+            _exit(errno == EPERM || errno == ENOSYS ? 77 : 76);
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(75);
+        unsetenv("USERPROFILE");
+        unsetenv("XDG_CONFIG_HOME");
+        int faults = 0;
+        for (const char *home : {static_cast<const char *>(nullptr), "", "relative"}) {
+            if (home)
+                setenv("HOME", home, 1);
+            else
+                unsetenv("HOME");
+            if (!prefs_file_path().empty())
+                faults |= 1;
+        }
+        VPrefs *defaults = read_prefs_file(prefs_file_path());
+        if (!defaults)
+            faults |= 2;
+        else if (write_prefs_file(defaults, prefs_file_path()))
+            faults |= 4;
+        if (exists("relative") || exists("/.config/korvel"))
+            faults |= 8;
+        _exit(faults);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "the user cannot be changed here (not root, or the call is refused)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 a path, 2 no defaults, 4 written, 8 a folder made";
 }
 
 }  // namespace
