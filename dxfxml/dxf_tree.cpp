@@ -175,8 +175,6 @@ struct dxf_tree {
     xmlDictPtr dict = nullptr;
     bool compact = false;
     bool attribute_nodes = true;
-    // The bytes of XML text the parser was given (after gunzip).
-    size_t input_bytes = 0;
     // By code; code 0 ends a list.  Room for every code from the start: a
     // name added never moves the others, which a block handed over while
     // the parse goes on reads.
@@ -704,8 +702,6 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
     xmlSAXHandler handler = tree_handler();
     std::vector<char> buffer(1 << 18);
     int got = gzread(input.get(), buffer.data(), 4);
-    if (got > 0)
-        tree->input_bytes += static_cast<size_t>(got);
     xmlParserCtxtPtr parser =
         got < 0 ? nullptr : xmlCreatePushParserCtxt(&handler, nullptr, buffer.data(), got, file_name);
     bool ok = parser != nullptr;
@@ -722,7 +718,6 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
             }
             if (got == 0)
                 break;
-            tree->input_bytes += static_cast<size_t>(got);
             if (xmlParseChunk(parser, buffer.data(), got, 0) != 0 || !parser->wellFormed)
                 ok = false;
         }
@@ -754,11 +749,6 @@ xmlDocPtr dxf_read_tree(const char *file_name, int parser_options, dxf_tree **tr
         return nullptr;
     *tree_out = owned_tree.release();
     return doc;
-}
-
-size_t dxf_tree_input_bytes(const dxf_tree *tree)
-{
-    return tree ? tree->input_bytes : 0;
 }
 
 void dxf_free_tree(dxf_tree *tree)

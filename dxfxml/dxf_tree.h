@@ -97,10 +97,6 @@ bool dxf_tree_attributes(xmlNodePtr element, const char *const *names, int count
 // element of any other document.
 bool dxf_tree_first_notice(xmlNodePtr element);
 
-// The bytes of XML text the document was read from, whatever the source
-// (standard input, a pipe) and after gunzip.
-size_t dxf_tree_input_bytes(const dxf_tree *tree);
-
 // Releases a document read by dxf_read_tree.  Null is allowed.
 void dxf_free_tree(dxf_tree *tree);
 
