@@ -548,11 +548,11 @@ col_list *read_stencil_marks(const char *id, design_file &file)
     col_list *result = new col_list(0);
     col_list element(0);
     // The carriers of a group (the "segment-vis" children of the nodes'
-    // parent) are read and cleaned once, for all of its regions.
+    // parent) are read, cleaned and indexed once, for all of its regions.
     struct carriers_of_group {
         col_list lines{0};
         bool cleaned = false;
-        const point3d_array *first = nullptr;
+        std::unique_ptr<carrier_index> first;
         ~carriers_of_group() { empty_chains(&lines); }
     };
     std::unordered_map<xmlNodePtr, std::unique_ptr<carriers_of_group>> groups;
@@ -582,11 +582,11 @@ col_list *read_stencil_marks(const char *id, design_file &file)
             }
             if (group->lines.count > 0 && region->count > 2 && file.stencil_work_left > 0) {
                 if (!group->cleaned) {
-                    group->first = clean_carriers(&group->lines, &file.stencil_work_left);
+                    group->first = index_carriers(&group->lines, &file.stencil_work_left);
                     group->cleaned = true;
                 }
                 if (group->first)
-                    trimmed = trim_cleaned_carrier(region, group->first, &file.stencil_work_left);
+                    trimmed = trim_indexed_carrier(region, *group->first, &file.stencil_work_left);
             }
             if (group->lines.count > 0 && region->count > 2 && !trimmed && file.stencil_work_left <= 0)
                 left_whole = true;
