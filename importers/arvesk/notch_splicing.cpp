@@ -252,9 +252,12 @@ public:
                 }
                 return false;
             });
-        if (crossings)
+        if (crossings) {
             std::sort(crossings->begin(), crossings->end());
+            work_ += sorting_work(crossings->size());
+        }
         std::sort(found.begin(), found.end(), [](const stretch &x, const stretch &y) { return x.lo < y.lo; });
+        work_ += sorting_work(found.size());
         std::vector<stretch> merged;
         for (const stretch &s : found) {
             if (!merged.empty() && s.lo <= merged.back().hi)
@@ -349,6 +352,16 @@ public:
     }
 
 private:
+    // Sorting n things: a unit for every four of the comparisons (n times
+    // the halvings of n).
+    static long sorting_work(size_t n)
+    {
+        long work = 0;
+        for (size_t m = n; m > 1; m /= 2)
+            work += static_cast<long>(n);
+        return work / 4;
+    }
+
     // The sense of the turn from p over q to t: 1 left, -1 right, 0 when
     // the three are in line or the rounding could hide the sense (the
     // bound is far above the error of the products and their difference).
@@ -436,18 +449,21 @@ private:
     template <class Enters, class Edge>
     bool walk(Enters enters, Edge edge) const
     {
-        std::vector<int> todo;
+        // Depth first: the nodes waiting are at most one a level (the tree
+        // halves its edges a level, to 4 a leaf: some 30 levels for the
+        // most edges a chain holds).
+        int todo[72];
+        int waiting = 0;
         if (!nodes_.empty())
-            todo.push_back(0);
-        while (!todo.empty()) {
-            const node &nd = nodes_[static_cast<size_t>(todo.back())];
-            todo.pop_back();
+            todo[waiting++] = 0;
+        while (waiting > 0) {
+            const node &nd = nodes_[static_cast<size_t>(todo[--waiting])];
             work_ += 1 + nd.count;
             if (!enters(nd))
                 continue;
             if (nd.left >= 0) {
-                todo.push_back(nd.left);
-                todo.push_back(nd.right);
+                todo[waiting++] = nd.left;
+                todo[waiting++] = nd.right;
                 continue;
             }
             for (int i = nd.first; i < nd.first + nd.count; ++i)
@@ -519,6 +535,10 @@ private:
 // rounding covers many steps) is looked at in as many equal steps.
 const double max_edge_steps = 4096;
 
+// The work of setting up the walk of one segment (its stretches near the
+// edges gathered, sorted and merged), besides the edges looked at.
+const long walk_setup_work = 16;
+
 // The walk of one carrier segment a + u * h, h = 1, 2, ... below e, over a
 // region.  Steps that lie within the tolerance less the rounding of some
 // edge are on the region; steps farther than the tolerance plus the rounding
@@ -532,6 +552,7 @@ public:
                  const point3d &u, double e)
         : outline_(outline), a_(a), u_(u)
     {
+        outline.charge(walk_setup_work);
         if (!clip_to_box(a, u, box, box_lo_, box_hi_))
             box_lo_ = HUGE_VAL;
         double size = std::max({region_size, std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), e});
@@ -797,6 +818,15 @@ std::unique_ptr<carrier_index> index_carriers(col_list *lines, long *work_left)
 
 // ---------------------------------------------------------------- trimming
 
+namespace {
+
+// The work of one carrier point a region's walk comes to, besides the edges
+// and nodes looked at: finding its segment, setting up its tests, keeping
+// it.
+const long point_work = 4;
+
+}  // namespace
+
 point3d_array *trim_indexed_carrier(const point3d_array *region, const carrier_index &index, long *work_left)
 {
     if (work_left && *work_left <= 0)
@@ -903,7 +933,7 @@ point3d_array *trim_indexed_carrier(const point3d_array *region, const carrier_i
         on_region(k - 1, false);
     }
     while (k > 0) {
-        outline.charge(looked);
+        outline.charge(looked + point_work);
         looked = 0;
         if (outline.spent())
             return nullptr;
@@ -914,6 +944,13 @@ point3d_array *trim_indexed_carrier(const point3d_array *region, const carrier_i
             double e = length2(d);
             bool walked = e > 0 && std::isfinite(e) && magnitude_of(1, &c[i - 1]) <= max_walked_coordinate &&
                           magnitude_of(1, &c[i]) <= max_walked_coordinate;
+            // A segment no longer than a step has no step to walk; no step
+            // off the region's box is on the region, so that a segment
+            // passing the box by enters nothing (one that starts on the
+            // region starts in the box).
+            double lo = 0, hi = e;
+            if (walked && (!(e > CARRIER_STEP) || (!prev && !clip_to_box(c[i - 1], d / e, box, lo, hi))))
+                walked = false;
             if (walked && flat) {
                 point3d u = d / e;
                 segment_walk walk(outline, region_size, box, c[i - 1], u, e);
