@@ -32,16 +32,18 @@ bool point_on_outline(const point3d &p, int n, const point3d *points);
 // walked from its start: the answer begins at its first point on the region
 // (or the first 1-unit step that enters it) and ends at the first step that
 // leaves it.  A new chain, or null when the region has at most 2 points or
-// no chain is left.  work_left, when given, bounds the looking at the
-// region's edges (in edges and index nodes, a file's share for all its
-// stencils); the work done is taken from it, and once it is spent the
-// answer is null.
+// no chain is left.  work_left, when given, bounds the work (the region's
+// edges and index nodes, the carrier's segments and points looked at, a
+// share for many stencils); the work done is taken from it, and once it is
+// spent the answer is null.
 point3d_array *trim_carrier(const point3d_array *region, col_list *lines, long *work_left = nullptr);
 
 // The two steps of trim_carrier, for carriers that serve many regions:
 // clean_carriers cleans the lines as above (its work taken from work_left)
 // and answers their first chain, or null when none is left or the work is
-// spent; trim_cleaned_carrier walks that chain over one region.
+// spent; trim_cleaned_carrier walks that chain over one region (indexing
+// it for that region alone: a carrier that serves many is indexed once, see
+// index_carriers).
 const point3d_array *clean_carriers(col_list *lines, long *work_left = nullptr);
 point3d_array *trim_cleaned_carrier(const point3d_array *region, const point3d_array *carrier,
                                     long *work_left = nullptr);
