@@ -271,18 +271,20 @@ bool trim_stencil_group(xmlNodePtr group, std::vector<stencil_region> &regions, 
     for (size_t k : members)
         points += regions[k].chain->count;
     long work_left = stencil_work_per_point * std::min(points, 1L << 40) + stencil_work_floor;
-    const point3d_array *carrier = nullptr;
+    // The carriers are cleaned and indexed on the first region that needs
+    // them.
+    std::unique_ptr<carrier_index> carrier;
     bool cleaned = false, spent = false;
     for (size_t k : members) {
         stencil_region &r = regions[k];
         if (r.chain->count <= 2)
             continue;
         if (!cleaned) {
-            carrier = clean_carriers(&carriers, &work_left);
+            carrier = index_carriers(&carriers, &work_left);
             cleaned = true;
         }
         if (carrier)
-            r.trimmed = trim_cleaned_carrier(r.chain, carrier, &work_left);
+            r.trimmed = trim_indexed_carrier(r.chain, *carrier, &work_left);
         if (work_left <= 0) {
             spent = true;
             break;

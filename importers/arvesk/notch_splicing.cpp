@@ -252,9 +252,12 @@ public:
                 }
                 return false;
             });
-        if (crossings)
+        if (crossings) {
             std::sort(crossings->begin(), crossings->end());
+            work_ += sorting_work(crossings->size());
+        }
         std::sort(found.begin(), found.end(), [](const stretch &x, const stretch &y) { return x.lo < y.lo; });
+        work_ += sorting_work(found.size());
         std::vector<stretch> merged;
         for (const stretch &s : found) {
             if (!merged.empty() && s.lo <= merged.back().hi)
@@ -300,7 +303,91 @@ public:
             });
     }
 
+    // What carrying the inside answer from p to q needs, from the edges
+    // whose box grown by r meets the segment between them: whether q is
+    // within the outline tolerance of an edge (near, as point_on_outline
+    // tests it), and whether the segment crosses an odd number of edges
+    // (odd).  decided is false when an edge touches the segment where the
+    // rounding cannot tell whether it crosses (the segment through a vertex
+    // or along an edge, an end on an edge).
+    struct step_answer {
+        bool near = false, decided = true, odd = false;
+    };
+    step_answer step(const point3d &p, const point3d &q, double r) const
+    {
+        step_answer answer;
+        const point3d d = q - p;
+        const double x0 = std::min(p.x, q.x), x1 = std::max(p.x, q.x), y0 = std::min(p.y, q.y),
+                     y1 = std::max(p.y, q.y);
+        point3d nearest;
+        walk(
+            [&](const node &nd) {
+                double grow = r + 1e-9 * (1 + std::fabs(nd.x0) + std::fabs(nd.x1) + std::fabs(nd.y0) + std::fabs(nd.y1));
+                return segment_meets_box(p, d, 1, nd.x0 - grow, nd.y0 - grow, nd.x1 + grow, nd.y1 + grow);
+            },
+            [&](int k) {
+                const point3d &a = edge_a(k), &b = edge_b(k);
+                const double ex0 = std::min(a.x, b.x), ex1 = std::max(a.x, b.x), ey0 = std::min(a.y, b.y),
+                             ey1 = std::max(a.y, b.y);
+                if (!answer.near && !(q.x < ex0 - r || q.x > ex1 + r || q.y < ey0 - r || q.y > ey1 + r)) {
+                    nearest_point_on_segment(nearest, q, a, b);
+                    answer.near = distance2(nearest, q) < OUTLINE_TOLERANCE;
+                }
+                if (answer.decided && !(x1 < ex0 || x0 > ex1 || y1 < ey0 || y0 > ey1)) {
+                    switch (segments_cross(p, q, a, b)) {
+                    case crossing::crosses:
+                        answer.odd = !answer.odd;
+                        break;
+                    case crossing::unsure:
+                        answer.decided = false;
+                        break;
+                    case crossing::none:
+                        break;
+                    }
+                }
+                // Nothing more to learn.
+                return answer.near && !answer.decided;
+            });
+        return answer;
+    }
+
 private:
+    // Sorting n things: a unit for every four of the comparisons (n times
+    // the halvings of n).
+    static long sorting_work(size_t n)
+    {
+        long work = 0;
+        for (size_t m = n; m > 1; m /= 2)
+            work += static_cast<long>(n);
+        return work / 4;
+    }
+
+    // The sense of the turn from p over q to t: 1 left, -1 right, 0 when
+    // the three are in line or the rounding could hide the sense (the
+    // bound is far above the error of the products and their difference).
+    static int turn_sense(const point3d &p, const point3d &q, const point3d &t)
+    {
+        const double left = (q.x - p.x) * (t.y - p.y), right = (q.y - p.y) * (t.x - p.x);
+        const double det = left - right, bound = 1e-14 * (std::fabs(left) + std::fabs(right)) + 1e-280;
+        return det > bound ? 1 : det < -bound ? -1 : 0;
+    }
+
+    enum class crossing { none, crosses, unsure };
+
+    // Whether the segments p-q and a-b cross at a point inside both.
+    static crossing segments_cross(const point3d &p, const point3d &q, const point3d &a, const point3d &b)
+    {
+        const int sa = turn_sense(p, q, a), sb = turn_sense(p, q, b);
+        if (sa * sb == 1)
+            return crossing::none;
+        const int sp = turn_sense(a, b, p), sq = turn_sense(a, b, q);
+        if (sp * sq == 1)
+            return crossing::none;
+        if (sa * sb == -1 && sp * sq == -1)
+            return crossing::crosses;
+        return crossing::unsure;
+    }
+
     // Whether p lies left of the line from a along u.
     static bool left_of(const point3d &a, const point3d &u, const point3d &p)
     {
@@ -320,8 +407,10 @@ private:
         int left = -1, right = -1, first = 0, count = 0;
     };
 
+    // Building looks at the edges of every node made: they count as work.
     int build(std::vector<int> &order, int from, int to)
     {
+        work_ += 1 + (to - from);
         node nd;
         nd.x0 = nd.y0 = HUGE_VAL;
         nd.x1 = nd.y1 = -HUGE_VAL;
@@ -360,18 +449,21 @@ private:
     template <class Enters, class Edge>
     bool walk(Enters enters, Edge edge) const
     {
-        std::vector<int> todo;
+        // Depth first: the nodes waiting are at most one a level (the tree
+        // halves its edges a level, to 4 a leaf: some 30 levels for the
+        // most edges a chain holds).
+        int todo[72];
+        int waiting = 0;
         if (!nodes_.empty())
-            todo.push_back(0);
-        while (!todo.empty()) {
-            const node &nd = nodes_[static_cast<size_t>(todo.back())];
-            todo.pop_back();
+            todo[waiting++] = 0;
+        while (waiting > 0) {
+            const node &nd = nodes_[static_cast<size_t>(todo[--waiting])];
             work_ += 1 + nd.count;
             if (!enters(nd))
                 continue;
             if (nd.left >= 0) {
-                todo.push_back(nd.left);
-                todo.push_back(nd.right);
+                todo[waiting++] = nd.left;
+                todo[waiting++] = nd.right;
                 continue;
             }
             for (int i = nd.first; i < nd.first + nd.count; ++i)
@@ -443,6 +535,10 @@ private:
 // rounding covers many steps) is looked at in as many equal steps.
 const double max_edge_steps = 4096;
 
+// The work of setting up the walk of one segment (its stretches near the
+// edges gathered, sorted and merged), besides the edges looked at.
+const long walk_setup_work = 16;
+
 // The walk of one carrier segment a + u * h, h = 1, 2, ... below e, over a
 // region.  Steps that lie within the tolerance less the rounding of some
 // edge are on the region; steps farther than the tolerance plus the rounding
@@ -456,6 +552,7 @@ public:
                  const point3d &u, double e)
         : outline_(outline), a_(a), u_(u)
     {
+        outline.charge(walk_setup_work);
         if (!clip_to_box(a, u, box, box_lo_, box_hi_))
             box_lo_ = HUGE_VAL;
         double size = std::max({region_size, std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), e});
@@ -608,6 +705,135 @@ point3d_array *trim_cleaned_carrier(const point3d_array *region, const point3d_a
         return nullptr;
     if (!region || region->count <= 2 || !carrier || carrier->count <= 0)
         return nullptr;
+    carrier_index index(carrier);
+    if (work_left) {
+        *work_left = std::max(0L, *work_left - index.work());
+        if (*work_left <= 0)
+            return nullptr;
+    }
+    return trim_indexed_carrier(region, index, work_left);
+}
+
+// ---------------------------------------------------------------- the carrier's index
+
+namespace {
+
+// Segments in a leaf of the carrier's tree.
+const int segments_per_leaf = 8;
+
+bool boxes_meet(const carrier_index::box &a, const carrier_index::box &b)
+{
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+}  // namespace
+
+carrier_index::carrier_index(const point3d_array *carrier) : carrier_(carrier)
+{
+    segments_ = carrier && carrier->points && carrier->count > 1 ? carrier->count - 1 : 0;
+    const int used = (segments_ + segments_per_leaf - 1) / segments_per_leaf;
+    leaves_ = 1;
+    while (leaves_ < used)
+        leaves_ *= 2;
+    const box empty = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    nodes_.assign(static_cast<size_t>(2 * leaves_), empty);
+    for (int k = 1; k <= segments_; ++k) {
+        box &leaf = nodes_[static_cast<size_t>(leaves_ + (k - 1) / segments_per_leaf)];
+        box s = segment_box(k);
+        leaf = {std::fmin(leaf.x0, s.x0), std::fmin(leaf.y0, s.y0), std::fmax(leaf.x1, s.x1), std::fmax(leaf.y1, s.y1)};
+    }
+    for (int i = leaves_ - 1; i >= 1; --i) {
+        const box &l = nodes_[static_cast<size_t>(2 * i)], &r = nodes_[static_cast<size_t>(2 * i + 1)];
+        nodes_[static_cast<size_t>(i)] = {std::fmin(l.x0, r.x0), std::fmin(l.y0, r.y0), std::fmax(l.x1, r.x1),
+                                          std::fmax(l.y1, r.y1)};
+    }
+    build_work_ = segments_ + 2L * leaves_;
+}
+
+// The box of the segment's two ends; an end with a coordinate that is not a
+// number is left out (fmin and fmax pass over it).
+carrier_index::box carrier_index::segment_box(int k) const
+{
+    const point3d &a = carrier_->points[k - 1], &b = carrier_->points[k];
+    box s = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const point3d *p : {&a, &b})
+        if (!std::isnan(p->x) && !std::isnan(p->y))
+            s = {std::fmin(s.x0, p->x), std::fmin(s.y0, p->y), std::fmax(s.x1, p->x), std::fmax(s.y1, p->y)};
+    return s;
+}
+
+int carrier_index::next_meeting(int from, const box &b, long &work) const
+{
+    from = std::max(from, 1);
+    if (from > segments_)
+        return 0;
+    // The next segment is looked at by itself first: a carrier that stays
+    // over a region goes on from one segment to the next.
+    ++work;
+    if (boxes_meet(segment_box(from), b))
+        return from;
+    if (from + 1 > segments_)
+        return 0;
+    return search(1, 0, leaves_, from + 1, b, work);
+}
+
+// The first segment from `from` on meeting b under the node, which holds
+// the leaves lo to hi - 1.
+int carrier_index::search(int node, int lo, int hi, int from, const box &b, long &work) const
+{
+    const int first_leaf = (from - 1) / segments_per_leaf;
+    if (hi <= first_leaf)
+        return 0;
+    ++work;
+    if (!boxes_meet(nodes_[static_cast<size_t>(node)], b))
+        return 0;
+    if (hi - lo == 1) {
+        const int last = std::min(segments_, (lo + 1) * segments_per_leaf);
+        for (int k = std::max(from, lo * segments_per_leaf + 1); k <= last; ++k) {
+            ++work;
+            if (boxes_meet(segment_box(k), b))
+                return k;
+        }
+        return 0;
+    }
+    const int mid = lo + (hi - lo) / 2;
+    if (int k = search(2 * node, lo, mid, from, b, work))
+        return k;
+    return search(2 * node + 1, mid, hi, from, b, work);
+}
+
+std::unique_ptr<carrier_index> index_carriers(col_list *lines, long *work_left)
+{
+    const point3d_array *carrier = clean_carriers(lines, work_left);
+    if (!carrier)
+        return nullptr;
+    std::unique_ptr<carrier_index> index(new carrier_index(carrier));
+    if (work_left) {
+        *work_left = std::max(0L, *work_left - index->work());
+        if (*work_left <= 0)
+            return nullptr;
+    }
+    return index;
+}
+
+// ---------------------------------------------------------------- trimming
+
+namespace {
+
+// The work of one carrier point a region's walk comes to, besides the edges
+// and nodes looked at: finding its segment, setting up its tests, keeping
+// it.
+const long point_work = 4;
+
+}  // namespace
+
+point3d_array *trim_indexed_carrier(const point3d_array *region, const carrier_index &index, long *work_left)
+{
+    if (work_left && *work_left <= 0)
+        return nullptr;
+    const point3d_array *carrier = index.carrier();
+    if (!region || region->count <= 2 || !carrier || carrier->count <= 0 || !carrier->points)
+        return nullptr;
     const point3d *c = carrier->points;
     const int n = region->count;
     const point3d *s = region->points;
@@ -633,29 +859,98 @@ point3d_array *trim_cleaned_carrier(const point3d_array *region, const point3d_a
     } spend{outline, work_left};
     if (work_left)
         outline.limit(*work_left);
-    auto on_region = [&](const point3d &p) {
+    region_box box = box_of(n, s);
+    // No carrier point outside the region's box grown by the outline
+    // tolerance and the rounding of the region's coordinates is on the
+    // region, and no step outside box is walked: a segment whose box does
+    // not meet this one adds nothing to the answer.
+    const double rounding = 1e-5 + 1e-12 * region_size;
+    const carrier_index::box reach = {box.x0 - rounding, box.y0 - rounding, box.x1 + rounding, box.y1 + rounding};
+    auto in_reach = [&](const point3d &p) {
+        return p.x >= reach.x0 && p.x <= reach.x1 && p.y >= reach.y0 && p.y <= reach.y1;
+    };
+
+    // Whether the point last asked for lies inside the region's polygon, as
+    // far as it is known: carried from point to point along the carrier by
+    // the edges each segment crosses, and asked of the polygon (the ray
+    // test) only where no carried answer is known.  Only a point farther
+    // than the tolerance from every edge takes this answer, and there the
+    // ray test gives the very same one: the rounding of the test is far
+    // below the tolerance.
+    bool known = false, inside = false;
+    // Point k on the region, as point_on_outline says; along: point k - 1
+    // was the point asked for before.
+    auto on_region = [&](int k, bool along) {
+        const point3d &p = c[k];
+        if (!in_reach(p)) {
+            known = std::isfinite(p.x) && std::isfinite(p.y);
+            inside = false;
+            return false;
+        }
         double size = magnitude_of(1, &p);
         if (!flat || !(size <= max_walked_coordinate)) {
+            known = false;
             outline.charge(n);
             return point_on_outline(p, n, s);
         }
-        return outline.on(p, 1e-5 + 1e-12 * std::max(size, region_size));
+        double grow = 1e-5 + 1e-12 * std::max(size, region_size);
+        if (!(4 * grow < OUTLINE_TOLERANCE)) {
+            known = false;
+            return outline.on(p, grow);
+        }
+        const point3d &from = c[k > 0 ? k - 1 : 0];
+        if (along && k > 0 && magnitude_of(1, &from) <= max_walked_coordinate) {
+            outline_index::step_answer step = outline.step(from, p, OUTLINE_TOLERANCE + grow);
+            if (known && step.decided)
+                inside = inside != step.odd;
+            else
+                known = false;
+            if (step.near)
+                return true;
+        } else {
+            known = false;
+            if (outline.near(p, OUTLINE_TOLERANCE + grow))
+                return true;
+        }
+        if (!known) {
+            inside = outline.inside(p);
+            known = true;
+        }
+        return inside;
     };
-    region_box box = box_of(n, s);
+
     std::vector<point3d> kept;
-    kept.reserve(static_cast<size_t>(carrier->count) + 2);
-    bool prev = on_region(c[0]);
-    if (prev)
-        append_point(kept, c[0]);
-    for (int i = 1; i < carrier->count; ++i) {
+    long looked = 0;
+    int k = carrier->count > 1 ? index.next_meeting(1, reach, looked) : 0;
+    bool prev = false;
+    if (k == 1 || carrier->count == 1) {
+        prev = on_region(0, false);
+        if (prev)
+            append_point(kept, c[0]);
+    } else if (k > 1) {
+        // Point k - 1 lies outside the box: neither on the region nor
+        // inside it.
+        on_region(k - 1, false);
+    }
+    while (k > 0) {
+        outline.charge(looked + point_work);
+        looked = 0;
         if (outline.spent())
             return nullptr;
-        bool cur = on_region(c[i]);
+        const int i = k;
+        bool cur = on_region(i, true);
         if (!prev || !cur) {
             point3d d = c[i] - c[i - 1];
             double e = length2(d);
             bool walked = e > 0 && std::isfinite(e) && magnitude_of(1, &c[i - 1]) <= max_walked_coordinate &&
                           magnitude_of(1, &c[i]) <= max_walked_coordinate;
+            // A segment no longer than a step has no step to walk; no step
+            // off the region's box is on the region, so that a segment
+            // passing the box by enters nothing (one that starts on the
+            // region starts in the box).
+            double lo = 0, hi = e;
+            if (walked && (!(e > CARRIER_STEP) || (!prev && !clip_to_box(c[i - 1], d / e, box, lo, hi))))
+                walked = false;
             if (walked && flat) {
                 point3d u = d / e;
                 segment_walk walk(outline, region_size, box, c[i - 1], u, e);
@@ -678,8 +973,8 @@ point3d_array *trim_cleaned_carrier(const point3d_array *region, const point3d_a
             } else if (walked) {
                 carrier_walk walk = walk_near_region(c[i - 1], d, e, box);
                 point3d u = d / e;
-                for (long k = 0; k < walk.steps; ++k) {
-                    point3d w = c[i - 1] + u * (walk.first + walk.step * static_cast<double>(k));
+                for (long step = 0; step < walk.steps; ++step) {
+                    point3d w = c[i - 1] + u * (walk.first + walk.step * static_cast<double>(step));
                     outline.charge(n);
                     if (outline.spent())
                         return nullptr;
@@ -697,7 +992,15 @@ point3d_array *trim_cleaned_carrier(const point3d_array *region, const point3d_a
         if (cur)
             append_point(kept, c[i]);
         prev = cur;
+        // On to the next segment that can reach the region; past a stretch
+        // away from it, the point before that segment lies outside the box.
+        k = index.next_meeting(i + 1, reach, looked);
+        if (k > i + 1) {
+            prev = false;
+            on_region(k - 1, false);
+        }
     }
+    outline.charge(looked);
     return chain_of(kept);
 }
 

@@ -497,4 +497,165 @@ TEST(ArveskStencils, TrimWorkIsBounded)
     EXPECT_EQ(little, 0);
 }
 
+// ------------------------------------------------------------ indexed carriers
+
+// Every region trimmed over one carrier, indexed once as a stencil group's
+// carriers are; the work all of it took.
+struct group_trims {
+    std::vector<std::unique_ptr<point3d_array>> trims;
+    long work = 0;
+};
+
+group_trims trim_group(const std::vector<std::vector<point3d>> &regions, const std::vector<point3d> &carrier)
+{
+    group_trims out;
+    col_list lines(0);
+    lines.append(new point3d_array(static_cast<int>(carrier.size()), carrier.data()));
+    long left = plenty_of_work;
+    std::unique_ptr<carrier_index> index = index_carriers(&lines, &left);
+    for (const std::vector<point3d> &region : regions) {
+        point3d_array r(static_cast<int>(region.size()), region.data());
+        out.trims.emplace_back(index ? trim_indexed_carrier(&r, *index, &left) : nullptr);
+    }
+    out.work = plenty_of_work - left;
+    index.reset();
+    while (lines.count > 0)
+        delete static_cast<point3d_array *>(lines.removeNode(lines.first));
+    return out;
+}
+
+// Points every `spacing` from a to b (both ends included).
+std::vector<point3d> straight(point3d a, point3d b, double spacing)
+{
+    std::vector<point3d> c;
+    const int steps = static_cast<int>(std::ceil(distance2(a, b) / spacing));
+    for (int k = 0; k <= steps; ++k)
+        c.push_back(a + (b - a) * (static_cast<double>(k) / steps));
+    return c;
+}
+
+// A zig-zag band 30 long (pitch 3, amplitude 5) and carriers every 0.05
+// along it, across it, through its corners and along its sides, as it runs
+// and turned a quarter round: the trim through the carrier's index gives
+// the points of the step-by-step walk.
+TEST(ArveskStencils, DecorativeBandsAreTheStepByStepWalk)
+{
+    using namespace stencil_designs;
+    for (bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "as it runs");
+        std::vector<point3d> band = zigzag_band(30, 3, 5, 1, turned), thin = zigzag_band(30, 3, 5, 0.3, turned);
+        auto turn = [&](std::vector<point3d> c) {
+            for (point3d &p : c)
+                p = turned_quarter(p, turned);
+            return c;
+        };
+        const point3d corner = band[3];
+        const point3d unturned_corner = turned ? point3d(corner.y, -corner.x, 0) : corner;
+        struct Case {
+            const char *what;
+            const std::vector<point3d> &region;
+            std::vector<point3d> carrier;
+        } cases[] = {
+            {"its middle line", band, zigzag_carrier(30, 3, 5, 0.05, turned)},
+            {"its middle line from its end", band, zigzag_carrier(30, 3, 5, 0.05, turned, 0)},
+            {"a band within the tolerance of its middle line", thin, zigzag_carrier(30, 3, 5, 0.05, turned)},
+            {"across every tooth", band, turn(straight(point3d(-5, 1.3, 0), point3d(35, 1.3, 0), 0.05))},
+            {"across every tooth, in long segments", band, turn(straight(point3d(-5, -2.1, 0), point3d(35, -2.1, 0), 2.5))},
+            {"through the corners", band,
+             turn(straight(point3d(-5, unturned_corner.y, 0), point3d(35, unturned_corner.y, 0), 0.05))},
+            {"along a side, then away", band, [&] {
+                 std::vector<point3d> c = straight(band[2] + (band[2] - band[3]), band[3] + (band[3] - band[2]), 0.05);
+                 c.push_back(turned_quarter(point3d(15, 30, 0), turned));
+                 return c;
+             }()},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            group_trims got = trim_group({c.region}, c.carrier);
+            std::vector<point3d> want = brute_force_trim(c.region, c.carrier);
+            EXPECT_FALSE(want.empty());
+            expect_same_points(got.trims[0].get(), want);
+        }
+    }
+}
+
+// Thirty windows along one stitch line, all trimmed over its one index:
+// the line drawn finely or coarsely, there and back again, leaving and
+// coming back, with a point that is not a number; each window's trim is the
+// step-by-step walk's.
+TEST(ArveskStencils, WindowsAlongOneStitchLineAreTheStepByStepWalk)
+{
+    using namespace stencil_designs;
+    const int windows = 30;
+    const double length = 100;
+    std::vector<std::vector<point3d>> regions;
+    for (int k = 0; k < windows; ++k)
+        regions.push_back(window_along(length, k, windows));
+    std::vector<point3d> there_and_back = stitch_line(length, 2000);
+    for (int i = 1999; i >= 0; --i)
+        there_and_back.push_back(there_and_back[static_cast<size_t>(i)] + point3d(0, 0.5, 0));
+    std::vector<point3d> leaving = stitch_line(length, 400);
+    leaving.insert(leaving.begin() + 200, {point3d(50, 80, 0), point3d(-30, 80, 0), point3d(20, 10, 0)});
+    std::vector<point3d> not_a_number = stitch_line(length, 400);
+    not_a_number[150].x = NAN;
+    struct Case {
+        const char *what;
+        std::vector<point3d> carrier;
+    } cases[] = {
+        {"2,000 points", stitch_line(length, 2000)},
+        {"points 2.5 apart", stitch_line(length, 41)},
+        {"there and back", there_and_back},
+        {"away and back between two windows", leaving},
+        {"a point that is not a number", not_a_number},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        group_trims got = trim_group(regions, c.carrier);
+        ASSERT_EQ(got.trims.size(), regions.size());
+        for (size_t k = 0; k < regions.size(); ++k) {
+            SCOPED_TRACE(k);
+            std::vector<point3d> want = brute_force_trim(regions[k], c.carrier);
+            expect_same_points(got.trims[k].get(), want);
+        }
+    }
+}
+
+// The decorative stencils at full size, as their files give them: a
+// 300 mm band with its carrier every 0.05 mm (as it runs, where a ray from
+// each carrier point crosses the teeth to its left, and turned), 300
+// windows along a 1 m stitch line of 20,000 points and 2,000 along a 2 m
+// one of 40,000.  Every region is trimmed, for a few units of work a byte
+// of the file.
+TEST(ArveskStencils, DecorativeStencilsTakeFewUnitsOfWorkAByte)
+{
+    using namespace stencil_designs;
+    const double units_a_byte = 3;
+    for (bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "band turned" : "band");
+        const double bytes = static_cast<double>(zigzag_band_design(turned).size());
+        std::vector<point3d> carrier = as_written(zigzag_carrier(300, 3, 5, 0.05, turned));
+        group_trims got = trim_group({as_written(zigzag_band(300, 3, 5, 1, turned))}, carrier);
+        ASSERT_TRUE(got.trims[0]);
+        EXPECT_EQ(got.trims[0]->count, static_cast<int>(carrier.size()) - 1) << "all but the lead-in";
+        EXPECT_LT(got.work, units_a_byte * bytes);
+    }
+    struct Case {
+        int windows, points;
+        double length;
+    } cases[] = {{300, 20000, 1000}, {2000, 40000, 2000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.windows);
+        const double bytes = static_cast<double>(windows_design(c.windows, c.points, c.length).size());
+        std::vector<std::vector<point3d>> regions;
+        for (int k = 0; k < c.windows; ++k)
+            regions.push_back(as_written(window_along(c.length, k, c.windows)));
+        group_trims got = trim_group(regions, as_written(stitch_line(c.length, c.points)));
+        int trimmed = 0;
+        for (const std::unique_ptr<point3d_array> &t : got.trims)
+            trimmed += t && t->count > 2;
+        EXPECT_EQ(trimmed, c.windows);
+        EXPECT_LT(got.work, units_a_byte * bytes);
+    }
+}
+
 }  // namespace

@@ -930,4 +930,77 @@ TEST_F(Arvesk, UploadToTheModelServer)
     EXPECT_EQ(box.log().find("s3cret!"), std::string::npos) << "no password in the log";
 }
 
+// Decorative stencils: a 300 mm zig-zag band with its carrier written every
+// 0.05 mm (as it runs and turned a quarter round), and windows along one
+// stitch line of an element-vis group (300 on a 1 m line of 20,000 points,
+// 2,000 on a 2 m line of 40,000).  Every stencil is trimmed, and small
+// copies give point for point the lines of the step-by-step walk.
+TEST_F(Arvesk, DecorativeStencilsAreTrimmedWhole)
+{
+    using namespace stencil_designs;
+    struct Full {
+        const char *what;
+        std::string text;
+        size_t stencils;
+    } full[] = {
+        {"band", zigzag_band_design(false), 1},
+        {"band turned", zigzag_band_design(true), 1},
+        {"300 windows", windows_design(300, 20000, 1000), 300},
+        // The stretches of neighbouring windows a millimetre apart touch:
+        // the model joins them into one line.
+        {"2,000 windows", windows_design(2000, 40000, 2000), 1},
+    };
+    for (const Full &f : full) {
+        SCOPED_TRACE(f.what);
+        box.clear_log();
+        Result r = box.run("arvesk", {box.write("full.svg", f.text), "-o", box.file("full.vmd")});
+        ASSERT_EQ(r.status, 0) << box.log();
+        EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+        EXPECT_EQ(box.log().find("too complex"), std::string::npos);
+        Model m = read_model(VmdXml(box.file("full.vmd")));
+        ASSERT_EQ(m.parts.size(), 1u);
+        EXPECT_EQ(m.parts[0].sizes[0].with_tool(2).size(), f.stencils);
+    }
+
+    // Small copies against their twins, whose stencils are the step-by-step
+    // walk's lines read in paper mode.
+    struct Small {
+        const char *what;
+        std::string design_text, twin_text;
+        size_t stencils;
+    } small[] = {
+        {"bands 30 long", design(zigzag_band_pattern(30, 3, 5, 1, 0.05, false) + zigzag_band_pattern(30, 3, 5, 1, 0.05, true)),
+         design(zigzag_band_pattern(30, 3, 5, 1, 0.05, false, true) + zigzag_band_pattern(30, 3, 5, 1, 0.05, true, true)),
+         2},
+        {"30 windows", windows_design(30, 2000, 100), design(windows_pattern(30, 2000, 100, true)), 30},
+    };
+    for (const Small &c : small) {
+        SCOPED_TRACE(c.what);
+        Model cut = run({box.write("small.svg", c.design_text)});
+        Model twins = run({"-paper", box.write("twins.svg", c.twin_text)});
+        ASSERT_EQ(cut.parts.size(), twins.parts.size());
+        size_t compared = 0;
+        for (const designtest::Part &part : cut.parts) {
+            SCOPED_TRACE(part.name);
+            const designtest::Part *twin = twins.part(part.name);
+            ASSERT_TRUE(twin);
+            std::vector<const designtest::Line *> got = part.sizes[0].with_tool(2);
+            std::vector<const designtest::Line *> want = twin->sizes[0].with_tool(1);
+            ASSERT_EQ(got.size(), want.size());
+            // Each trimmed line is one of the walk's, each used once.
+            std::vector<bool> used(want.size(), false);
+            for (const designtest::Line *g : got) {
+                EXPECT_GE(g->points.size(), 2u);
+                size_t k = 0;
+                while (k < want.size() && (used[k] || !same_points(g->points, want[k]->points)))
+                    ++k;
+                ASSERT_LT(k, want.size()) << "a trimmed line the walk does not give";
+                used[k] = true;
+            }
+            compared += got.size();
+        }
+        EXPECT_EQ(compared, c.stencils);
+    }
+}
+
 }  // namespace

@@ -373,6 +373,154 @@ inline std::string trimmed_twin(const std::vector<point3d> &region, const std::v
            "</g>";
 }
 
+// ------------------------------------------------------------ decorative stencils
+
+// A zig-zag band as a pattern maker draws a decorative stencil: its middle
+// line runs from x = 0 to `length` in `length` / `pitch` teeth, each up to
+// y = `amplitude` and down to -`amplitude`, and the band is `width` wide
+// about it (mitred corners); turned: the same band turned a quarter round
+// (x, y) -> (-y, x), so that it runs along y.
+inline point3d turned_quarter(const point3d &p, bool turned) { return turned ? point3d(-p.y, p.x, 0) : p; }
+
+inline std::vector<point3d> zigzag_middle(double length, double pitch, double amplitude)
+{
+    std::vector<point3d> m;
+    const int corners = static_cast<int>(std::lround(2 * length / pitch));
+    for (int k = 0; k <= corners; ++k)
+        m.push_back(point3d(k * pitch / 2, k % 2 ? amplitude : -amplitude, 0));
+    return m;
+}
+
+// The middle line's corners moved `offset` to its left (negative: to its
+// right), mitred.
+inline std::vector<point3d> offset_corners(const std::vector<point3d> &m, double offset)
+{
+    std::vector<point3d> out;
+    const size_t n = m.size();
+    auto normal = [&](size_t k) {  // left normal of segment k -> k + 1
+        point3d d = m[k + 1] - m[k];
+        double l = std::sqrt(d.x * d.x + d.y * d.y);
+        return point3d(-d.y / l, d.x / l, 0);
+    };
+    for (size_t k = 0; k < n; ++k) {
+        if (k == 0 || k + 1 == n) {
+            out.push_back(m[k] + normal(k == 0 ? 0 : k - 1) * offset);
+            continue;
+        }
+        point3d a = normal(k - 1), b = normal(k), bis = a + b;
+        double cos_half = (bis.x * a.x + bis.y * a.y) / std::sqrt(bis.x * bis.x + bis.y * bis.y);
+        double l = std::sqrt(bis.x * bis.x + bis.y * bis.y);
+        out.push_back(m[k] + bis * (offset / (l * cos_half)));
+    }
+    return out;
+}
+
+// The band's outline, closed: along its left side, back along its right.
+inline std::vector<point3d> zigzag_band(double length, double pitch, double amplitude, double width,
+                                        bool turned = false)
+{
+    std::vector<point3d> m = zigzag_middle(length, pitch, amplitude);
+    std::vector<point3d> left = offset_corners(m, width / 2), right = offset_corners(m, -width / 2);
+    std::vector<point3d> p;
+    for (const point3d &q : left)
+        p.push_back(turned_quarter(q, turned));
+    for (size_t k = right.size(); k-- > 0;)
+        p.push_back(turned_quarter(right[k], turned));
+    p.push_back(p[0]);
+    return p;
+}
+
+// The band's middle line as its carrier, a point every `spacing` along it
+// (and at every corner), starting `lead` before the band on its line.
+inline std::vector<point3d> zigzag_carrier(double length, double pitch, double amplitude, double spacing,
+                                           bool turned = false, double lead = 5)
+{
+    std::vector<point3d> m = zigzag_middle(length, pitch, amplitude);
+    std::vector<point3d> c;
+    point3d d0 = m[1] - m[0];
+    double l0 = std::sqrt(d0.x * d0.x + d0.y * d0.y);
+    c.push_back(turned_quarter(m[0] - d0 * (lead / l0), turned));
+    for (size_t k = 0; k + 1 < m.size(); ++k) {
+        point3d d = m[k + 1] - m[k];
+        double l = std::sqrt(d.x * d.x + d.y * d.y);
+        int steps = static_cast<int>(std::ceil(l / spacing));
+        for (int s = 0; s < steps; ++s)
+            c.push_back(turned_quarter(m[k] + d * (static_cast<double>(s) / steps), turned));
+    }
+    c.push_back(turned_quarter(m.back(), turned));
+    return c;
+}
+
+// One pattern with the band as its one stencil; twin: the stencil as
+// trimmed_twin draws it.
+inline std::string zigzag_band_pattern(double length, double pitch, double amplitude, double width, double spacing,
+                                       bool turned, bool twin = false)
+{
+    std::vector<point3d> region = zigzag_band(length, pitch, amplitude, width, turned);
+    std::vector<point3d> carrier = zigzag_carrier(length, pitch, amplitude, spacing, turned);
+    std::string body = twin ? trimmed_twin(region, carrier) : stencil(region, {carrier});
+    std::string id = std::string(turned ? "ZigzagTurned" : "Zigzag") + "#40";
+    return turned ? pattern(id, 0, length, body) : pattern(id, length, 0, body);
+}
+
+// The 300 mm band of pitch 3, amplitude 5 and width 1 with its carrier
+// written every 0.05 mm, as it runs or turned.
+inline std::string zigzag_band_design(bool turned, double length = 300, double spacing = 0.05)
+{
+    return design(zigzag_band_pattern(length, 3, 5, 1, spacing, turned));
+}
+
+// A stitch line of `points` points along `length` (x from 0), waving 3 up
+// and down every 200 about y = 10.
+inline std::vector<point3d> stitch_line(double length, int points)
+{
+    std::vector<point3d> c;
+    for (int i = 0; i < points; ++i) {
+        double x = length * i / (points - 1);
+        c.push_back(point3d(x, 10 + 3 * std::sin(2 * M_PI * x / 200), 0));
+    }
+    return c;
+}
+
+// Window k of n along the stitch line: a rectangle 1.5 across the line and
+// six tenths of the windows' spacing along it, about the line's point
+// there.
+inline std::vector<point3d> window_along(double length, int k, int n)
+{
+    const double spacing = length / n, x = spacing * (k + 0.5), half = 0.3 * spacing;
+    const double y = 10 + 3 * std::sin(2 * M_PI * x / 200);
+    return {point3d(x - half, y - 0.75, 0), point3d(x + half, y - 0.75, 0), point3d(x + half, y + 0.75, 0),
+            point3d(x - half, y + 0.75, 0), point3d(x - half, y - 0.75, 0)};
+}
+
+// The old layout's stencils: `windows` windows along one stitch line of
+// `points` points, all in one element-vis group whose "segment-vis" child
+// is the stitch line, the carrier of every window.  twin: the windows as
+// trimmed_twin draws them, in a file of format version 5.
+inline std::string windows_pattern(int windows, int points, double length, bool twin = false)
+{
+    std::vector<point3d> line = stitch_line(length, points);
+    std::string body;
+    if (twin) {
+        for (int k = 0; k < windows; ++k)
+            body += trimmed_twin(window_along(length, k, windows), line);
+        return pattern("Windows#40", length, 20, body);
+    }
+    body = "<g class=\"element-vis\"><ToolNumber>1</ToolNumber>";
+    for (int k = 0; k < windows; ++k)
+        body += "<g class=\"mark-stencil\">" + polyline(window_along(length, k, windows)) + "</g>";
+    body += "<g class=\"segment-vis\">" + polyline(line) + "</g></g>";
+    return pattern("Windows#40", length, 20, body);
+}
+
+// The old layout's design file (format version 4) of one such pattern.
+inline std::string windows_design(int windows, int points, double length)
+{
+    std::string text = design(windows_pattern(windows, points, length));
+    const std::string version = "<FileFormatVersion>5</FileFormatVersion>";
+    return text.replace(text.find(version), version.size(), "<FileFormatVersion>4</FileFormatVersion>");
+}
+
 }  // namespace stencil_designs
 
 #endif
