@@ -48,14 +48,16 @@ double direction_measure(const point3d &u, const point3d &v, bool quality)
 
 // How much nearer than the best so far an end must be to win whatever its
 // direction: the join margin, or half the end segment v that it brings
-// when that is shorter.  A line drawn as segments shorter than the margin
-// has, beside the segment whose end meets this one, others whose ends lie
-// within the margin (the next segment's far end lies one segment away):
-// the segment that meets the end wins over those in whatever order they
-// are listed, as it does when the segments come in order.
+// when that is shorter (an end segment without plane length brings no
+// direction, and the margin holds).  A line drawn as segments shorter than
+// the margin has, beside the segment whose end meets this one, others whose
+// ends lie within the margin (the next segment's far end lies one segment
+// away): the segment that meets the end wins over those in whatever order
+// they are listed, as it does when the segments come in order.
 double join_margin(const point3d &v)
 {
-    return std::min(IMPORT_JOIN_MARGIN, 0.5 * length2(v));
+    const double length = length2(v);
+    return length > 0 ? std::min(IMPORT_JOIN_MARGIN, 0.5 * length) : IMPORT_JOIN_MARGIN;
 }
 
 // The chain being joined: its points kept as two runs, the points put

@@ -403,7 +403,7 @@ std::vector<std::vector<point3d>> joined_as_written(const std::vector<std::vecto
                     double measure = lu > 0 && lv > 0 ? std::fabs(dot3(u, v)) / (lu * lv) : 2;
                     if (!quality && measure != 2)
                         measure = -measure;
-                    double margin = short_margin ? std::min(IMPORT_JOIN_MARGIN, 0.5 * lv) : IMPORT_JOIN_MARGIN;
+                    double margin = short_margin && lv > 0 ? std::min(IMPORT_JOIN_MARGIN, 0.5 * lv) : IMPORT_JOIN_MARGIN;
                     if (d < best_d - margin || (d <= best_d && measure < best_m)) {
                         best_d = d;
                         best_m = measure;
@@ -765,8 +765,9 @@ TEST(ModelBuilding, SegmentsShorterThanTheMarginJoinInAnyOrder)
         }
 }
 
-// Chains whose segments are all longer than the close gap, their ends on a
-// few meeting points (exactly, or up to 0.45 off), so that several ends lie
+// Chains whose segments are all longer than the close gap (or without
+// length, a point written twice), their ends on a few meeting points
+// (exactly, or up to 0.45 off), so that several ends lie
 // within the gap of each other: the cleaning joins them as the chain-by-chain
 // scan does, cut lines and quality lines alike.
 TEST(ModelBuilding, ChainsOfLongSegmentsJoinAsOneByOne)
@@ -799,6 +800,10 @@ TEST(ModelBuilding, ChainsOfLongSegmentsJoinAsOneByOne)
                 chain_points.push_back(mid + across * random(-0.4, 0.4));
             }
             chain_points.push_back(b);
+            // Some end with a point written twice: an end segment without
+            // length, which brings no direction.
+            if (random(0, 1) < 0.15)
+                chain_points.push_back(b);
             chains.push_back(chain_points);
         }
         for (bool quality : {false, true}) {
