@@ -430,6 +430,44 @@ std::vector<std::vector<point3d>> joined_as_written(const std::vector<std::vecto
     return closed;
 }
 
+// The chains cleaned (not normalised; quality lines kept open) against the
+// chain-by-chain scan: the same chains, point for point, in the same order
+// (the closed ones first, in the order they closed).  The chains left go to
+// *left.
+::testing::AssertionResult cleaned_as_written(const std::vector<std::vector<point3d>> &chains, bool quality,
+                                              bool short_margin, int *left = nullptr)
+{
+    std::vector<std::vector<point3d>> want = joined_as_written(chains, quality, short_margin);
+    if (quality)
+        want.erase(std::remove_if(want.begin(), want.end(),
+                                  [](const std::vector<point3d> &c) {
+                                      return c.size() > 2 && distance2(c.back(), c.front()) < IMPORT_CLOSE_GAP &&
+                                             std::fabs(signed_area(static_cast<int>(c.size()), c.data())) <
+                                                 IMPORT_SMALLEST_AREA;
+                                  }),
+                   want.end());
+    Chains got;
+    for (const auto &chain_points : chains)
+        got.list.append(new point3d_array(static_cast<int>(chain_points.size()), chain_points.data()));
+    LogCapture log;
+    clean_quality_lines(&got.list, quality, false, true);
+    if (left)
+        *left = got.list.count;
+    if (got.list.count != static_cast<int>(want.size()))
+        return ::testing::AssertionFailure() << got.list.count << " chains, not " << want.size();
+    for (int k = 0; k < got.list.count; ++k) {
+        const point3d_array *g = got.at(k);
+        const std::vector<point3d> &w = want[static_cast<size_t>(k)];
+        if (g->count != static_cast<int>(w.size()))
+            return ::testing::AssertionFailure() << "chain " << k << ": " << g->count << " points, not " << w.size();
+        for (int i = 0; i < g->count; ++i)
+            if (!(g->points[i].x == w[static_cast<size_t>(i)].x && g->points[i].y == w[static_cast<size_t>(i)].y &&
+                  g->points[i].z == w[static_cast<size_t>(i)].z))
+                return ::testing::AssertionFailure() << "chain " << k << " point " << i;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Many chains alike at their ends (copies of one line, copies drawn the
 // other way, copies that differ only inside) among others: the cleaning
 // joins them as the chain-by-chain scan does, and the work it counts grows
@@ -491,23 +529,7 @@ TEST(ModelBuilding, ManyChainsWithTheSameEndsJoinAsOneByOne)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::vector<point3d>> want = joined_as_written(c.chains);
-        Chains got;
-        for (const auto &chain_points : c.chains)
-            got.list.append(new point3d_array(static_cast<int>(chain_points.size()), chain_points.data()));
-        clean_quality_lines(&got.list, false, false, false);
-        // The closed chains come first, in the order they closed; the
-        // reference keeps that order too.
-        ASSERT_EQ(got.list.count, static_cast<int>(want.size()));
-        for (int k = 0; k < got.list.count; ++k) {
-            const point3d_array *g = got.at(k);
-            ASSERT_EQ(g->count, static_cast<int>(want[static_cast<size_t>(k)].size())) << k;
-            for (int i = 0; i < g->count; ++i)
-                {
-                const point3d &w = want[static_cast<size_t>(k)][static_cast<size_t>(i)];
-                EXPECT_TRUE(g->points[i].x == w.x && g->points[i].y == w.y && g->points[i].z == w.z) << k << " " << i;
-            }
-        }
+        EXPECT_TRUE(cleaned_as_written(c.chains, false, false));
     }
     // 4,000 copies of one segment: the work counted stays within a few
     // units a chain (all of them looked at by each would be millions).
@@ -808,30 +830,9 @@ TEST(ModelBuilding, ChainsOfLongSegmentsJoinAsOneByOne)
         }
         for (bool quality : {false, true}) {
             SCOPED_TRACE("trial " + std::to_string(trial) + (quality ? ", quality" : ", cut"));
-            std::vector<std::vector<point3d>> want = joined_as_written(chains, quality);
-            Chains got;
-            for (const auto &chain_points : chains)
-                got.list.append(new point3d_array(static_cast<int>(chain_points.size()), chain_points.data()));
-            LogCapture log;
-            clean_quality_lines(&got.list, quality, false, true);
-            if (quality)
-                want.erase(std::remove_if(want.begin(), want.end(),
-                                          [](const std::vector<point3d> &c) {
-                                              return c.size() > 2 && distance2(c.back(), c.front()) < IMPORT_CLOSE_GAP &&
-                                                     std::fabs(signed_area(static_cast<int>(c.size()), c.data())) <
-                                                         IMPORT_SMALLEST_AREA;
-                                          }),
-                           want.end());
-            ASSERT_EQ(got.list.count, static_cast<int>(want.size()));
-            for (int k = 0; k < got.list.count; ++k) {
-                const point3d_array *g = got.at(k);
-                ASSERT_EQ(g->count, static_cast<int>(want[static_cast<size_t>(k)].size())) << k;
-                for (int i = 0; i < g->count; ++i) {
-                    const point3d &w = want[static_cast<size_t>(k)][static_cast<size_t>(i)];
-                    ASSERT_TRUE(g->points[i].x == w.x && g->points[i].y == w.y) << k << " " << i;
-                }
-            }
-            joined += static_cast<int>(chains.size()) - got.list.count;
+            int left = 0;
+            ASSERT_TRUE(cleaned_as_written(chains, quality, false, &left));
+            joined += static_cast<int>(chains.size()) - left;
         }
     }
     EXPECT_GT(joined, 1000) << "the chains meet and join";
@@ -892,29 +893,7 @@ TEST(ModelBuilding, CrowdedEndsJoinAsOneByOne)
         chains.push_back({point3d(x, 50.5, 0), point3d(x + 0.07, 50.5, 0)});
     for (bool quality : {false, true}) {
         SCOPED_TRACE(quality ? "quality" : "cut");
-        std::vector<std::vector<point3d>> want = joined_as_written(chains, quality, true);
-        if (quality)
-            want.erase(std::remove_if(want.begin(), want.end(),
-                                      [](const std::vector<point3d> &c) {
-                                          return c.size() > 2 && distance2(c.back(), c.front()) < IMPORT_CLOSE_GAP &&
-                                                 std::fabs(signed_area(static_cast<int>(c.size()), c.data())) <
-                                                     IMPORT_SMALLEST_AREA;
-                                      }),
-                       want.end());
-        Chains got;
-        for (const auto &chain_points : chains)
-            got.list.append(new point3d_array(static_cast<int>(chain_points.size()), chain_points.data()));
-        LogCapture log;
-        clean_quality_lines(&got.list, quality, false, true);
-        ASSERT_EQ(got.list.count, static_cast<int>(want.size()));
-        for (int k = 0; k < got.list.count; ++k) {
-            const point3d_array *g = got.at(k);
-            ASSERT_EQ(g->count, static_cast<int>(want[static_cast<size_t>(k)].size())) << k;
-            for (int i = 0; i < g->count; ++i) {
-                const point3d &w = want[static_cast<size_t>(k)][static_cast<size_t>(i)];
-                ASSERT_TRUE(g->points[i].x == w.x && g->points[i].y == w.y) << k << " " << i;
-            }
-        }
+        EXPECT_TRUE(cleaned_as_written(chains, quality, true));
     }
     // Four times as many lines in the square: the work grows about four
     // times, not sixteen.
