@@ -10,7 +10,6 @@
 #include <cstring>
 #include <mutex>
 #include <iterator>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -1146,15 +1145,24 @@ namespace {
 
 // The ends of the open lines of a size by place, for join_touching_lines:
 // which line, first in list order, has an end equal to a point (|dx| + |dy|
-// + |dz| below 1e-6).  Equal points lie in the same or neighbouring cells of
-// a grid of side 2^-19 (about 1.9e-6, above the tolerance) on every axis;
-// beyond 2^44 neighbouring doubles lie further apart than the tolerance, so
-// such a coordinate is a cell of its own.  A point with a coordinate that is
-// not a finite number equals no point.  Ends at one exact position share an
-// entry with the lines there in list order, so that many lines meeting at
-// one point cost one look.
+// + |dz| below 1e-6).  The ends are kept in the cells of a grid of side
+// 2^-14 (about 6e-5) centred on its multiples (so that round numbers lie
+// mid-cell); a point equal to another lies in its cell, or in the
+// neighbouring one on an axis where the other lies within the tolerance of
+// the cell's side.  Beyond 2^38 neighbouring doubles lie further apart than
+// the tolerance, so such a coordinate is a cell of its own.  A point with a
+// coordinate that is not a finite number equals no point.  Ends at one exact
+// position share an entry with the lines there in list order, so that many
+// lines meeting at one point cost one look.  Lines are added in list order
+// and taken out for good (gone), never added again.
 class touching_ends {
 public:
+    explicit touching_ends(const std::vector<char> &gone, size_t ends) : gone_(gone)
+    {
+        positions.reserve(ends);
+        position_of.reserve(ends);
+        cells.reserve(ends);
+    }
     void add(int line, const point3d &p)
     {
         cell c;
@@ -1162,16 +1170,14 @@ public:
             return;
         auto found = position_of.emplace(exact_key(p), static_cast<int>(positions.size()));
         if (found.second) {
-            positions.push_back(position{p, {}});
-            cells[c].push_back(found.first->second);
+            // A new position goes at the head of its cell's chain.
+            auto head = cells.emplace(c, -1).first;
+            positions.push_back(position{p, {}, head->second});
+            head->second = found.first->second;
         }
-        positions[found.first->second].lines.insert(line);
-    }
-    void remove(int line, const point3d &p)
-    {
-        auto found = position_of.find(exact_key(p));
-        if (found != position_of.end())
-            positions[found->second].lines.erase(line);
+        std::vector<int> &lines = positions[found.first->second].lines;
+        if (lines.empty() || lines.back() != line)
+            lines.push_back(line);
     }
     // The first line with an end equal to p; INT_MAX when none has.
     int first_touching(const point3d &p) const
@@ -1180,25 +1186,45 @@ public:
         cell c;
         if (!cell_of(p, c))
             return first;
-        cell n;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz) {
-                    if (!c.neighbour(dx, dy, dz, n))
-                        continue;
+        // The cells on each axis that may hold a point equal to p: its own,
+        // and a neighbour whose side p lies near (twice the tolerance, for
+        // the rounding of the test).
+        const double v[3] = {p.x, p.y, p.z};
+        int steps[3][3], counts[3];
+        for (int k = 0; k < 3; ++k) {
+            counts[k] = 0;
+            steps[k][counts[k]++] = 0;
+            if (c.own & (1u << k))
+                continue;
+            const double low = (static_cast<double>(c.c[k]) - 0.5) / CELLS_PER_UNIT;
+            const double high = (static_cast<double>(c.c[k]) + 0.5) / CELLS_PER_UNIT;
+            if (v[k] - low < 2 * IMPORT_EQUAL_TOLERANCE)
+                steps[k][counts[k]++] = -1;
+            if (high - v[k] < 2 * IMPORT_EQUAL_TOLERANCE)
+                steps[k][counts[k]++] = 1;
+        }
+        for (int a = 0; a < counts[0]; ++a)
+            for (int b = 0; b < counts[1]; ++b)
+                for (int d = 0; d < counts[2]; ++d) {
+                    cell n = c;
+                    n.c[0] += steps[0][a];
+                    n.c[1] += steps[1][b];
+                    n.c[2] += steps[2][d];
                     auto found = cells.find(n);
                     if (found == cells.end())
                         continue;
-                    for (int at : found->second) {
-                        const position &q = positions[at];
-                        if (!q.lines.empty() && *q.lines.begin() < first && points_equal(p, q.p))
-                            first = *q.lines.begin();
+                    for (int at = found->second; at >= 0; at = positions[static_cast<size_t>(at)].next_in_cell) {
+                        const position &q = positions[static_cast<size_t>(at)];
+                        int line = q.first_left(gone_);
+                        if (line < first && points_equal(p, q.p))
+                            first = line;
                     }
                 }
         return first;
     }
 
 private:
+    static constexpr double CELLS_PER_UNIT = 0x1p14;
     struct cell {
         long long c[3];
         unsigned own = 0;  // bit k: axis k is a coordinate's own cell
@@ -1206,25 +1232,22 @@ private:
         {
             return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2] && own == o.own;
         }
-        bool neighbour(int dx, int dy, int dz, cell &n) const
-        {
-            const int d[3] = {dx, dy, dz};
-            n = *this;
-            for (int k = 0; k < 3; ++k) {
-                if (d[k] != 0 && (own & (1u << k)))
-                    return false;
-                n.c[k] += d[k];
-            }
-            return true;
-        }
     };
+    // splitmix64's finish over each value in turn.
+    static unsigned long long mixed(unsigned long long h, unsigned long long v)
+    {
+        h += v + 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        return h ^ (h >> 31);
+    }
     struct cell_hash {
         size_t operator()(const cell &c) const
         {
             unsigned long long h = c.own;
             for (long long v : c.c)
-                h = (h ^ static_cast<unsigned long long>(v)) * 0x9E3779B97F4A7C15ull + (h >> 29);
-            return static_cast<size_t>(h ^ (h >> 32));
+                h = mixed(h, static_cast<unsigned long long>(v));
+            return static_cast<size_t>(h);
         }
     };
     struct exact {
@@ -1239,13 +1262,21 @@ private:
         {
             unsigned long long h = 0;
             for (unsigned long long v : e.bits)
-                h = (h ^ v) * 0x9E3779B97F4A7C15ull + (h >> 29);
-            return static_cast<size_t>(h ^ (h >> 32));
+                h = mixed(h, v);
+            return static_cast<size_t>(h);
         }
     };
     struct position {
         point3d p;
-        std::set<int> lines;
+        std::vector<int> lines;  // in list order
+        int next_in_cell;         // the next position of the cell, -1 after the last
+        mutable size_t left = 0;  // the lines before it are gone
+        int first_left(const std::vector<char> &gone) const
+        {
+            while (left < lines.size() && gone[static_cast<size_t>(lines[left])])
+                ++left;
+            return left < lines.size() ? lines[left] : INT_MAX;
+        }
     };
 
     static exact exact_key(const point3d &p)
@@ -1263,8 +1294,9 @@ private:
         for (int k = 0; k < 3; ++k) {
             if (!std::isfinite(v[k]))
                 return false;
-            if (std::fabs(v[k]) < 0x1p44) {
-                c.c[k] = static_cast<long long>(std::floor(v[k] * 0x1p19));
+            if (std::fabs(v[k]) < 0x1p38) {
+                // Exact: v * 2^14 below 2^52 takes the half without rounding.
+                c.c[k] = static_cast<long long>(std::floor(v[k] * CELLS_PER_UNIT + 0.5));
             } else {
                 std::memcpy(&c.c[k], &v[k], sizeof v[k]);
                 c.own |= 1u << k;
@@ -1273,9 +1305,10 @@ private:
         return true;
     }
 
+    const std::vector<char> &gone_;
     std::vector<position> positions;
     std::unordered_map<exact, int, exact_hash> position_of;
-    std::unordered_map<cell, std::vector<int>, cell_hash> cells;
+    std::unordered_map<cell, int, cell_hash> cells;  // the first position of each
 };
 
 // The points of the line being joined as two runs: the points put before
@@ -1308,13 +1341,13 @@ void join_touching_lines(VScaledPart *size)
     }
     // Each open line is taken in list order and joined, again and again, to
     // the first line in list order among the others that touches it.
-    touching_ends ends;
+    std::vector<char> gone(open.size(), 0);
+    touching_ends ends(gone, 2 * open.size());
     for (size_t k = 0; k < open.size(); ++k)
         if (has_points(open[k])) {
             ends.add(static_cast<int>(k), open[k]->points[0]);
             ends.add(static_cast<int>(k), open[k]->points[open[k]->npts - 1]);
         }
-    std::vector<char> gone(open.size(), 0);
     std::vector<VPolyline *> joined;
     for (size_t taken = 0; taken < open.size(); ++taken) {
         if (gone[taken])
@@ -1322,8 +1355,6 @@ void join_touching_lines(VScaledPart *size)
         VPolyline *line = open[taken];
         gone[taken] = 1;
         if (has_points(line)) {
-            ends.remove(static_cast<int>(taken), line->points[0]);
-            ends.remove(static_cast<int>(taken), line->points[line->npts - 1]);
             joined_points run;
             run.from_start.assign(line->points, line->points + line->npts);
             bool grown = false;
@@ -1348,8 +1379,6 @@ void join_touching_lines(VScaledPart *size)
                     run.before.insert(run.before.end(), std::reverse_iterator<const point3d *>(o + n),
                                       std::reverse_iterator<const point3d *>(o));
                 }
-                ends.remove(k, o_start);
-                ends.remove(k, o_end);
                 gone[static_cast<size_t>(k)] = 1;
                 delete other;
                 grown = true;

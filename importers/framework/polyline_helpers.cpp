@@ -479,10 +479,13 @@ bool wild_line(const VPolyline *line)
     return false;
 }
 
+// splitmix64's finish over each value in turn.
 unsigned long long mix(unsigned long long h, unsigned long long v)
 {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h * 0xBF58476D1CE4E5B9ull;
+    h += v + 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
 }
 
 // The values of one axis, sorted, and the run of values each belongs to:

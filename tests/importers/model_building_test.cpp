@@ -810,7 +810,11 @@ struct LinesOfAFewPlaces {
     point3d place(int places)
     {
         int k = static_cast<int>(next(static_cast<unsigned>(places)));
-        point3d p(k % 3 * 7.0, k / 3 * 5.0, k % 2 ? 1.0 : 0.0);
+        // Some places on halves and quarters of small powers of two, where a
+        // grid of such cells would part points that are equal.
+        const double edges[] = {0, 0x1p-15, 0x1p-20, 3 * 0x1p-15, -0x1p-15};
+        const double edge = edges[k % 5];
+        point3d p(k % 3 * 7.0 + edge, k / 3 * 5.0 - (k % 2 ? edge : 0), k % 2 ? 1.0 + edge : 0.0);
         switch (next(8)) {
         case 0: p.x += 3e-7; break;
         case 1: p.y -= 4e-7; break;
