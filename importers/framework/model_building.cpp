@@ -1233,20 +1233,12 @@ private:
             return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2] && own == o.own;
         }
     };
-    // splitmix64's finish over each value in turn.
-    static unsigned long long mixed(unsigned long long h, unsigned long long v)
-    {
-        h += v + 0x9E3779B97F4A7C15ull;
-        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
-        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-        return h ^ (h >> 31);
-    }
     struct cell_hash {
         size_t operator()(const cell &c) const
         {
             unsigned long long h = c.own;
             for (long long v : c.c)
-                h = mixed(h, static_cast<unsigned long long>(v));
+                h = hash_combine(h, static_cast<unsigned long long>(v));
             return static_cast<size_t>(h);
         }
     };
@@ -1262,7 +1254,7 @@ private:
         {
             unsigned long long h = 0;
             for (unsigned long long v : e.bits)
-                h = mixed(h, v);
+                h = hash_combine(h, v);
             return static_cast<size_t>(h);
         }
     };

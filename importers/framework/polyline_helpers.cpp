@@ -479,15 +479,6 @@ bool wild_line(const VPolyline *line)
     return false;
 }
 
-// splitmix64's finish over each value in turn.
-unsigned long long mix(unsigned long long h, unsigned long long v)
-{
-    h += v + 0x9E3779B97F4A7C15ull;
-    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
-    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-    return h ^ (h >> 31);
-}
-
 // The values of one axis, sorted, and the run of values each belongs to:
 // values nearer than 1e-6 to the next one are one run, so two coordinates
 // that are alike always lie in one run.
@@ -509,6 +500,14 @@ struct coordinate_runs {
 };
 
 }  // namespace
+
+unsigned long long hash_combine(unsigned long long h, unsigned long long v)
+{
+    h += v + 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+}
 
 void remove_duplicate_lines(VScaledPart *size)
 {
@@ -539,7 +538,7 @@ void remove_duplicate_lines(VScaledPart *size)
     xs.make();
     ys.make();
     auto kind_key = [](const VPolyline *line) {
-        return mix(mix(mix(0, static_cast<unsigned>(line->layer)), static_cast<unsigned>(line->flags)),
+        return hash_combine(hash_combine(hash_combine(0, static_cast<unsigned>(line->layer)), static_cast<unsigned>(line->flags)),
                    static_cast<unsigned>(line->npts));
     };
     std::unordered_map<unsigned long long, std::vector<int>> groups;  // by key, in list order
@@ -549,7 +548,7 @@ void remove_duplicate_lines(VScaledPart *size)
             continue;
         unsigned long long h = kind_key(lines[i]);
         for (int k = 0; k < lines[i]->npts; ++k)
-            h = mix(mix(h, static_cast<unsigned>(xs.of(lines[i]->points[k].x))),
+            h = hash_combine(hash_combine(h, static_cast<unsigned>(xs.of(lines[i]->points[k].x))),
                     static_cast<unsigned>(ys.of(lines[i]->points[k].y)));
         key[i] = h;
         groups[h].push_back(static_cast<int>(i));
