@@ -6,13 +6,18 @@
 // in processor time.  Beside it, arvesk on two stencil designs: 40 patterns
 // of a U-shaped region of 8,000 points whose carrier wanders 3,000 points in
 // the U's notch, and one stencil group of 750 regions sharing 1,500 copies
-// of one carrier.
+// of one carrier.  Then arvesk on the designs of reading_designs.h at about
+// 1 MB each (patterns of one name and size, open two-point lines, drill
+// marks, lines with their ends in one cell, uses of a large marker table,
+// patterns sharing one id), each against the aim of a second of processor
+// time per MB of design.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "bench_support.h"
 #include "platform.h"
+#include "reading_designs.h"
 #include "stencil_designs.h"
 
 using namespace benchsupport;
@@ -125,6 +130,36 @@ int main(int argc, char **argv)
         print_measure(c.what, c.m);
     }
 
+    // The designs that must read near-linearly, at about 1 MB each.
+    struct reading_case {
+        const char *what;
+        std::string (*make)(int);
+        measure m;
+        double megabytes;
+    } readings[] = {
+        {"patterns of one name and size", reading_designs::same_name_and_size, {}, 0},
+        {"open two-point lines", reading_designs::open_lines, {}, 0},
+        {"drill marks", reading_designs::drill_marks, {}, 0},
+        {"lines with their ends in one cell", reading_designs::ends_in_one_cell, {}, 0},
+        {"uses of a large marker table", reading_designs::marker_uses, {}, 0},
+        {"patterns sharing one id", reading_designs::shared_id, {}, 0},
+    };
+    const int reading_runs = 3;
+    for (reading_case &c : readings) {
+        // The count that gives about 1 MB, from the bytes an item takes.
+        double each = static_cast<double>(c.make(200).size() - c.make(100).size()) / 100;
+        int count = static_cast<int>((1 << 20) / each);
+        std::string file = folder + "/reading.svg", out = folder + "/reading.vmd";
+        std::string (*make)(int) = c.make;
+        if (!write_file_in_child(file, [make, count] { return make(count); }))
+            return 1;
+        c.megabytes = file_megabytes(file);
+        std::printf("arvesk, %s: %d of them, %.2f MB of design file\n", c.what, count, c.megabytes);
+        for (int run = 0; run < reading_runs; ++run)
+            keep_best(c.m, run_measured({bin + "arvesk", file, "-o", out}, "/dev/null"), run == 0);
+        print_measure((std::string("arvesk, ") + c.what).c_str(), c.m);
+    }
+
     // The aim is judged on processor time: wall time on a shared machine
     // mostly measures the other programs.
     double floor = lint.cpu_seconds + zip.cpu_seconds;
@@ -138,5 +173,11 @@ int main(int argc, char **argv)
         ok = ok && c.m.ok;
     report_aim("arvesk within 2 x xmllint --noout + gzip -6 of its model text in processor time",
                ok ? format("%.2f x", ratio) : std::string("a program failed"), ok && ratio <= 2);
+    for (const reading_case &c : readings) {
+        double per_mb = c.megabytes > 0 ? c.m.cpu_seconds / c.megabytes : 0;
+        report_aim(std::string("arvesk on ") + c.what + " within 1 s of processor time per MB of design",
+                   c.m.ok ? format("%.2f s/MB, %ld MB peak", per_mb, c.m.peak_kb / 1024) : std::string("arvesk failed"),
+                   c.m.ok && per_mb <= 1.0);
+    }
     return aims_exit_code();
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "importer_framework.h"
@@ -71,6 +72,15 @@ std::string attribute(xmlNodePtr node, const char *name)
     return s;
 }
 
+// The attribute outside any namespace, as "@name" in a query sees it.
+std::string plain_attribute(xmlNodePtr node, const char *name)
+{
+    xmlChar *value = xmlGetNoNsProp(node, BAD_CAST name);
+    std::string s = value ? reinterpret_cast<const char *>(value) : "";
+    xmlFree(value);
+    return s;
+}
+
 bool named(xmlNodePtr node, const char *name)
 {
     return node && node->type == XML_ELEMENT_NODE && node->name && !strcmp(reinterpret_cast<const char *>(node->name), name);
@@ -97,12 +107,6 @@ std::vector<xmlNodePtr> select_nodes(design_file &file, const std::string &query
             nodes.push_back(result->nodesetval->nodeTab[i]);
     xmlXPathFreeObject(result);
     return nodes;
-}
-
-// The id as the query variable: no character of it can change a query.
-void set_variable(design_file &file, const char *name, const char *value)
-{
-    xmlXPathRegisterVariable(file.context, BAD_CAST name, xmlXPathNewCString(value ? value : ""));
 }
 
 // "%d" of the text: true with the number.
@@ -174,35 +178,152 @@ std::string trimmed_name(const char *name)
     return s.substr(0, end);
 }
 
-// Sizes within 0.2 above another size of the same part go (logged).
-void remove_duplicate_sizes(VPart *part)
-{
-    std::vector<VScaledPart *> sizes;
-    col_node *node = part->scaled.first;
-    for (int i = 0; i < part->scaled.count; ++i, node = node->next)
-        sizes.push_back(static_cast<VScaledPart *>(node->data));
-    const size_t n = sizes.size();
-    std::vector<bool> marked(n, false);
-    size_t start = 0;
-    for (size_t i = 0; i < n; ++i) {
-        double s = sizes[i]->size;
-        for (size_t k = 0; k < n; ++k) {
-            size_t j = (start + k) % n;
-            double d = sizes[j]->size - s;
-            if (!marked[j] && d > 0 && d < 0.2) {
-                marked[j] = true;
-                log_printf("Removing part %s size %lg duplicated from %lg\n", part->name ? part->name : "",
-                           sizes[j]->size, s);
-                start = j;
+// The sizes of a part by value, for remove_duplicate_sizes: which size, not
+// yet marked, with its value in a range of the sorted values, comes first
+// in the part's list from a place on (round the end to the start).  A tree
+// over the sorted values; each node holds the list places of its values in
+// order, with a link from each place to the next one not yet marked.
+class sizes_by_value {
+public:
+    explicit sizes_by_value(const std::vector<double> &values) : values_(values)
+    {
+        for (size_t j = 0; j < values.size(); ++j)
+            if (!std::isnan(values[j]))
+                order_.push_back(static_cast<int>(j));
+        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return values[a] < values[b]; });
+        rank_.assign(values.size(), -1);
+        for (size_t r = 0; r < order_.size(); ++r)
+            rank_[static_cast<size_t>(order_[r])] = static_cast<int>(r);
+        if (!order_.empty()) {
+            nodes_.resize(4 * order_.size());
+            build(1, 0, static_cast<int>(order_.size()));
+        }
+    }
+    // The sorted values v with 0 < v - s < 0.2, as the comparison computes.
+    void range_above(double s, int &lo, int &hi) const
+    {
+        auto above = [&](int j) { return values_[static_cast<size_t>(j)] - s > 0; };
+        auto near = [&](int j) { return values_[static_cast<size_t>(j)] - s < 0.2; };
+        lo = static_cast<int>(std::partition_point(order_.begin(), order_.end(), [&](int j) { return !above(j); }) -
+                              order_.begin());
+        hi = static_cast<int>(std::partition_point(order_.begin(), order_.end(), near) - order_.begin());
+    }
+    // The first unmarked size of sorted values lo..hi-1 in list order from
+    // start on, round the end; -1 when there is none.
+    int first_from(int lo, int hi, int start) const
+    {
+        if (lo >= hi)
+            return -1;
+        int best = query(1, 0, static_cast<int>(order_.size()), lo, hi, start);
+        return best >= 0 ? best : query(1, 0, static_cast<int>(order_.size()), lo, hi, 0);
+    }
+    void mark(int j)
+    {
+        int r = rank_[static_cast<size_t>(j)];
+        int node = 1, from = 0, to = static_cast<int>(order_.size());
+        for (;;) {
+            tree_node &t = nodes_[static_cast<size_t>(node)];
+            size_t at = static_cast<size_t>(std::lower_bound(t.places.begin(), t.places.end(), j) - t.places.begin());
+            t.next[at] = static_cast<int>(at) + 1;
+            if (to - from == 1)
                 break;
+            int mid = (from + to) / 2;
+            if (r < mid) {
+                node = 2 * node;
+                to = mid;
+            } else {
+                node = 2 * node + 1;
+                from = mid;
             }
         }
     }
-    for (size_t j = 0; j < n; ++j)
-        if (marked[j]) {
-            part->scaled.remove(sizes[j]);
-            delete sizes[j];
+
+private:
+    struct tree_node {
+        std::vector<int> places;        // list places, in order
+        mutable std::vector<int> next;  // the place itself when unmarked, else a later one
+        int unmarked_from(int at) const
+        {
+            int root = at;
+            while (root < static_cast<int>(next.size()) && next[static_cast<size_t>(root)] != root)
+                root = next[static_cast<size_t>(root)];
+            while (at != root) {
+                int step = next[static_cast<size_t>(at)];
+                next[static_cast<size_t>(at)] = root;
+                at = step;
+            }
+            return root;
         }
+    };
+    void build(int node, int from, int to)
+    {
+        tree_node &t = nodes_[static_cast<size_t>(node)];
+        t.places.assign(order_.begin() + from, order_.begin() + to);
+        std::sort(t.places.begin(), t.places.end());
+        t.next.resize(t.places.size());
+        for (size_t k = 0; k < t.next.size(); ++k)
+            t.next[k] = static_cast<int>(k);
+        if (to - from > 1) {
+            int mid = (from + to) / 2;
+            build(2 * node, from, mid);
+            build(2 * node + 1, mid, to);
+        }
+    }
+    int query(int node, int from, int to, int lo, int hi, int start) const
+    {
+        if (hi <= from || to <= lo)
+            return -1;
+        const tree_node &t = nodes_[static_cast<size_t>(node)];
+        if (lo <= from && to <= hi) {
+            int at = static_cast<int>(std::lower_bound(t.places.begin(), t.places.end(), start) - t.places.begin());
+            at = t.unmarked_from(at);
+            return at < static_cast<int>(t.places.size()) ? t.places[static_cast<size_t>(at)] : -1;
+        }
+        int mid = (from + to) / 2;
+        int a = query(2 * node, from, mid, lo, hi, start), b = query(2 * node + 1, mid, to, lo, hi, start);
+        return a < 0 ? b : b < 0 ? a : std::min(a, b);
+    }
+
+    const std::vector<double> &values_;
+    std::vector<int> order_;  // list places by value
+    std::vector<int> rank_;   // the place of each list place in order_
+    std::vector<tree_node> nodes_;
+};
+
+// Sizes within 0.2 above another size of the same part go (logged): for
+// each size in list order, the first size in list order from where the
+// previous one was found (round the end) that is not yet marked.
+void remove_duplicate_sizes(VPart *part)
+{
+    std::vector<col_node *> nodes;
+    std::vector<double> values;
+    col_node *node = part->scaled.first;
+    for (int i = 0; i < part->scaled.count; ++i, node = node->next) {
+        nodes.push_back(node);
+        values.push_back(static_cast<VScaledPart *>(node->data)->size);
+    }
+    const size_t n = nodes.size();
+    std::vector<bool> marked(n, false);
+    sizes_by_value index(values);
+    int start = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double s = values[i];
+        if (std::isnan(s))
+            continue;
+        int lo, hi;
+        index.range_above(s, lo, hi);
+        int j = index.first_from(lo, hi, start);
+        if (j < 0)
+            continue;
+        marked[static_cast<size_t>(j)] = true;
+        index.mark(j);
+        log_printf("Removing part %s size %lg duplicated from %lg\n", part->name ? part->name : "",
+                   values[static_cast<size_t>(j)], s);
+        start = j;
+    }
+    for (size_t j = 0; j < n; ++j)
+        if (marked[j])
+            delete static_cast<VScaledPart *>(part->scaled.removeNode(nodes[j]));
 }
 
 void clean_model(VModel *model)
@@ -367,9 +488,13 @@ std::vector<xmlNodePtr> select_in_pattern(design_file &file, const std::string &
     std::vector<xmlNodePtr> nodes;
     if (plain_only && file.namespaced)
         return nodes;
-    auto groups = file.groups_by_id.find(id);
-    if (groups == file.groups_by_id.end())
-        return nodes;
+    const std::vector<xmlNodePtr> *groups = file.pattern_groups;
+    if (!groups || id != file.pattern_id) {
+        auto found = file.groups_by_id.find(id);
+        if (found == file.groups_by_id.end())
+            return nodes;
+        groups = &found->second;
+    }
     const std::string relative = "." + (plain_only ? tail : file.query(tail));
     xmlXPathCompExprPtr &expression = file.compiled[relative];
     if (!expression)
@@ -378,7 +503,7 @@ std::vector<xmlNodePtr> select_in_pattern(design_file &file, const std::string &
         return nodes;
     // Groups at one step never hold one another: their answers follow each
     // other in document order.
-    for (xmlNodePtr group : groups->second) {
+    for (xmlNodePtr group : *groups) {
         file.context->node = group;
         xmlXPathObjectPtr result = xmlXPathCompiledEval(expression, file.context);
         if (result && result->type == XPATH_NODESET && result->nodesetval)
@@ -446,14 +571,32 @@ col_list *read_marker(col_list *out, const char *href, const char *transform, de
     const char *id = href ? href : "";
     if (*id == '#')
         ++id;
-    set_variable(file, "mid", id);
-    const std::string query = file.query(
-        "/svg:svg/svg:g[@id=\"Design\"]/svg:g[@id=\"MarDefTable\"]/svg:g[@id=$mid]//*[name()=\"polyline\" or "
-        "name()=\"circle\"]");
+    // The marker groups by id, once a file; the elements of the id's groups
+    // in document order (the groups, children of the tables, hold no other).
+    if (!file.markers_indexed) {
+        file.markers_indexed = true;
+        for (xmlNodePtr g : select_nodes(
+                 file, file.query("/svg:svg/svg:g[@id=\"Design\"]/svg:g[@id=\"MarDefTable\"]/svg:g[@id]")))
+            file.markers_by_id[plain_attribute(g, "id")].push_back(g);
+    }
     col_list collected(0), element(0);
-    for (xmlNodePtr node : select_nodes(file, query)) {
-        read_element(&element, node, file);
-        move_chains(&collected, &element);
+    auto groups = file.markers_by_id.find(id);
+    if (groups != file.markers_by_id.end()) {
+        const std::string elements = ".//*[name()=\"polyline\" or name()=\"circle\"]";
+        xmlXPathCompExprPtr &expression = file.compiled[elements];
+        if (!expression)
+            expression = xmlXPathCompile(BAD_CAST elements.c_str());
+        for (xmlNodePtr group : groups->second) {
+            file.context->node = group;
+            xmlXPathObjectPtr result = expression ? xmlXPathCompiledEval(expression, file.context) : nullptr;
+            if (result && result->type == XPATH_NODESET && result->nodesetval)
+                for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+                    read_element(&element, result->nodesetval->nodeTab[i], file);
+                    move_chains(&collected, &element);
+                }
+            xmlXPathFreeObject(result);
+        }
+        file.context->node = nullptr;
     }
     if (collected.count == 0) {
         log_printf("Empty marker: %s\n", id);
@@ -796,10 +939,37 @@ bool read_design_file(VModel *model, const char *path)
         dxf_free_tree(file.tree);
         return false;
     }
+    // Patterns that share an id: each is read from its own group (the first
+    // of them also from the id's groups that are not patterns), so that
+    // every group is read once; the id is named in the log and on standard
+    // error.
+    std::unordered_map<std::string, int> patterns_of_id;
+    std::unordered_set<xmlNodePtr> pattern_nodes;
+    for (xmlNodePtr group : patterns)
+        if (has_attribute(group, "id")) {
+            ++patterns_of_id[attribute(group, "id")];
+            pattern_nodes.insert(group);
+        }
+    std::unordered_set<std::string> shared_ids_begun;
     for (xmlNodePtr group : patterns) {
         if (!has_attribute(group, "id"))
             continue;
         std::string id = attribute(group, "id");
+        std::vector<xmlNodePtr> own_groups;
+        const int sharing = patterns_of_id[id];
+        if (sharing > 1) {
+            if (shared_ids_begun.insert(id).second) {
+                log_printf("Warning: %d patterns share the id '%s': each is read from its own group\n", sharing,
+                           id.c_str());
+                fprintf(stderr, "arvesk: warning: %d patterns of '%s' share the id '%s': each is read from its own group\n",
+                        sharing, path, id.c_str());
+                for (xmlNodePtr g : file.groups_by_id[id])
+                    if (g == group || !pattern_nodes.count(g))
+                        own_groups.push_back(g);
+            } else {
+                own_groups.push_back(group);
+            }
+        }
         std::string name, type = "*";
         double size = -1.0, dx = 0, dy = 0, multiplicity = 1.0;
         bool parity = true;
@@ -835,7 +1005,9 @@ bool read_design_file(VModel *model, const char *path)
         part->parity = parity;
         part->mult = multiplicity;
         part->rotation[0] = point3d(dx, dy, 0);
+        file.pattern_groups = sharing > 1 ? &own_groups : nullptr;
         read_pattern(scaled, id.c_str(), file);
+        file.pattern_groups = nullptr;
     }
     xmlXPathFreeContext(file.context);
     dxf_free_tree(file.tree);

@@ -10,8 +10,8 @@
 //
 // What the reader finds out about a file (namespace, version, the step
 // between the Design group and the patterns) belongs to that file: each
-// file is read with its own.  Ids from the file reach the XPath queries as
-// variables, never as query text.
+// file is read with its own.  Ids from the file never become query text:
+// the groups of a pattern id and of a marker id are found in tables by id.
 #ifndef QUENDAL_ARVESK_DESIGN_READER_H
 #define QUENDAL_ARVESK_DESIGN_READER_H
 
@@ -69,7 +69,15 @@ struct design_file {
     // ("/svg:svg/svg:g[@id="Design"]/STEP/svg:g[@id=ID]" + tail) is the
     // tail evaluated from each group of that id.
     std::unordered_map<std::string, std::vector<xmlNodePtr>> groups_by_id;
+    // The groups read for the pattern being read (pattern_id): those of its
+    // id, or only its own when several patterns share the id.  Null: all
+    // the groups of the id.
+    const std::vector<xmlNodePtr> *pattern_groups = nullptr;
     std::map<std::string, xmlXPathCompExprPtr> compiled;
+    // The marker groups of the marker tables by id, in document order, made
+    // at the first marker used.
+    std::unordered_map<std::string, std::vector<xmlNodePtr>> markers_by_id;
+    bool markers_indexed = false;
     ~design_file();
 };
 

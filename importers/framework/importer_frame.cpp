@@ -77,6 +77,8 @@ bool importer_run::readInput(const char *file_name)
         failed = true;
         return false;
     }
+    if (file_name && std::string(file_name) != "-")
+        files_read.push_back(file_name);
     if (!reader || !reader(model, file_name))
         failed = true;
     log_repeated_counts();
@@ -221,8 +223,19 @@ int run_frame(int argc, char **argv, const importer_program &program, importer_r
         run.readInput(args[i].c_str());
         ++i;
     }
-    if (!run.failed && run.model->parts.count == 0 && (!hooks.standard_input || hooks.standard_input(run)))
-        run.readInput("-");
+    if (!run.failed && run.model->parts.count == 0) {
+        // Files were named and none gave a part: that is the answer (standard
+        // input is for a command line that names no file).
+        if (!run.files_read.empty()) {
+            for (const std::string &name : run.files_read) {
+                log_printf("No part found in document '%s'\n", name.c_str());
+                fprintf(stderr, "%s: no part found in '%s'\n", program.name, name.c_str());
+            }
+            return 1;
+        }
+        if (!hooks.standard_input || hooks.standard_input(run))
+            run.readInput("-");
+    }
     if (run.failed)
         return 1;
     if (hooks.inputs_read)

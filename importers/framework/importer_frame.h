@@ -31,7 +31,9 @@
 //      "-o" as the last word and "-s" with fewer than three words after it
 //      are not options: "-o" is read as an input file, the "-s" is passed
 //      over.  The last "-o" or "-s" decides the output;
-//   7. no part in the model: standard input ("-") is read (unless
+//   7. no part in the model: when input files were named, "No part found
+//      in document '%s'\n" for each (in the log, and on standard error) and
+//      status 1; otherwise standard input ("-") is read (unless
 //      hooks.standard_input says no); hooks.inputs_read.  Standard input
 //      closed at start is never read: "Error reading document '-':
 //      standard input is closed\n" to the log and standard error, and the
@@ -40,8 +42,9 @@
 //      file (gzip; a temporary file in its folder renamed when whole, so
 //      a failure leaves no partial file and an older file as it was), to
 //      standard output (plain XML when no output was named), or posted.
-// Exit status: 0 written; 1 usage, or a reader met a document it cannot use
-// (it returned false after logging why; nothing is written); 3 the output
+// Exit status: 0 written; 1 usage, a reader met a document it cannot use
+// (it returned false after logging why; nothing is written), or the files
+// named gave no part (nothing is written); 3 the output
 // was not written or the server did not accept it ("Error writing model to
 // '%s'\n" with the file, or the URL without credentials).  Standard output
 // closed at start is never written: "-o -", no "-o", and a name of standard
@@ -102,6 +105,8 @@ struct importer_run {
     std::string user, password;  // of OUTPUT_SERVER
     // Set when a reader refused a document.
     bool failed = false;
+    // The files handed to the reader, in order ("-" not among them).
+    std::vector<std::string> files_read;
 
     // Hands one input file to the reader (nothing once a reader failed);
     // false when it failed.  "-" when standard input was closed at start

@@ -10,8 +10,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <iterator>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "polyline_helpers.h"
 #include "shell.h"
@@ -762,6 +766,92 @@ VPart *make_part(VModel *model, const char *name, double multiplicity)
     return part;
 }
 
+// A taken size is raised by 0.001 at most this many times: a size cannot
+// run away.
+const long SIZE_RAISE_LIMIT = 1000000;
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The sizes a part has, for add_scaled_part, so that a raise looks up a set
+// instead of every size of the part.  Sizes compare as doubles do (0 and -0
+// alike, NaN never taken).  Beside the set, the raise chains walked before:
+// a taken size leads to a later size of its chain (size + 0.001 + 0.001
+// ...), every size between them taken, and the number of raises between.
+// The chains hold while sizes are only added; the index is made again from
+// the part's list whenever that list is not as the index left it (a size
+// taken out, one added elsewhere, the part another one).
+struct part_sizes {
+    int part_id = 0;
+    int count = -1;
+    const VScaledPart *last = nullptr;
+    int last_id = 0;
+    double last_size = 0;
+    std::unordered_set<double> taken;
+    std::unordered_map<double, std::pair<double, long>> ahead;
+
+    void note_last(const VPart *part)
+    {
+        col_node *node = part->scaled.last();
+        last = node ? static_cast<const VScaledPart *>(node->data) : nullptr;
+        last_id = last ? last->id : 0;
+        last_size = last ? last->size : 0;
+        count = part->scaled.count;
+    }
+    bool holds(const VPart *part) const
+    {
+        col_node *node = part->scaled.last();
+        const VScaledPart *now = node ? static_cast<const VScaledPart *>(node->data) : nullptr;
+        return part_id == part->id && count == part->scaled.count && last == now &&
+               (!now || (last_id == now->id && same_bits(last_size, now->size)));
+    }
+    void index(const VPart *part)
+    {
+        taken.clear();
+        ahead.clear();
+        col_node *node = part->scaled.first;
+        for (int i = 0; i < part->scaled.count; ++i, node = node->next)
+            if (const VScaledPart *size = static_cast<const VScaledPart *>(node->data))
+                taken.insert(size->size);
+        part_id = part->id;
+        note_last(part);
+    }
+
+    // The size raised by 0.001 until the part does not have it (at most
+    // SIZE_RAISE_LIMIT times): what the raise one step at a time gives.
+    double free_size(double size)
+    {
+        std::vector<std::pair<double, long>> walked;  // taken sizes met, raises to each
+        double at = size;
+        long raises = 0;
+        while (raises < SIZE_RAISE_LIMIT && taken.count(at)) {
+            walked.emplace_back(at, raises);
+            auto known = ahead.find(at);
+            if (known != ahead.end() && raises + known->second.second <= SIZE_RAISE_LIMIT) {
+                at = known->second.first;
+                raises += known->second.second;
+                continue;
+            }
+            double next = at + 0.001;
+            if (same_bits(next, at))  // no longer moves: it stays taken
+                break;
+            at = next;
+            ++raises;
+        }
+        for (const std::pair<double, long> &w : walked)
+            if (raises - w.second > 1)
+                ahead[w.first] = std::make_pair(at, raises - w.second);
+        return at;
+    }
+};
+
+// Only the parts of the run's models are indexed; an entry whose part was
+// deleted is made again when a part at its address is asked for.
+std::unordered_map<const VPart *, part_sizes> &size_indexes()
+{
+    static std::unordered_map<const VPart *, part_sizes> indexes;
+    return indexes;
+}
+
 }  // namespace
 
 VScaledPart *add_scaled_part(VModel *model, const char *name, double size, double multiplicity)
@@ -769,13 +859,12 @@ VScaledPart *add_scaled_part(VModel *model, const char *name, double size, doubl
     if (!model)
         return nullptr;
     VPart *part = part_named(model, name);
-    if (part) {
-        // A bounded raise: a size cannot run away.
-        for (int guard = 0; part->scaledPartOfSize(size) && guard < 1000000; ++guard)
-            size += 0.001;
-    } else {
+    if (!part)
         part = make_part(model, name, multiplicity);
-    }
+    part_sizes &sizes = size_indexes()[part];
+    if (!sizes.holds(part))
+        sizes.index(part);
+    size = sizes.free_size(size);
     if (model->base_size < 0 || (size >= 0 && size < model->base_size))
         model->base_size = size;
     VScaledPart *scaled = new VScaledPart;
@@ -783,6 +872,8 @@ VScaledPart *add_scaled_part(VModel *model, const char *name, double size, doubl
     scaled->gradingsystem = 0;
     scaled->parent = part;
     part->scaled.append(scaled);
+    sizes.taken.insert(size);
+    sizes.note_last(part);
     return scaled;
 }
 
@@ -1527,6 +1618,181 @@ void scaled_part_to_origin(VScaledPart *size, VPolyline *line)
 
 // ---------------------------------------------------------------- touching lines
 
+namespace {
+
+// The ends of the open lines of a size by place, for join_touching_lines:
+// which line, first in list order, has an end equal to a point (|dx| + |dy|
+// + |dz| below 1e-6).  The ends are kept in the cells of a grid of side
+// 2^-14 (about 6e-5) centred on its multiples (so that round numbers lie
+// mid-cell); a point equal to another lies in its cell, or in the
+// neighbouring one on an axis where the other lies within the tolerance of
+// the cell's side.  Beyond 2^38 neighbouring doubles lie further apart than
+// the tolerance, so such a coordinate is a cell of its own.  A point with a
+// coordinate that is not a finite number equals no point.  Ends at one exact
+// position share an entry with the lines there in list order, so that many
+// lines meeting at one point cost one look.  Lines are added in list order
+// and taken out for good (gone), never added again.
+class touching_ends {
+public:
+    explicit touching_ends(const std::vector<char> &gone, size_t ends) : gone_(gone)
+    {
+        positions.reserve(ends);
+        position_of.reserve(ends);
+        cells.reserve(ends);
+    }
+    void add(int line, const point3d &p)
+    {
+        cell c;
+        if (!cell_of(p, c))
+            return;
+        auto found = position_of.emplace(exact_key(p), static_cast<int>(positions.size()));
+        if (found.second) {
+            // A new position goes at the head of its cell's chain.
+            auto head = cells.emplace(c, -1).first;
+            positions.push_back(position{p, {}, head->second});
+            head->second = found.first->second;
+        }
+        std::vector<int> &lines = positions[found.first->second].lines;
+        if (lines.empty() || lines.back() != line)
+            lines.push_back(line);
+    }
+    // The first line with an end equal to p; INT_MAX when none has.
+    int first_touching(const point3d &p) const
+    {
+        int first = INT_MAX;
+        cell c;
+        if (!cell_of(p, c))
+            return first;
+        // The cells on each axis that may hold a point equal to p: its own,
+        // and a neighbour whose side p lies near (twice the tolerance, for
+        // the rounding of the test).
+        const double v[3] = {p.x, p.y, p.z};
+        int steps[3][3], counts[3];
+        for (int k = 0; k < 3; ++k) {
+            counts[k] = 0;
+            steps[k][counts[k]++] = 0;
+            if (c.own & (1u << k))
+                continue;
+            const double low = (static_cast<double>(c.c[k]) - 0.5) / CELLS_PER_UNIT;
+            const double high = (static_cast<double>(c.c[k]) + 0.5) / CELLS_PER_UNIT;
+            if (v[k] - low < 2 * IMPORT_EQUAL_TOLERANCE)
+                steps[k][counts[k]++] = -1;
+            if (high - v[k] < 2 * IMPORT_EQUAL_TOLERANCE)
+                steps[k][counts[k]++] = 1;
+        }
+        for (int a = 0; a < counts[0]; ++a)
+            for (int b = 0; b < counts[1]; ++b)
+                for (int d = 0; d < counts[2]; ++d) {
+                    cell n = c;
+                    n.c[0] += steps[0][a];
+                    n.c[1] += steps[1][b];
+                    n.c[2] += steps[2][d];
+                    auto found = cells.find(n);
+                    if (found == cells.end())
+                        continue;
+                    for (int at = found->second; at >= 0; at = positions[static_cast<size_t>(at)].next_in_cell) {
+                        const position &q = positions[static_cast<size_t>(at)];
+                        int line = q.first_left(gone_);
+                        if (line < first && points_equal(p, q.p))
+                            first = line;
+                    }
+                }
+        return first;
+    }
+
+private:
+    static constexpr double CELLS_PER_UNIT = 0x1p14;
+    struct cell {
+        long long c[3];
+        unsigned own = 0;  // bit k: axis k is a coordinate's own cell
+        bool operator==(const cell &o) const
+        {
+            return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2] && own == o.own;
+        }
+    };
+    struct cell_hash {
+        size_t operator()(const cell &c) const
+        {
+            unsigned long long h = c.own;
+            for (long long v : c.c)
+                h = hash_combine(h, static_cast<unsigned long long>(v));
+            return static_cast<size_t>(h);
+        }
+    };
+    struct exact {
+        unsigned long long bits[3];
+        bool operator==(const exact &o) const
+        {
+            return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2];
+        }
+    };
+    struct exact_hash {
+        size_t operator()(const exact &e) const
+        {
+            unsigned long long h = 0;
+            for (unsigned long long v : e.bits)
+                h = hash_combine(h, v);
+            return static_cast<size_t>(h);
+        }
+    };
+    struct position {
+        point3d p;
+        std::vector<int> lines;  // in list order
+        int next_in_cell;         // the next position of the cell, -1 after the last
+        mutable size_t left = 0;  // the lines before it are gone
+        int first_left(const std::vector<char> &gone) const
+        {
+            while (left < lines.size() && gone[static_cast<size_t>(lines[left])])
+                ++left;
+            return left < lines.size() ? lines[left] : INT_MAX;
+        }
+    };
+
+    static exact exact_key(const point3d &p)
+    {
+        exact e;
+        std::memcpy(&e.bits[0], &p.x, sizeof p.x);
+        std::memcpy(&e.bits[1], &p.y, sizeof p.y);
+        std::memcpy(&e.bits[2], &p.z, sizeof p.z);
+        return e;
+    }
+    static bool cell_of(const point3d &p, cell &c)
+    {
+        const double v[3] = {p.x, p.y, p.z};
+        c.own = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(v[k]))
+                return false;
+            if (std::fabs(v[k]) < 0x1p38) {
+                // Exact: v * 2^14 below 2^52 takes the half without rounding.
+                c.c[k] = static_cast<long long>(std::floor(v[k] * CELLS_PER_UNIT + 0.5));
+            } else {
+                std::memcpy(&c.c[k], &v[k], sizeof v[k]);
+                c.own |= 1u << k;
+            }
+        }
+        return true;
+    }
+
+    const std::vector<char> &gone_;
+    std::vector<position> positions;
+    std::unordered_map<exact, int, exact_hash> position_of;
+    std::unordered_map<cell, int, cell_hash> cells;  // the first position of each
+};
+
+// The points of the line being joined as two runs: the points put before
+// its start (the nearest first) and the rest from its start on, so that
+// joins at either end cost the points joined.
+struct joined_points {
+    std::vector<point3d> before, from_start;
+    const point3d &start() const { return before.empty() ? from_start.front() : before.back(); }
+    const point3d &end() const { return from_start.back(); }
+};
+
+bool has_points(const VPolyline *line) { return line->npts > 0 && line->points; }
+
+}  // namespace
+
 void join_touching_lines(VScaledPart *size)
 {
     if (!size)
@@ -1542,36 +1808,58 @@ void join_touching_lines(VScaledPart *size)
         else
             open.push_back(line);
     }
+    // Each open line is taken in list order and joined, again and again, to
+    // the first line in list order among the others that touches it.
+    std::vector<char> gone(open.size(), 0);
+    touching_ends ends(gone, 2 * open.size());
+    for (size_t k = 0; k < open.size(); ++k)
+        if (has_points(open[k])) {
+            ends.add(static_cast<int>(k), open[k]->points[0]);
+            ends.add(static_cast<int>(k), open[k]->points[open[k]->npts - 1]);
+        }
     std::vector<VPolyline *> joined;
-    while (!open.empty()) {
-        VPolyline *line = open.front();
-        open.erase(open.begin());
-        bool again = true;
-        while (again && line->npts > 0) {
-            again = false;
-            for (size_t k = 0; k < open.size(); ++k) {
-                VPolyline *other = open[k];
-                if (other->npts <= 0)
-                    continue;
-                const point3d &start = line->points[0], &end = line->points[line->npts - 1];
-                const point3d &o_start = other->points[0], &o_end = other->points[other->npts - 1];
-                if (points_equal(end, o_start)) {
-                    line->appendPoints(other);
-                } else if (points_equal(end, o_end)) {
-                    other->reverse();
-                    line->appendPoints(other);
-                } else if (points_equal(start, o_start)) {
-                    other->reverse();
-                    line->prependPoints(other);
-                } else if (points_equal(start, o_end)) {
-                    line->prependPoints(other);
+    for (size_t taken = 0; taken < open.size(); ++taken) {
+        if (gone[taken])
+            continue;
+        VPolyline *line = open[taken];
+        gone[taken] = 1;
+        if (has_points(line)) {
+            joined_points run;
+            run.from_start.assign(line->points, line->points + line->npts);
+            bool grown = false;
+            for (;;) {
+                int k = std::min(ends.first_touching(run.end()), ends.first_touching(run.start()));
+                if (k == INT_MAX)
+                    break;
+                VPolyline *other = open[static_cast<size_t>(k)];
+                const point3d *o = other->points;
+                const int n = other->npts;
+                const point3d o_start = o[0], o_end = o[n - 1];
+                if (points_equal(run.end(), o_start)) {
+                    run.from_start.insert(run.from_start.end(), o, o + n);
+                } else if (points_equal(run.end(), o_end)) {
+                    run.from_start.insert(run.from_start.end(), std::reverse_iterator<const point3d *>(o + n),
+                                          std::reverse_iterator<const point3d *>(o));
+                } else if (points_equal(run.start(), o_start)) {
+                    // The other reversed, then this line.
+                    run.before.insert(run.before.end(), o, o + n);
                 } else {
-                    continue;
+                    // The other, then this line.
+                    run.before.insert(run.before.end(), std::reverse_iterator<const point3d *>(o + n),
+                                      std::reverse_iterator<const point3d *>(o));
                 }
-                open.erase(open.begin() + static_cast<long>(k));
+                gone[static_cast<size_t>(k)] = 1;
                 delete other;
-                again = true;
-                break;
+                grown = true;
+            }
+            if (grown) {
+                std::vector<point3d> all(run.before.rbegin(), run.before.rend());
+                all.insert(all.end(), run.from_start.begin(), run.from_start.end());
+                point3d *points = new point3d[all.size()];
+                std::copy(all.begin(), all.end(), points);
+                delete[] line->points;
+                line->points = points;
+                line->npts = static_cast<int>(all.size());
             }
         }
         remove_close_points(line->npts, line->points, false, IMPORT_CLOSE_POINT_DISTANCE);

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "part.h"
@@ -449,32 +451,181 @@ void VPolyline::dump() const
 
 // ---------------------------------------------------------------- duplicates
 
+namespace {
+
+// Two lines alike for remove_duplicate_lines: the same layer, flags and
+// point count, and every point at the same place in the plane (|dx| + |dy|
+// below 1e-6).
+bool same_line(const VPolyline *a, const VPolyline *b)
+{
+    if (a->layer != b->layer || a->flags != b->flags || a->npts != b->npts)
+        return false;
+    for (int k = 0; k < a->npts && a->points && b->points; ++k)
+        if (std::fabs(a->points[k].x - b->points[k].x) + std::fabs(a->points[k].y - b->points[k].y) >= 1e-6)
+            return false;
+    return true;
+}
+
+// A line that may be alike to lines anywhere: a coordinate that is not a
+// finite number compares as alike to any, and a line without its points
+// is alike to every line of its layer, flags and count.
+bool wild_line(const VPolyline *line)
+{
+    if (line->npts > 0 && !line->points)
+        return true;
+    for (int k = 0; k < line->npts; ++k)
+        if (!std::isfinite(line->points[k].x) || !std::isfinite(line->points[k].y))
+            return true;
+    return false;
+}
+
+// The values of one axis, sorted, and the run of values each belongs to:
+// values nearer than 1e-6 to the next one are one run, so two coordinates
+// that are alike always lie in one run.
+struct coordinate_runs {
+    std::vector<double> values;
+    std::vector<int> run;
+    void make()
+    {
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        run.resize(values.size());
+        for (size_t k = 0; k < values.size(); ++k)
+            run[k] = k == 0 ? 0 : run[k - 1] + (values[k] - values[k - 1] < 1e-6 ? 0 : 1);
+    }
+    int of(double v) const
+    {
+        return run[static_cast<size_t>(std::lower_bound(values.begin(), values.end(), v) - values.begin())];
+    }
+};
+
+}  // namespace
+
+unsigned long long hash_combine(unsigned long long h, unsigned long long v)
+{
+    h += v + 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+}
+
 void remove_duplicate_lines(VScaledPart *size)
 {
     if (!size)
         return;
-    std::vector<VPolyline *> remaining;
+    std::vector<VPolyline *> lines;
     col_node *node = size->lines.first;
     for (int i = 0; i < size->lines.count; ++i, node = node->next)
-        remaining.push_back(static_cast<VPolyline *>(node->data));
-    auto same = [](const VPolyline *a, const VPolyline *b) {
-        if (a->layer != b->layer || a->flags != b->flags || a->npts != b->npts)
-            return false;
-        for (int k = 0; k < a->npts && a->points && b->points; ++k)
-            if (std::fabs(a->points[k].x - b->points[k].x) + std::fabs(a->points[k].y - b->points[k].y) >= 1e-6)
-                return false;
-        return true;
+        lines.push_back(static_cast<VPolyline *>(node->data));
+    const size_t n = lines.size();
+
+    // A line goes when a later line is alike to it.  Lines alike have their
+    // coordinates in the same runs: the lines are grouped by a key of layer,
+    // flags, count and the runs of their points, and a line is compared
+    // only with the later lines of its group, found through the coordinate
+    // in which the group's lines differ most; wild lines are compared with
+    // every later line of their layer, flags and count.
+    std::vector<char> wild(n);
+    coordinate_runs xs, ys;
+    for (size_t i = 0; i < n; ++i) {
+        wild[i] = wild_line(lines[i]);
+        if (!wild[i])
+            for (int k = 0; k < lines[i]->npts; ++k) {
+                xs.values.push_back(lines[i]->points[k].x);
+                ys.values.push_back(lines[i]->points[k].y);
+            }
+    }
+    xs.make();
+    ys.make();
+    auto kind_key = [](const VPolyline *line) {
+        return hash_combine(hash_combine(hash_combine(0, static_cast<unsigned>(line->layer)), static_cast<unsigned>(line->flags)),
+                   static_cast<unsigned>(line->npts));
     };
+    std::unordered_map<unsigned long long, std::vector<int>> groups;  // by key, in list order
+    std::vector<unsigned long long> key(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (wild[i])
+            continue;
+        unsigned long long h = kind_key(lines[i]);
+        for (int k = 0; k < lines[i]->npts; ++k)
+            h = hash_combine(hash_combine(h, static_cast<unsigned>(xs.of(lines[i]->points[k].x))),
+                    static_cast<unsigned>(ys.of(lines[i]->points[k].y)));
+        key[i] = h;
+        groups[h].push_back(static_cast<int>(i));
+    }
+    // The coordinate (point and axis) in which each group's lines differ most.
+    std::unordered_map<unsigned long long, int> widest;
+    auto coordinate = [&](size_t i, int c) {
+        const point3d &p = lines[i]->points[c / 2];
+        return c % 2 ? p.y : p.x;
+    };
+    for (const auto &g : groups) {
+        int best = 0;
+        int count = INT_MAX;  // (a group holds one count but for a clash of keys)
+        for (int i : g.second)
+            count = std::min(count, lines[static_cast<size_t>(i)]->npts);
+        if (g.second.size() > 1 && count > 0) {
+            double spread = -1;
+            for (int c = 0; c < 2 * count; ++c) {
+                double lo = coordinate(static_cast<size_t>(g.second[0]), c), hi = lo;
+                for (int i : g.second) {
+                    lo = std::min(lo, coordinate(static_cast<size_t>(i), c));
+                    hi = std::max(hi, coordinate(static_cast<size_t>(i), c));
+                }
+                if (hi - lo > spread) {
+                    spread = hi - lo;
+                    best = c;
+                }
+            }
+        }
+        widest[g.first] = best;
+    }
+    auto value = [&](size_t i) {
+        const int c = widest[key[i]];
+        return c < 2 * lines[i]->npts ? coordinate(i, c) : 0.0;
+    };
+
+    // From the last line to the first: the later lines of a group wait in
+    // the group's table by that coordinate.
+    std::unordered_map<unsigned long long, std::multimap<double, int>> later;
+    std::unordered_map<unsigned long long, std::vector<int>> later_wild;  // by layer, flags and count
+    std::unordered_map<unsigned long long, std::vector<int>> later_all;   // the same, every line
+    std::vector<char> repeated(n, 0);
+    for (size_t i = n; i-- > 0;) {
+        const VPolyline *line = lines[i];
+        const unsigned long long kind = kind_key(line);
+        bool found = false;
+        if (wild[i]) {
+            for (auto j = later_all[kind].rbegin(); !found && j != later_all[kind].rend(); ++j)
+                found = same_line(line, lines[static_cast<size_t>(*j)]);
+        } else {
+            for (auto j = later_wild[kind].rbegin(); !found && j != later_wild[kind].rend(); ++j)
+                found = same_line(line, lines[static_cast<size_t>(*j)]);
+            const std::multimap<double, int> &table = later[key[i]];
+            const double v = value(i);
+            auto from = table.lower_bound(v);
+            for (auto j = from; !found && j != table.end() && j->first - v < 1e-6; ++j)
+                found = same_line(line, lines[static_cast<size_t>(j->second)]);
+            for (auto j = from; !found && j != table.begin();) {
+                --j;
+                if (!(v - j->first < 1e-6))
+                    break;
+                found = same_line(line, lines[static_cast<size_t>(j->second)]);
+            }
+            later[key[i]].emplace(v, static_cast<int>(i));
+        }
+        repeated[i] = found;
+        if (wild[i])
+            later_wild[kind].push_back(static_cast<int>(i));
+        later_all[kind].push_back(static_cast<int>(i));
+    }
+
     std::vector<VPolyline *> kept;
-    for (size_t i = 0; i < remaining.size(); ++i) {
-        VPolyline *taken = remaining[i];
-        bool repeated = false;
-        for (size_t j = i + 1; j < remaining.size() && !repeated; ++j)
-            repeated = same(taken, remaining[j]);
-        if (repeated)
-            delete taken;
+    for (size_t i = 0; i < n; ++i) {
+        if (repeated[i])
+            delete lines[i];
         else
-            kept.push_back(taken);
+            kept.push_back(lines[i]);
     }
     size->lines.clear();
     for (VPolyline *line : kept)

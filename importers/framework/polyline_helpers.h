@@ -85,4 +85,8 @@ bool lines_cross(const VPolyline *a, const VPolyline *b, point3d *out = nullptr)
 // order): the later copy stays.
 void remove_duplicate_lines(VScaledPart *size);
 
+// A hash of values taken in turn (splitmix64's finish over each): the keys
+// of the importers' tables of places and lines.
+unsigned long long hash_combine(unsigned long long h, unsigned long long v);
+
 #endif

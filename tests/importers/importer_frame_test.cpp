@@ -125,11 +125,11 @@ TEST_F(ImporterFrame, BadInputsWriteNothing)
         {"no blocks", "<?xml version=\"1.0\"?><dxf:file xmlns:dxf=\"urn:x\"><dxf:section name=\"entities\"/></dxf:file>",
          "Cannot find blocks list in document '%s'\n"},
         {"truncated", full.substr(0, full.size() / 2), "Error parsing document '%s'\n"},
-        {"no INSERT (standard input is read in its place)",
+        {"no INSERT (a named file without parts: standard input is not read in its place)",
          read_text(box.convert(dxf("0|SECTION|2|BLOCKS|0|BLOCK|8|0|2|P1|70|0|10|0|20|0|30|0|0|LINE|8|Q0|10|0|20|0|11|"
                                    "5|21|5|0|ENDBLK|8|0|0|ENDSEC|0|SECTION|2|ENTITIES|0|ENDSEC|0|EOF"),
                                "noinsert")),
-         "Error parsing document '-'\n"},
+         "No part found in document '%s'\n"},
         {"empty", "", "Error parsing document '%s'\n"},
     };
     std::string out = box.file("out.vmd");

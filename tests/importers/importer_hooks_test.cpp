@@ -139,7 +139,8 @@ TEST_F(ImporterHooks, StandardInputRuleAndFailingReader)
 {
     importer_hooks hooks;
     hooks.standard_input = [](const importer_run &run) { return run.args.size() <= 4; };
-    // kelmish m in -o out never falls back to standard input.
+    // kelmish m in -o out never falls back to standard input: the named
+    // file gave no part, status 1.
     std::string out = root.file("empty.vmd");
     std::vector<std::string> args = {"kelmish", "m", "none", "-o", out};
     importer_reader empty = [this](VModel *, const char *file) {
@@ -147,7 +148,7 @@ TEST_F(ImporterHooks, StandardInputRuleAndFailingReader)
         return true;
     };
     std::vector<char *> argv = argv_of(args);
-    EXPECT_EQ(importer_main(5, argv.data(), *importer_program_named("kelmish"), empty, hooks), 0);
+    EXPECT_EQ(importer_main(5, argv.data(), *importer_program_named("kelmish"), empty, hooks), 1);
     EXPECT_EQ(read, (std::vector<std::string>{"none"}));
     EXPECT_EQ(importer_config, nullptr) << "kelmish reads no configuration";
 

@@ -111,17 +111,25 @@ TEST_F(Kelmish, StandardInputRule)
         const char *what;
         std::vector<std::string> args;
         bool file_output;
-        size_t parts;
+        size_t parts;  // 0: no part, status 1 and nothing written
     } cases[] = {
         {"kelmish m", {"m"}, false, 1},
-        {"kelmish m in", {"m", empty}, false, 1},
+        {"kelmish m in: a named file without parts, never standard input", {"m", empty}, false, 0},
         {"kelmish m -o out", {"m", "-o", out}, true, 1},
         {"kelmish m in -o out: never standard input", {"m", empty, "-o", out}, true, 0},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         unlink(out.c_str());
+        box.clear_log();
         Result r = box.run("kelmish", k.args, good);
+        if (k.parts == 0) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.out.empty());
+            EXPECT_FALSE(exists(out));
+            EXPECT_NE(box.log().find("No part found in document '" + empty + "'\n"), std::string::npos) << box.log();
+            continue;
+        }
         ASSERT_EQ(r.status, 0) << box.log();
         VmdXml doc = k.file_output ? VmdXml(out) : VmdXml(r.out, true);
         ASSERT_TRUE(doc.ok());

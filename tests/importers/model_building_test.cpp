@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -717,6 +718,270 @@ TEST(ModelBuilding, TextAfterLabel)
     EXPECT_STREQ(text_after_label(texts, "SIZE:"), "38");
     EXPECT_EQ(text_after_label(texts, "NONE"), nullptr);
     xmlFreeDoc(doc);
+}
+
+// ------------------------------------------------------------ one by one
+//
+// The sizes, joins and kept lines of the indexed operations are those of
+// the plain one-by-one forms below, on inputs made to hit their edges.
+
+// A size raised by 0.001 while the part has it, at most a million times.
+double raised_one_by_one(const std::vector<double> &taken, double size)
+{
+    for (int guard = 0; std::find(taken.begin(), taken.end(), size) != taken.end() && guard < 1000000; ++guard)
+        size += 0.001;
+    return size;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(ModelBuilding, RaisedSizesAsOneRaiseAtATime)
+{
+    // Asks from a few sizes, some of them on the raise chains of others
+    // (40 + 0.001 is not 40.001), with sizes taken out between them.
+    const double asked[] = {40, 40.001, 40 + 0.001, 40 + 0.001 + 0.001, 39.999, 0, -0.0, 41};
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        Model m;
+        std::vector<double> want;
+        for (int k = 0; k < 150; ++k) {
+            VPart *part = m.model->parts.count ? static_cast<VPart *>(m.model->parts.first->data) : nullptr;
+            if (part && part->scaled.count > 1 && next(9) == 0) {
+                // A size taken out (as duplicates are) and deleted.
+                int at = static_cast<int>(next(static_cast<unsigned>(part->scaled.count)));
+                col_node *node = part->scaled.first;
+                for (int i = 0; i < at; ++i)
+                    node = node->next;
+                delete static_cast<VScaledPart *>(part->scaled.removeNode(node));
+                want.erase(want.begin() + at);
+                continue;
+            }
+            double size = asked[next(sizeof asked / sizeof asked[0])];
+            want.push_back(raised_one_by_one(want, size));
+            VScaledPart *made = add_scaled_part(m.model, "P", size, 1);
+            ASSERT_TRUE(same_bits(made->size, want.back())) << k << ": " << made->size << " " << want.back();
+        }
+        std::vector<double> got = sizes_of(static_cast<VPart *>(m.model->parts.first->data));
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(same_bits(got[i], want[i])) << i;
+    }
+    // A size that 0.001 no longer moves stays as it is; NaN is never taken.
+    Model big;
+    EXPECT_EQ(add_scaled_part(big.model, "B", 1e20, 1)->size, 1e20);
+    EXPECT_EQ(add_scaled_part(big.model, "B", 1e20, 1)->size, 1e20);
+    EXPECT_TRUE(std::isnan(add_scaled_part(big.model, "B", NAN, 1)->size));
+    EXPECT_TRUE(std::isnan(add_scaled_part(big.model, "B", NAN, 1)->size));
+    // Sizes added to the part elsewhere (a reader's own) count as taken.
+    VPart *b = static_cast<VPart *>(big.model->parts.first->data);
+    VScaledPart *own = new VScaledPart;
+    own->size = 7;
+    own->parent = b;
+    b->scaled.append(own);
+    EXPECT_EQ(add_scaled_part(big.model, "B", 7, 1)->size, 7 + 0.001);
+}
+
+// The joining of touching lines as it was written first: each open line in
+// turn looks through all the others, first to last, after every join.
+void join_touching_one_by_one(VScaledPart *size)
+{
+    std::vector<VPolyline *> closed, open;
+    col_node *node = size->lines.first;
+    for (int i = 0; i < size->lines.count; ++i, node = node->next) {
+        VPolyline *line = static_cast<VPolyline *>(node->data);
+        if (line->npts < 3)
+            line->flags &= ~LINE_CLOSED_BITS;
+        if (line->isClosed())
+            closed.push_back(line);
+        else
+            open.push_back(line);
+    }
+    std::vector<VPolyline *> joined;
+    while (!open.empty()) {
+        VPolyline *line = open.front();
+        open.erase(open.begin());
+        bool again = true;
+        while (again && line->npts > 0) {
+            again = false;
+            for (size_t k = 0; k < open.size(); ++k) {
+                VPolyline *other = open[k];
+                if (other->npts <= 0)
+                    continue;
+                const point3d &start = line->points[0], &end = line->points[line->npts - 1];
+                const point3d &o_start = other->points[0], &o_end = other->points[other->npts - 1];
+                if (points_equal(end, o_start)) {
+                    line->appendPoints(other);
+                } else if (points_equal(end, o_end)) {
+                    other->reverse();
+                    line->appendPoints(other);
+                } else if (points_equal(start, o_start)) {
+                    other->reverse();
+                    line->prependPoints(other);
+                } else if (points_equal(start, o_end)) {
+                    line->prependPoints(other);
+                } else {
+                    continue;
+                }
+                open.erase(open.begin() + static_cast<long>(k));
+                delete other;
+                again = true;
+                break;
+            }
+        }
+        remove_close_points(line->npts, line->points, false, IMPORT_CLOSE_POINT_DISTANCE);
+        simplify_points(line->npts, line->points, 1e-6, IMPORT_TURN_LIMIT);
+        if (line->npts > 1 && points_equal(line->points[line->npts - 1], line->points[0]))
+            line->flags |= LINE_CLOSED_BITS;
+        line->area(true);
+        joined.push_back(line);
+    }
+    size->lines.clear();
+    for (VPolyline *line : closed)
+        size->lines.append(line);
+    for (VPolyline *line : joined)
+        size->lines.append(line);
+}
+
+// Lines between a few places, with ends on them exactly, within the
+// tolerance but not the same bits (in x, y or z), or just beyond it; some
+// drawn backwards, some closed, a few single points and empty lines.
+struct LinesOfAFewPlaces {
+    unsigned seed;
+    explicit LinesOfAFewPlaces(unsigned s) : seed(s) {}
+    unsigned next(unsigned n)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    }
+    point3d place(int places)
+    {
+        int k = static_cast<int>(next(static_cast<unsigned>(places)));
+        // Some places on halves and quarters of small powers of two, where a
+        // grid of such cells would part points that are equal.
+        const double edges[] = {0, 0x1p-15, 0x1p-20, 3 * 0x1p-15, -0x1p-15};
+        const double edge = edges[k % 5];
+        point3d p(k % 3 * 7.0 + edge, k / 3 * 5.0 - (k % 2 ? edge : 0), k % 2 ? 1.0 + edge : 0.0);
+        switch (next(8)) {
+        case 0: p.x += 3e-7; break;
+        case 1: p.y -= 4e-7; break;
+        case 2: p.z += 2e-7; p.x -= 2e-7; break;
+        case 3: p.x += 1.2e-6; break;
+        default: break;
+        }
+        return p;
+    }
+    std::vector<std::vector<point3d>> lines(int n, int places)
+    {
+        std::vector<std::vector<point3d>> out;
+        for (int k = 0; k < n; ++k) {
+            std::vector<point3d> l;
+            unsigned kind = next(20);
+            if (kind == 0)
+                out.push_back(l);  // empty
+            if (kind == 0)
+                continue;
+            l.push_back(place(places));
+            if (kind > 1) {
+                int middle = static_cast<int>(next(3));
+                for (int i = 0; i < middle; ++i)
+                    l.push_back(point3d(100 + next(50), 100 + next(50), 0));
+                l.push_back(place(places));
+            }
+            if (next(2))
+                std::reverse(l.begin(), l.end());
+            out.push_back(l);
+        }
+        return out;
+    }
+};
+
+void fill(VScaledPart *size, const std::vector<std::vector<point3d>> &lines, unsigned closed_seed)
+{
+    for (const std::vector<point3d> &l : lines) {
+        VPolyline *line = new VPolyline(6, static_cast<int>(l.size()), l.empty() ? nullptr : l.data());
+        closed_seed = closed_seed * 1103515245u + 12345u;
+        if ((closed_seed >> 16) % 6 == 0)
+            line->flags |= LINE_CLOSED_BITS;
+        else
+            line->flags &= ~LINE_CLOSED_BITS;
+        size->lines.append(line);
+    }
+}
+
+void expect_same_lines(VScaledPart *got, VScaledPart *want)
+{
+    ASSERT_EQ(got->lines.count, want->lines.count);
+    col_node *g = got->lines.first, *w = want->lines.first;
+    for (int i = 0; i < got->lines.count; ++i, g = g->next, w = w->next) {
+        const VPolyline *a = static_cast<VPolyline *>(g->data), *b = static_cast<VPolyline *>(w->data);
+        ASSERT_EQ(a->npts, b->npts) << i;
+        EXPECT_EQ(a->flags, b->flags) << i;
+        for (int k = 0; k < a->npts; ++k)
+            ASSERT_TRUE(same_bits(a->points[k].x, b->points[k].x) && same_bits(a->points[k].y, b->points[k].y) &&
+                        same_bits(a->points[k].z, b->points[k].z))
+                << i << " " << k;
+    }
+}
+
+TEST(ModelBuilding, TouchingLinesJoinAsOneByOne)
+{
+    for (unsigned round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        LinesOfAFewPlaces make(round + 1);
+        // Few places: many lines meet at each; more places: fewer joins.
+        std::vector<std::vector<point3d>> lines = make.lines(5 + static_cast<int>(round % 60), 2 + round % 12);
+        Model m;
+        VScaledPart *got = add_scaled_part(m.model, "G", 1, 1), *want = add_scaled_part(m.model, "W", 1, 1);
+        fill(got, lines, round);
+        fill(want, lines, round);
+        join_touching_lines(got);
+        join_touching_one_by_one(want);
+        expect_same_lines(got, want);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Many lines meeting at one point, and a long path of segments given in
+// any order: joined as one by one joins them.
+TEST(ModelBuilding, StarsAndLongPathsJoinAsOneByOne)
+{
+    std::vector<std::vector<point3d>> star;
+    for (int k = 0; k < 200; ++k) {
+        double a = k * 0.031;
+        std::vector<point3d> l = {point3d(0, 0, 0), point3d(10 * std::cos(a), 10 * std::sin(a), 0)};
+        if (k % 3 == 1)
+            std::reverse(l.begin(), l.end());
+        star.push_back(l);
+    }
+    std::vector<std::vector<point3d>> path;
+    for (int k = 0; k < 300; ++k) {
+        int i = (k * 37) % 300;  // every segment once, out of order
+        std::vector<point3d> l = {point3d(i, (i % 2) * 3.0, 0), point3d(i + 1, ((i + 1) % 2) * 3.0, 0)};
+        if (k % 2)
+            std::reverse(l.begin(), l.end());
+        path.push_back(l);
+    }
+    for (const auto *lines : {&star, &path}) {
+        Model m;
+        VScaledPart *got = add_scaled_part(m.model, "G", 1, 1), *want = add_scaled_part(m.model, "W", 1, 1);
+        fill(got, *lines, 7);
+        fill(want, *lines, 7);
+        join_touching_lines(got);
+        join_touching_one_by_one(want);
+        expect_same_lines(got, want);
+    }
+    Model m;
+    VScaledPart *one = add_scaled_part(m.model, "P", 1, 1);
+    fill(one, path, 1);
+    join_touching_lines(one);
+    ASSERT_EQ(one->lines.count, 1) << "the path is one line";
+    EXPECT_EQ(static_cast<VPolyline *>(one->lines.first->data)->npts, 301);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The importers' line and point helpers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <vector>
 
 #include "importer_framework.h"
@@ -176,6 +178,105 @@ TEST(PolylineHelpers, SpliceNearPlacesADetour)
     std::unique_ptr<VPolyline> far(line_of({point3d(100, 100, 0), point3d(100, 90, 0)}, false));
     l->spliceNear(far.get());
     EXPECT_EQ(l->npts, 12) << "no place: unchanged";
+}
+
+// The removal of repeated lines as it was written first: each line is
+// compared with every later one.
+std::vector<VPolyline *> kept_one_by_one(const std::vector<VPolyline *> &remaining)
+{
+    auto same = [](const VPolyline *a, const VPolyline *b) {
+        if (a->layer != b->layer || a->flags != b->flags || a->npts != b->npts)
+            return false;
+        for (int k = 0; k < a->npts && a->points && b->points; ++k)
+            if (std::fabs(a->points[k].x - b->points[k].x) + std::fabs(a->points[k].y - b->points[k].y) >= 1e-6)
+                return false;
+        return true;
+    };
+    std::vector<VPolyline *> kept;
+    for (size_t i = 0; i < remaining.size(); ++i) {
+        bool repeated = false;
+        for (size_t j = i + 1; j < remaining.size() && !repeated; ++j)
+            repeated = same(remaining[i], remaining[j]);
+        if (!repeated)
+            kept.push_back(remaining[i]);
+    }
+    return kept;
+}
+
+// Lines that are copies of a few shapes moved by less than the tolerance or
+// just more (in x, y or both; z never counts), some on another layer, with
+// other flags or one point fewer, some with a coordinate that is not a
+// number, some empty, and runs of coordinates 0.9e-6 apart.
+TEST(PolylineHelpers, RepeatedLinesGoAsOneByOne)
+{
+    const double moves[][2] = {{0, 0}, {4e-7, 0}, {0, -4e-7}, {4e-7, 4e-7}, {6e-7, 6e-7}, {1.1e-6, 0}, {0, 0.9e-6},
+                               {-0.9e-6, 0}, {2 * 0.9e-6, 0}};
+    for (unsigned round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        unsigned seed = round + 11;
+        auto next = [&seed](unsigned n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        VScaledPart size;
+        std::vector<VPolyline *> lines;
+        const int n = 5 + static_cast<int>(round % 80);
+        for (int k = 0; k < n; ++k) {
+            unsigned shape = next(2 + round % 5);
+            int count = 1 + static_cast<int>(shape % 3) + (next(10) == 0 ? 1 : 0);
+            std::vector<point3d> p;
+            for (int i = 0; i < count; ++i) {
+                const double *m = moves[next(sizeof moves / sizeof moves[0])];
+                p.push_back(point3d(shape * 10.0 + i + m[0], shape * 3.0 + i * i + m[1], next(3) == 0 ? 5 : 0));
+            }
+            if (next(25) == 0)
+                p[next(static_cast<unsigned>(count))].y = NAN;
+            VPolyline *l = next(30) == 0 ? new VPolyline(6, 0, nullptr) : new VPolyline(6, count, p.data());
+            l->layer = next(8) == 0 ? 2 : 6;
+            l->flags = next(8) == 0 ? 0x301 : 1;
+            lines.push_back(l);
+            size.lines.append(l);
+        }
+        std::vector<VPolyline *> want = kept_one_by_one(lines);
+        remove_duplicate_lines(&size);
+        std::vector<VPolyline *> got;
+        col_node *node = size.lines.first;
+        for (int i = 0; i < size.lines.count; ++i, node = node->next)
+            got.push_back(static_cast<VPolyline *>(node->data));
+        ASSERT_EQ(got, want);
+    }
+}
+
+// Many copies, many lines from one point, many lines along one run of
+// close coordinates: the kept lines are the one-by-one ones.
+TEST(PolylineHelpers, RepeatedLinesAmongManyAsOneByOne)
+{
+    struct Case {
+        const char *what;
+        std::function<std::vector<point3d>(int)> line;
+    } cases[] = {
+        {"copies of one segment", [](int) { return std::vector<point3d>{point3d(0, 0, 0), point3d(1, 1, 0)}; }},
+        {"segments from one point", [](int k) { return std::vector<point3d>{point3d(0, 0, 0), point3d(k, 1, 0)}; }},
+        {"one run of close starts",
+         [](int k) { return std::vector<point3d>{point3d(((k * 7) % 500) * 0.9e-6, 0, 0), point3d(5, 5, 0)}; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VScaledPart size;
+        std::vector<VPolyline *> lines;
+        for (int k = 0; k < 500; ++k) {
+            std::vector<point3d> p = c.line(k);
+            lines.push_back(new VPolyline(6, static_cast<int>(p.size()), p.data()));
+            size.lines.append(lines.back());
+        }
+        std::vector<VPolyline *> want = kept_one_by_one(lines);
+        remove_duplicate_lines(&size);
+        std::vector<VPolyline *> got;
+        col_node *node = size.lines.first;
+        for (int i = 0; i < size.lines.count; ++i, node = node->next)
+            got.push_back(static_cast<VPolyline *>(node->data));
+        EXPECT_EQ(got, want);
+    }
 }
 
 }  // namespace
