@@ -535,6 +535,8 @@ public:
                 return;
             }
     }
+    // The cell of p.
+    static unsigned long long key(const point3d &p) { return combine(cell(p.x), cell(p.y)); }
     // Whether the cells around p are those around q.
     static bool same_cells(const point3d &p, const point3d &q)
     {
@@ -626,7 +628,7 @@ private:
     {
         return static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<unsigned long long>(y);
     }
-    static unsigned long long key(const point3d &p) { return combine(cell(p.x), cell(p.y)); }
+
     size_t hash(unsigned long long k) const { return static_cast<size_t>((k * 0xD6E8FEB86659FD93ULL) >> 32) & mask_; }
     slot *slots_ = nullptr;
     unsigned live_ = 0;
@@ -1254,6 +1256,8 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
         else
             open.push_back(chain);
     }
+    // A unit a chain for the passes over all of them (sorting them out,
+    // counting their ends by cell).
     work += static_cast<long>(chains->count);
 
     // Joining, with the open chains' ends in a grid; of chains alike to a
@@ -1262,12 +1266,6 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
     alike_chains alike(open);
     // A chain that leaves its group writes its ends once more.
     end_grid grid(2 * open.size() + 2 * alike.grouped());
-    for (size_t i = 0; i < open.size(); ++i) {
-        if (open[i]->count >= 2 && alike.stands(static_cast<int>(i))) {
-            grid.add(static_cast<int>(i), open[i]->points[0]);
-            grid.add(static_cast<int>(i), open[i]->points[open[i]->count - 1]);
-        }
-    }
     auto is_alive = [&](int id) { return static_cast<bool>(alive[static_cast<size_t>(id)]); };
     std::vector<int> candidates;
     id_order order(open.size());
@@ -1295,6 +1293,27 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
         work += 4 * static_cast<long>(points.size());
         return std::unique_ptr<end_tree>(new end_tree(points, open.size()));
     };
+    // Ends that crowd one cell from the start go into the tree at once: the
+    // grid would probe past all of them for each end it takes in.
+    size_t most_in_a_cell = 0;
+    if (2 * open.size() > crowded_ends) {
+        std::unordered_map<unsigned long long, size_t> in_cell;
+        for (size_t i = 0; i < open.size(); ++i)
+            if (open[i]->count >= 2 && alike.stands(static_cast<int>(i)))
+                for (const point3d &p : {open[i]->points[0], open[i]->points[open[i]->count - 1]})
+                    most_in_a_cell = std::max(most_in_a_cell, ++in_cell[end_grid::key(p)]);
+    }
+    if (most_in_a_cell > crowded_ends) {
+        tree = make_tree(open.size(), point3d(), point3d());
+        grid.follow(tree.get());
+    } else {
+        for (size_t i = 0; i < open.size(); ++i) {
+            if (open[i]->count >= 2 && alike.stands(static_cast<int>(i))) {
+                grid.add(static_cast<int>(i), open[i]->points[0]);
+                grid.add(static_cast<int>(i), open[i]->points[open[i]->count - 1]);
+            }
+        }
+    }
     for (size_t i = 0; i < open.size() && !spent(); ++i) {
         if (!alive[i] || open[i]->count < 2)
             continue;
