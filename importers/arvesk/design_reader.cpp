@@ -444,12 +444,14 @@ void read_holes(VScaledPart *size, design_file &file)
             }
         }
         int tool_number = tool == 104 ? (arvesk_settings.paper_mode ? 1 : 2) : tool == 2 ? 2 : 1;
-        add_lines(size, chains, quality >= 0, tool_number, IMPORT_FILTER, true, true, arvesk_settings.spike_distance,
-                  arvesk_settings.simplify_tolerance);
+        // The hole's quality lines are the lines just added: every other
+        // line of the size has its layer by now.
+        col_list *added = add_lines(size, chains, quality >= 0, tool_number, IMPORT_FILTER, true, true,
+                                    arvesk_settings.spike_distance, arvesk_settings.simplify_tolerance);
         delete chains;
         if (quality >= 0) {
-            col_node *node = size->lines.first;
-            for (int i = 0; i < size->lines.count; ++i, node = node->next) {
+            col_node *node = added->first;
+            for (int i = 0; i < added->count; ++i, node = node->next) {
                 VPolyline *line = static_cast<VPolyline *>(node->data);
                 if (line->layer == -1)
                     line->layer = quality;
