@@ -9,8 +9,12 @@
 // of one carrier.  Then arvesk on the designs of reading_designs.h at about
 // 1 MB each (patterns of one name and size, open two-point lines, drill
 // marks, lines with their ends in one cell, uses of a large marker table,
-// patterns sharing one id), each against the aim of a second of processor
-// time per MB of design.
+// patterns sharing one id) and on one stencil group of carriers fanning
+// between the same two ends, each against the aim of a second of processor
+// time per MB of design, beside its floor (xmllint --noout on the file).
+// The decorative stencils (a zig-zag band with its carrier every 0.05, also
+// turned, and 2,000 windows along one stitch line) are shown beside the
+// stencil designs.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -119,6 +123,10 @@ int main(int argc, char **argv)
         {"arvesk, U design, 40 patterns", [] { return stencil_designs::u_design(40); }, {}},
         {"arvesk, 750 regions 1500 carriers",
          [] { return stencil_designs::shared_carriers_design(750, 1500); }, {}},
+        {"arvesk, zig-zag band, carrier every 0.05", [] { return stencil_designs::zigzag_band_design(false); }, {}},
+        {"arvesk, zig-zag band turned", [] { return stencil_designs::zigzag_band_design(true); }, {}},
+        {"arvesk, 2000 windows on one 40000-point line",
+         [] { return stencil_designs::windows_design(2000, 40000, 2000); }, {}},
     };
     for (stencil_case &c : stencils) {
         std::string file = folder + "/stencils.svg", out = folder + "/stencils.vmd";
@@ -136,6 +144,7 @@ int main(int argc, char **argv)
         std::string (*make)(int);
         measure m;
         double megabytes;
+        measure floor;  // xmllint --noout on the same file
     } readings[] = {
         {"patterns of one name and size", reading_designs::same_name_and_size, {}, 0},
         {"open two-point lines", reading_designs::open_lines, {}, 0},
@@ -143,6 +152,8 @@ int main(int argc, char **argv)
         {"lines with their ends in one cell", reading_designs::ends_in_one_cell, {}, 0},
         {"uses of a large marker table", reading_designs::marker_uses, {}, 0},
         {"patterns sharing one id", reading_designs::shared_id, {}, 0},
+        {"a stencil group of carriers fanning between two ends",
+         [](int carriers) { return stencil_designs::design(stencil_designs::fan_pattern(10, carriers)); }, {}, 0},
     };
     const int reading_runs = 3;
     for (reading_case &c : readings) {
@@ -155,8 +166,11 @@ int main(int argc, char **argv)
             return 1;
         c.megabytes = file_megabytes(file);
         std::printf("arvesk, %s: %d of them, %.2f MB of design file\n", c.what, count, c.megabytes);
-        for (int run = 0; run < reading_runs; ++run)
+        for (int run = 0; run < reading_runs; ++run) {
+            keep_best(c.floor, run_measured({"/usr/bin/xmllint", "--noout", "--huge", file}, "/dev/null"), run == 0);
             keep_best(c.m, run_measured({bin + "arvesk", file, "-o", out}, "/dev/null"), run == 0);
+        }
+        print_measure("  its floor: xmllint --noout", c.floor);
         print_measure((std::string("arvesk, ") + c.what).c_str(), c.m);
     }
 
@@ -175,8 +189,10 @@ int main(int argc, char **argv)
                ok ? format("%.2f x", ratio) : std::string("a program failed"), ok && ratio <= 2);
     for (const reading_case &c : readings) {
         double per_mb = c.megabytes > 0 ? c.m.cpu_seconds / c.megabytes : 0;
+        double floor_per_mb = c.megabytes > 0 ? c.floor.cpu_seconds / c.megabytes : 0;
         report_aim(std::string("arvesk on ") + c.what + " within 1 s of processor time per MB of design",
-                   c.m.ok ? format("%.2f s/MB, %ld MB peak", per_mb, c.m.peak_kb / 1024) : std::string("arvesk failed"),
+                   c.m.ok ? format("%.2f s/MB (floor %.2f s/MB), %ld MB peak", per_mb, floor_per_mb, c.m.peak_kb / 1024)
+                          : std::string("arvesk failed"),
                    c.m.ok && per_mb <= 1.0);
     }
     return aims_exit_code();
