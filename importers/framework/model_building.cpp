@@ -302,20 +302,36 @@ private:
     };
     static const int leaf_size = 8;
 
-    static unsigned long long position_key(const point3d &p)
+    // A point's place to the bit (minus zero as zero): the ends a join
+    // keeps are the very points it met, whatever their values.
+    struct place {
+        unsigned long long bits[3];
+        bool operator==(const place &o) const
+        {
+            return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2];
+        }
+    };
+    struct place_hash {
+        size_t operator()(const place &k) const
+        {
+            return static_cast<size_t>((k.bits[0] * 0x9E3779B97F4A7C15ULL) ^ (k.bits[1] * 0xC2B2AE3D27D4EB4FULL) ^
+                                       (k.bits[2] * 0x165667B19E3779F9ULL));
+        }
+    };
+    static place position_key(const point3d &p)
     {
-        unsigned long long k[3];
+        place k;
         const double v[3] = {p.x == 0 ? 0.0 : p.x, p.y == 0 ? 0.0 : p.y, p.z == 0 ? 0.0 : p.z};
-        std::memcpy(k, v, sizeof k);
-        return (k[0] * 0x9E3779B97F4A7C15ULL) ^ (k[1] * 0xC2B2AE3D27D4EB4FULL) ^ (k[2] * 0x165667B19E3779F9ULL);
+        std::memcpy(k.bits, v, sizeof k.bits);
+        return k;
     }
     // id's point at p (exactly), taken out of id's points; -1 for none.
     int take(int id, const point3d &p)
     {
         std::vector<int> &mine = owned_[static_cast<size_t>(id)];
+        const place at = position_key(p);
         for (size_t j = 0; j < mine.size(); ++j) {
-            const point3d &q = pts_[static_cast<size_t>(mine[j])].p;
-            if (q.x == p.x && q.y == p.y && q.z == p.z) {
+            if (position_key(pts_[static_cast<size_t>(mine[j])].p) == at) {
                 int k = mine[j];
                 mine.erase(mine.begin() + static_cast<long>(j));
                 return k;
@@ -464,7 +480,7 @@ private:
     std::vector<int> order_, leaf_of_, passed_;
     std::vector<node> nodes_;
     std::vector<std::vector<int>> owned_;
-    std::unordered_map<unsigned long long, std::vector<int>> free_;
+    std::unordered_map<place, std::vector<int>, place_hash> free_;
 };
 
 // A grid of chain ends, so that a join looks only at the ends within the

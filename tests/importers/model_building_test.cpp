@@ -377,8 +377,14 @@ std::vector<std::vector<point3d>> joined_as_written(const std::vector<std::vecto
 {
     std::vector<std::unique_ptr<point3d_array>> open;
     std::vector<std::vector<point3d>> closed;
-    for (const auto &c : input)
-        open.emplace_back(new point3d_array(static_cast<int>(c.size()), c.data()));
+    // Chains closed as they come (more than two points, the ends within the
+    // gap; a single point of a cut line) go first, in order.
+    for (const auto &c : input) {
+        if ((!quality && c.size() == 1) || (c.size() > 2 && distance2(c.back(), c.front()) < IMPORT_CLOSE_GAP))
+            closed.push_back(c);
+        else
+            open.emplace_back(new point3d_array(static_cast<int>(c.size()), c.data()));
+    }
     for (size_t i = 0; i < open.size(); ++i) {
         if (!open[i])
             continue;
@@ -1149,6 +1155,8 @@ TEST(ModelBuilding, CrowdedEndsJoinAsOneByOne)
     std::vector<std::vector<point3d>> chains;
     for (int c = 0; c < 700; ++c) {
         std::vector<point3d> line = {point3d(random(50, 51), random(50, 51), 0), point3d(random(50, 51), random(50, 51), 0)};
+        if (c % 41 == 7)
+            line.push_back(line.back());  // an end segment without length
         chains.push_back(line);
         if (c % 50 == 0)
             for (int k = 0; k < 3; ++k)
