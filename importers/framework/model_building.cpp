@@ -253,12 +253,14 @@ public:
     }
     // The owners not passed over with a point whose squared plane distance
     // to a or b is r2 or less, into out (unordered, an owner perhaps
-    // twice).
-    void all_within(const point3d &a, const point3d &b, double r2, std::vector<int> &out, long &work) const
+    // twice), and for each the least such distance into reach (indexed by
+    // owner; each entry written must be HUGE_VAL before).
+    void all_within(const point3d &a, const point3d &b, double r2, std::vector<int> &out, std::vector<double> &reach,
+                    long &work) const
     {
         out.clear();
         if (!nodes_.empty())
-            all_within(0, a, b, r2, out, work);
+            all_within(0, a, b, r2, out, reach, work);
     }
     // The points of id are passed over until forget_passed.
     void pass_over(int id)
@@ -300,7 +302,7 @@ private:
         int first;            // the smallest owner of a point not passed over
         int any;              // the smallest owner of a point
     };
-    static const int leaf_size = 8;
+    static const int leaf_size = 16;
 
     // A point's place to the bit (minus zero as zero): the ends a join
     // keeps are the very points it met, whatever their values.
@@ -398,10 +400,17 @@ private:
         nd.first = std::min(l.first, r.first);
         nd.any = std::min(l.any, r.any);
     }
+    // The smallest owners of the nodes above point k, as far up as they
+    // change.
     void update(int k)
     {
-        for (int at = leaf_of_[static_cast<size_t>(k)]; at >= 0; at = nodes_[static_cast<size_t>(at)].up)
+        for (int at = leaf_of_[static_cast<size_t>(k)]; at >= 0; at = nodes_[static_cast<size_t>(at)].up) {
+            const node &nd = nodes_[static_cast<size_t>(at)];
+            const int first = nd.first, any = nd.any;
             refresh(at, false);
+            if (nd.first == first && nd.any == any)
+                break;
+        }
     }
     static double box_distance2(const node &nd, const point3d &p)
     {
@@ -436,7 +445,8 @@ private:
         first_within(first, a, b, r2, best, work);
         first_within(second, a, b, r2, best, work);
     }
-    void all_within(int at, const point3d &a, const point3d &b, double r2, std::vector<int> &out, long &work) const
+    void all_within(int at, const point3d &a, const point3d &b, double r2, std::vector<int> &out,
+                    std::vector<double> &reach, long &work) const
     {
         const node &nd = nodes_[static_cast<size_t>(at)];
         ++work;
@@ -446,13 +456,20 @@ private:
             for (int j = nd.lo; j < nd.hi; ++j) {
                 const point &q = pts_[static_cast<size_t>(order_[static_cast<size_t>(j)])];
                 ++work;
-                if (q.owner >= 0 && !q.passed && (distance_squared(q.p, a) <= r2 || distance_squared(q.p, b) <= r2))
-                    out.push_back(q.owner);
+                if (q.owner < 0 || q.passed)
+                    continue;
+                const double ds = std::min(distance_squared(q.p, a), distance_squared(q.p, b));
+                if (ds <= r2) {
+                    double &least = reach[static_cast<size_t>(q.owner)];
+                    if (least == HUGE_VAL)
+                        out.push_back(q.owner);
+                    least = std::min(least, ds);
+                }
             }
             return;
         }
-        all_within(nd.left, a, b, r2, out, work);
-        all_within(nd.right, a, b, r2, out, work);
+        all_within(nd.left, a, b, r2, out, reach, work);
+        all_within(nd.right, a, b, r2, out, reach, work);
     }
     void nearest(int at, const point3d &a, const point3d &b, int self, double &best, long &work) const
     {
@@ -1296,6 +1313,7 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
     // the others that stand in the grid at theirs, the rest of their groups
     // at none), and joins look there.
     std::unique_ptr<end_tree> tree;
+    std::vector<double> reach;  // for the tree's answers, by chain
     const size_t crowded_ends = 256;
     auto make_tree = [&](size_t self, const point3d &first, const point3d &last) {
         std::vector<std::pair<point3d, int>> points;
@@ -1307,6 +1325,7 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
             points.emplace_back(c == self ? last : ends[c].end[1], owner);
         }
         work += 4 * static_cast<long>(points.size());
+        reach.assign(open.size(), HUGE_VAL);
         return std::unique_ptr<end_tree>(new end_tree(points, open.size()));
     };
     // Ends that crowd one cell from the start go into the tree at once: the
@@ -1386,11 +1405,19 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
                 for (int found = 0;; ++found) {
                     const double r2 = best_s * (1 + 1e-9);
                     if (found >= 8) {
-                        tree->all_within(self_ends[0], self_ends[1], r2, candidates, work);
-                        work += order.arrange(candidates) + 4 * static_cast<long>(candidates.size());
-                        for (int c : candidates)
-                            if (alive[static_cast<size_t>(c)])
+                        // A chain whose ends are all farther than the best
+                        // so far when its turn comes is passed over, as
+                        // the pairings would pass it.
+                        tree->all_within(self_ends[0], self_ends[1], r2, candidates, reach, work);
+                        work += order.arrange(candidates) + static_cast<long>(candidates.size());
+                        for (int c : candidates) {
+                            double &least = reach[static_cast<size_t>(c)];
+                            if (alive[static_cast<size_t>(c)] && !(least > best_s * (1 + 1e-9))) {
                                 pair_with(c);
+                                work += 4;
+                            }
+                            least = HUGE_VAL;
+                        }
                         break;
                     }
                     int c = tree->first_within(self_ends[0], self_ends[1], r2, work);
@@ -1402,7 +1429,6 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
                     work += 4;
                 }
                 tree->forget_passed();
-                nearest_s = tree->nearest(self_ends[0], self_ends[1], static_cast<int>(i), work);
             } else {
                 // The work: the grid's slots looked at, the ends found put in
                 // order, and four pairings of each.
@@ -1422,13 +1448,15 @@ void clean_quality_lines(col_list *chains, bool quality, bool normalise, bool ke
             }
             if (spent())
                 break;
-            const double nearest = std::sqrt(nearest_s);
             // Ends that have come within the close gap close the chain once
             // nothing continues it: a chain of short segments is near its
             // own start long before it comes round.  An end of another
             // chain no nearer than its own start does not hold it open.
             if (n > 2) {
                 double own = distance2(grown.last(), grown.first());
+                if (tree && own < IMPORT_CLOSE_GAP && best >= 0)
+                    nearest_s = tree->nearest(self_ends[0], self_ends[1], static_cast<int>(i), work);
+                const double nearest = std::sqrt(nearest_s);
                 if (own < IMPORT_CLOSE_GAP && (best < 0 || !(nearest < own - IMPORT_EQUAL_TOLERANCE))) {
                     grid.remove(static_cast<int>(i), grown.first());
                     grid.remove(static_cast<int>(i), grown.last());

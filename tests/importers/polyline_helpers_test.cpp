@@ -180,6 +180,16 @@ TEST(PolylineHelpers, SpliceNearPlacesADetour)
     EXPECT_EQ(l->npts, 12) << "no place: unchanged";
 }
 
+// The size's lines, in order.
+std::vector<VPolyline *> lines_left(const VScaledPart &size)
+{
+    std::vector<VPolyline *> out;
+    col_node *node = size.lines.first;
+    for (int i = 0; i < size.lines.count; ++i, node = node->next)
+        out.push_back(static_cast<VPolyline *>(node->data));
+    return out;
+}
+
 // The removal of repeated lines as it was written first: each line is
 // compared with every later one.
 std::vector<VPolyline *> kept_one_by_one(const std::vector<VPolyline *> &remaining)
@@ -239,11 +249,7 @@ TEST(PolylineHelpers, RepeatedLinesGoAsOneByOne)
         }
         std::vector<VPolyline *> want = kept_one_by_one(lines);
         remove_duplicate_lines(&size);
-        std::vector<VPolyline *> got;
-        col_node *node = size.lines.first;
-        for (int i = 0; i < size.lines.count; ++i, node = node->next)
-            got.push_back(static_cast<VPolyline *>(node->data));
-        ASSERT_EQ(got, want);
+        ASSERT_EQ(lines_left(size), want);
     }
 }
 
@@ -271,11 +277,7 @@ TEST(PolylineHelpers, RepeatedLinesAmongManyAsOneByOne)
         }
         std::vector<VPolyline *> want = kept_one_by_one(lines);
         remove_duplicate_lines(&size);
-        std::vector<VPolyline *> got;
-        col_node *node = size.lines.first;
-        for (int i = 0; i < size.lines.count; ++i, node = node->next)
-            got.push_back(static_cast<VPolyline *>(node->data));
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(lines_left(size), want);
     }
 }
 

@@ -44,6 +44,18 @@ std::vector<std::string> lines_of_text(const std::string &text)
 
 class Exchange : public command_fixture {
 protected:
+    // The current part named "A" with a square 30 wide, and a part "B" with
+    // a square 10 wide.
+    void parts_a_and_b()
+    {
+        name_part(part, "A");
+        add(square(0, 0, 30));
+        VCAMPart *b = VCAMPart::newPart();
+        current_model->addPart(b);
+        name_part(b, "B");
+        add(square(0, 0, 10), b);
+    }
+
     std::string folder, bin;
     std::string saved_importer, saved_exporter;
     char saved_cwd[4096] = {0};
@@ -491,12 +503,7 @@ TEST_F(Exchange, MergeAndMaterialImportAddBesideTheStartPart)
 
 TEST_F(Exchange, MergeModelRenamesClashingParts)
 {
-    name_part(part, "A");
-    add(square(0, 0, 30));
-    VCAMPart *b = VCAMPart::newPart();
-    current_model->addPart(b);
-    name_part(b, "B");
-    add(square(0, 0, 10), b);
+    parts_a_and_b();
     std::string file = folder + "/other.vmd";
     ASSERT_TRUE(write_model_file(file));
     current_model->modified = false;
@@ -533,12 +540,7 @@ TEST_F(Exchange, MergeModelRenamesClashingParts)
 // were, and nothing read from the file is left alive.
 TEST_F(Exchange, MergeModelRunningOutOfMemoryLeavesTheModelAsItWas)
 {
-    name_part(part, "A");
-    add(square(0, 0, 30));
-    VCAMPart *b = VCAMPart::newPart();
-    current_model->addPart(b);
-    name_part(b, "B");
-    add(square(0, 0, 10), b);
+    parts_a_and_b();
     std::string whole = folder + "/whole.vmd";
     ASSERT_TRUE(write_model_file(whole));
     // The document cut short of its end: the objects before the cut are
