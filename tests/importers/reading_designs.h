@@ -22,19 +22,17 @@
 #include <cstdio>
 #include <string>
 
+#include "stencil_designs.h"
+
 namespace reading_designs {
 
-inline std::string number(double v)
-{
-    char buf[40];
-    snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
+// Six significant digits, as the stencil designs write them.
+using stencil_designs::short_num;
 
 inline std::string rectangle(double x0, double y0, double x1, double y1)
 {
-    return number(x0) + "," + number(y0) + " " + number(x1) + "," + number(y0) + " " + number(x1) + "," +
-           number(y1) + " " + number(x0) + "," + number(y1) + " " + number(x0) + "," + number(y0);
+    return short_num(x0) + "," + short_num(y0) + " " + short_num(x1) + "," + short_num(y0) + " " + short_num(x1) + "," +
+           short_num(y1) + " " + short_num(x0) + "," + short_num(y1) + " " + short_num(x0) + "," + short_num(y0);
 }
 
 inline std::string boundary(const std::string &points)
@@ -77,8 +75,8 @@ inline std::string open_lines(int n)
 {
     std::string body = grid_boundary(n) + "<g class=\"mark-decoration\">";
     for (int k = 0; k < n; ++k)
-        body += "<polyline points=\"" + number(grid_x(n, k)) + "," + number(grid_y(n, k)) + " " +
-                number(grid_x(n, k) + 1) + "," + number(grid_y(n, k)) + "\"/>";
+        body += "<polyline points=\"" + short_num(grid_x(n, k)) + "," + short_num(grid_y(n, k)) + " " +
+                short_num(grid_x(n, k) + 1) + "," + short_num(grid_y(n, k)) + "\"/>";
     return file("", one_pattern("Deco#40", body + "</g>"));
 }
 
@@ -87,7 +85,7 @@ inline std::string drill_marks(int n)
 {
     std::string body = grid_boundary(n) + "<g class=\"mark-drill\">";
     for (int k = 0; k < n; ++k)
-        body += "<circle cx=\"" + number(grid_x(n, k)) + "\" cy=\"" + number(grid_y(n, k)) + "\" r=\"1\"/>";
+        body += "<circle cx=\"" + short_num(grid_x(n, k)) + "\" cy=\"" + short_num(grid_y(n, k)) + "\" r=\"1\"/>";
     return file("", one_pattern("Drill#40", body + "</g>"));
 }
 
@@ -99,8 +97,8 @@ inline std::string ends_in_one_cell(int n)
 {
     std::string body = boundary(rectangle(0, 0, 200, 200)) + "<g class=\"mark-decoration\">";
     for (int k = 0; k < n; ++k)
-        body += "<polyline points=\"" + number(cell_x(k, 0)) + "," + number(cell_y(k, 0)) + " " +
-                number(cell_x(k, 1)) + "," + number(cell_y(k, 1)) + "\"/>";
+        body += "<polyline points=\"" + short_num(cell_x(k, 0)) + "," + short_num(cell_y(k, 0)) + " " +
+                short_num(cell_x(k, 1)) + "," + short_num(cell_y(k, 1)) + "\"/>";
     return file("", one_pattern("Cell#40", body + "</g>"));
 }
 
@@ -111,13 +109,13 @@ inline std::string marker_uses(int n)
     std::string markers;
     for (int k = 0; k < n; ++k) {
         double y = k / 1000.0;
-        markers += "<g id=\"M" + std::to_string(k) + "\"><polyline points=\"0," + number(y) + " 1," + number(y) +
-                   " 0," + number(y + 1) + "\"/></g>";
+        markers += "<g id=\"M" + std::to_string(k) + "\"><polyline points=\"0," + short_num(y) + " 1," + short_num(y) +
+                   " 0," + short_num(y + 1) + "\"/></g>";
     }
     std::string body = grid_boundary(n) + "<g class=\"mark-decoration\">";
     for (int k = 0; k < n; ++k)
-        body += "<use href=\"#M" + std::to_string(n - 1 - k) + "\" transform=\"translate(" + number(grid_x(n, k)) +
-                "," + number(grid_y(n, k)) + ")\"/>";
+        body += "<use href=\"#M" + std::to_string(n - 1 - k) + "\" transform=\"translate(" + short_num(grid_x(n, k)) +
+                "," + short_num(grid_y(n, k)) + ")\"/>";
     return file(markers, one_pattern("Mark#40", body + "</g>"));
 }
 
@@ -130,7 +128,7 @@ inline std::string shared_id(int n)
         double y = 10 + k / 100.0;
         patterns += "<g id=\"Vamp\"><GroupType>Pattern</GroupType><Name>Vamp#" + std::to_string(36 + k) + "</Name>" +
                     boundary(rectangle(0, 0, 50 + k, 50)) + "<g class=\"mark-decoration\"><polyline points=\"10," +
-                    number(y) + " 20," + number(y) + "\"/></g></g>";
+                    short_num(y) + " 20," + short_num(y) + "\"/></g></g>";
     }
     return file("", patterns);
 }
