@@ -20,14 +20,6 @@ namespace rd = reading_designs;
 
 bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
-size_t count_of(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 class ArveskReading : public ::testing::Test {
 protected:
     Sandbox box;

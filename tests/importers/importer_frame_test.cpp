@@ -26,14 +26,6 @@ const std::string kDrawing = dxf(
     "0|LWPOLYLINE|8|Q0|62|1|90|4|70|1|10|0|20|0|10|10|20|0|10|10|20|10|10|0|20|10|0|ENDBLK|8|0|0|ENDSEC|"
     "0|SECTION|2|ENTITIES|0|INSERT|8|0|2|P1|10|0|20|0|0|ENDSEC|0|EOF");
 
-size_t count(const std::string &text, const std::string &piece)
-{
-    size_t n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
-
 class ImporterFrame : public ::testing::Test {
 protected:
     void SetUp() override
@@ -512,7 +504,7 @@ TEST_F(ImporterFrame, UploadNotAcceptedIsStatusThree)
         EXPECT_TRUE(r.out.empty());
         std::string log = box.log();
         EXPECT_NE(log.find("Error writing model to '" + k.shown + "'\n"), std::string::npos) << log;
-        EXPECT_EQ(count(log, k.pass), 0u);
+        EXPECT_EQ(count_of(log, k.pass), 0u);
     }
     EXPECT_FALSE(exists(server.folder() + "/models/w"));
 }

@@ -99,6 +99,15 @@ inline std::string gunzip(const std::string &path)
     return out;
 }
 
+// How often piece stands in text (overlapping places counted).
+inline size_t count_of(const std::string &text, const std::string &piece)
+{
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
 inline bool is_gzip(const std::string &bytes)
 {
     return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
