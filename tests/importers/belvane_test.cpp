@@ -64,7 +64,7 @@ TEST_F(Belvane, LayerNameCodes)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.layer);
         EXPECT_TRUE(has_line(log, k.line)) << log;
-        EXPECT_EQ(count_of(log, std::string("\n") + k.layer + ": T="), 1) << "each layer is decoded once";
+        EXPECT_EQ(count_of(log, std::string("\n") + k.layer + ": T="), 1u) << "each layer is decoded once";
     }
     EXPECT_TRUE(has_line(log, "belvane_layers.tbl:\n"));
     // Tools reach the lines: a part per rectangle, each line with the
@@ -284,14 +284,14 @@ TEST_F(Belvane, LocalTableServesLayersInAnyCase)
     std::string second = loose_drawing(rectangle("CUT", 7, 500, 0, 40, 40) + rectangle("NEW T2", 7, 600, 0, 10, 10));
     ASSERT_EQ(run({first, second}), 0) << box.log();
     std::string log = box.log();
-    EXPECT_EQ(count_of(log, "belvane_layers.tbl:\n"), 1) << "the stored table is read once per run\n" << log;
+    EXPECT_EQ(count_of(log, "belvane_layers.tbl:\n"), 1u) << "the stored table is read once per run\n" << log;
     EXPECT_TRUE(has_line(log, "belvane_layers.tbl:\nLayer 'outer': tool=3 VA=30 Comp=-1\nLayer 'CUT': tool=4 VA=0 Comp=0\n"))
         << log;
-    EXPECT_EQ(count_of(log, "OUTER: T="), 0) << "a stored entry is not decoded";
-    EXPECT_EQ(count_of(log, "NEW T2: T=2"), 1);
+    EXPECT_EQ(count_of(log, "OUTER: T="), 0u) << "a stored entry is not decoded";
+    EXPECT_EQ(count_of(log, "NEW T2: T=2"), 1u);
     EXPECT_TRUE(has_line(log, "Got 1 lines on layer 'outer'\n")) << log;
     EXPECT_TRUE(has_line(log, "Got 1 lines on layer '" + long_layer + "'\n")) << "a long name is kept whole";
-    EXPECT_EQ(count_of(log, "Got 1 lines on layer 'CUT'\n"), 2) << "each file reads the layer once";
+    EXPECT_EQ(count_of(log, "Got 1 lines on layer 'CUT'\n"), 2u) << "each file reads the layer once";
 
     VmdXml doc(box.file("out.vmd"));
     std::vector<Part> ps = parts(doc);

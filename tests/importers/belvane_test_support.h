@@ -66,13 +66,7 @@ inline bool has_line(const std::string &log, const std::string &line)
     return log.find(line) != std::string::npos;
 }
 
-inline int count_of(const std::string &text, const std::string &what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
+using importer_test::count_of;
 
 }  // namespace belvane_test
 
